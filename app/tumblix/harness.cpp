@@ -1,0 +1,285 @@
+#include "harness.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "engine/core/clock.hpp"
+#include "engine/core/core.hpp"
+#include "engine/core/journal.hpp"
+#include "engine/core/scene.hpp"
+#include "engine/core/services.hpp"
+#include "engine/core/stage.hpp"
+#include "engine/core/touch.hpp"
+#include "engine/graphics/backend.hpp"
+#include "engine/services/audio.hpp"
+#include "engine/services/files.hpp"
+#include "engine/services/host_bridge.hpp"
+#include "engine/services/http_client.hpp"
+#include "engine/services/preferences.hpp"
+#include "host/desktop_host.hpp"
+#include "host/host_script.hpp"
+#include "scene_catalog.hpp"
+#include "scene_dump.hpp"
+#include "server/server.h"
+#include "shell/AppDelegate.h"
+#include "shell/CMUtility.h"
+
+namespace harness {
+namespace {
+
+constexpr std::uint64_t kDefaultHeadlessFrames = 600;
+
+std::string assetDirectory() {
+    if (const char* fromEnvironment = std::getenv("TUMBLIX_ASSETS"); fromEnvironment && *fromEnvironment) {
+        return fromEnvironment;
+    }
+    return TUMBLIX_ASSET_DIR;
+}
+
+bool writeTextFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text << '\n';
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "tumblix: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The name a report gives the screen on show: the screen layer's class inside a plain scene.
+std::string screenName(const engine::Scene* scene) {
+    if (scene == nullptr) return {};
+    if (scene->typeName() == "Scene" && scene->getChildrenCount() > 0) {
+        return scene->getChildren().front()->typeName();
+    }
+    return scene->typeName();
+}
+
+engine::Value prefsSection(const engine::Preferences& prefs) {
+    engine::Value section = engine::Value::object();
+    for (const auto& entry : prefs.entries()) {
+        section.set(entry.key, entry.secret ? engine::Value("<secret>") : entry.value);
+    }
+    return section;
+}
+
+void seedPreferences(engine::Preferences& prefs, const std::vector<PrefSeed>& seeds) {
+    for (const auto& seed : seeds) {
+        switch (seed.type) {
+            case PrefSeed::Type::boolean: prefs.setBool(seed.key, seed.boolValue); break;
+            case PrefSeed::Type::integer: prefs.setInt(seed.key, static_cast<int>(seed.intValue)); break;
+            case PrefSeed::Type::real: prefs.setFloat(seed.key, static_cast<float>(seed.realValue)); break;
+            case PrefSeed::Type::string: prefs.setString(seed.key, seed.stringValue); break;
+        }
+    }
+}
+
+}  // namespace
+
+// Declared in destruction order: the game and host go before the engine context they use, the
+// embedded server last of all, since requests may still be in flight until the context is gone.
+struct Harness::Context {
+    std::unique_ptr<server::Server> embeddedServer;
+    std::string serverUrl;
+    host::HostScript hostScript;
+    SceneMaker firstScene;
+    engine::Services services;
+    std::unique_ptr<engine::Backend> backend;
+    std::unique_ptr<host::DesktopHost> desktopHost;
+    std::unique_ptr<AppDelegate> app;
+    const engine::Scene* lastScene = nullptr;
+    bool captureFailed = false;
+};
+
+Harness::Harness(Options options) : options_(std::move(options)), context_(std::make_unique<Context>()) {
+    if (options_.headless && !options_.frames) options_.frames = kDefaultHeadlessFrames;
+}
+
+Harness::~Harness() = default;
+
+int Harness::run() {
+    std::string error;
+    if (!checkInputs(&error)) {
+        std::fprintf(stderr, "tumblix: %s\n", error.c_str());
+        return 2;
+    }
+    if (!buildEngine(&error) || !startServer(&error)) {
+        std::fprintf(stderr, "tumblix: %s\n", error.c_str());
+        return 1;
+    }
+    installReportSections();
+    auto& journal = context_->services.get<engine::Journal>();
+    journal.setFrame(1);  // launch belongs to the first frame
+    startHostAndGame();
+
+    auto& stage = context_->services.get<engine::Stage>();
+    auto& backend = *context_->backend;
+    for (std::uint64_t frame = 1; !options_.frames || frame <= *options_.frames; ++frame) {
+        journal.setFrame(frame);
+        if (!backend.pollEvents()) break;
+        applyScriptEvents(frame);
+        stage.runFrame();
+        afterFrame(frame);
+        backend.paceFrame();
+    }
+    return finish() ? 0 : 1;
+}
+
+// Everything a flag names is read and checked before anything is written.
+bool Harness::checkInputs(std::string* error) {
+    if (!options_.inputFile.empty()) {
+        auto events = loadInputScript(options_.inputFile, error);
+        if (!events) return false;
+        script_ = std::move(*events);
+    }
+    if (!options_.hostFile.empty()) {
+        auto script = host::loadHostScript(options_.hostFile, error);
+        if (!script) return false;
+        context_->hostScript = std::move(*script);
+    }
+    auto maker = sceneMakerFor(options_.scene, error);
+    if (!maker) return false;
+    context_->firstScene = std::move(*maker);
+    return true;
+}
+
+bool Harness::buildEngine(std::string* error) {
+    auto& services = context_->services;
+    engine::CoreOptions core;
+    core.clockStart = options_.now;
+    core.seed = options_.seed;
+    core.frameWidth = static_cast<float>(options_.width);
+    core.frameHeight = static_cast<float>(options_.height);
+    engine::installCore(services, core);
+    services.provide(std::make_unique<engine::Journal>());
+
+    auto& files = services.provide(std::make_unique<engine::Files>());
+    files.setResourceRoot(assetDirectory());
+    const std::string dataDir = options_.dataDir.empty() ? engine::Files::defaultWritableDir() : options_.dataDir;
+    if (!files.setWritableDir(dataDir)) {
+        *error = "cannot create the data directory " + dataDir;
+        return false;
+    }
+    auto& prefs = services.provide(
+        engine::Preferences::open(files.writableDir() + "prefs.sqlite", files.writableDir() + "prefs.key"));
+    seedPreferences(prefs, options_.prefs);
+    services.provide(std::make_unique<engine::Audio>(files, /*silent=*/options_.headless));
+    services.provide(std::make_unique<engine::HttpClient>(services.mainQueue()));
+    services.provide(std::make_unique<engine::HostBridge>(services.mainQueue()));
+
+    context_->backend = options_.headless
+                            ? engine::Backend::createHeadless(options_.width, options_.height)
+                            : engine::Backend::createWindow(options_.width, options_.height, "Tumblix Vortan");
+    if (!context_->backend) {
+        *error = options_.headless ? "cannot create the headless renderer"
+                                   : "cannot open a window here (try --headless)";
+        return false;
+    }
+    context_->backend->attach(services.get<engine::Stage>());
+    return true;
+}
+
+bool Harness::startServer(std::string* error) {
+    if (options_.server != "embedded") {
+        context_->serverUrl = options_.server;
+        return true;
+    }
+    server::ServerOptions serverOptions;
+    serverOptions.database = "sqlite:" + context_->services.get<engine::Files>().writableDir() + "server.sqlite";
+    serverOptions.threads = 2;
+    if (options_.seed) serverOptions.seed = *options_.seed + 1;  // the server's own choices, reproducible too
+    context_->embeddedServer = std::make_unique<server::Server>(serverOptions);
+    std::string why;
+    if (!context_->embeddedServer->start(&why)) {
+        *error = "cannot start the embedded game server: " + why;
+        return false;
+    }
+    context_->serverUrl = context_->embeddedServer->url();
+    return true;
+}
+
+void Harness::startHostAndGame() {
+    auto& services = context_->services;
+    host::DesktopHostConfig hostConfig;
+    hostConfig.serverBaseUrl = context_->serverUrl;
+    hostConfig.scriptPath = options_.hostFile;
+    context_->desktopHost =
+        std::make_unique<host::DesktopHost>(services, std::move(hostConfig), std::move(context_->hostScript));
+    CMUtility::DeviceNotificationStatus = context_->desktopHost->notificationsAllowed() ? 1.0f : 0.0f;
+
+    engine::BackendCallbacks callbacks;
+    callbacks.onMinimise = [this] { context_->app->applicationDidEnterBackground(); };
+    callbacks.onRestore = [this] { context_->app->applicationWillEnterForeground(); };
+    context_->backend->setCallbacks(std::move(callbacks));
+
+    AppDelegate::Screens screens;
+    screens.first = context_->firstScene;
+    context_->app = std::make_unique<AppDelegate>(std::move(screens));
+    context_->app->applicationDidFinishLaunching();
+}
+
+void Harness::installReportSections() {
+    auto& services = context_->services;
+    auto& journal = services.get<engine::Journal>();
+    journal.setSection("scene", [&services] {
+        const std::string name = screenName(services.get<engine::Stage>().getRunningScene());
+        return name.empty() ? engine::Value() : engine::Value(name);
+    });
+    journal.setSection("prefs", [&services] { return prefsSection(services.get<engine::Preferences>()); });
+}
+
+void Harness::applyScriptEvents(std::uint64_t frame) {
+    auto& services = context_->services;
+    auto& stage = services.get<engine::Stage>();
+    auto& touches = services.get<engine::TouchDispatcher>();
+    while (nextEvent_ < script_.size() && script_[nextEvent_].frame <= frame) {
+        const ScriptEvent& event = script_[nextEvent_++];
+        const engine::Vec2 at =
+            stage.convertScreenToWorld({static_cast<float>(event.x), static_cast<float>(event.y)});
+        switch (event.type) {
+            case ScriptEvent::Type::began: touches.touchBegan(event.id, at); break;
+            case ScriptEvent::Type::moved: touches.touchMoved(event.id, at); break;
+            case ScriptEvent::Type::ended: touches.touchEnded(event.id, at); break;
+            case ScriptEvent::Type::cancelled: touches.touchCancelled(event.id, at); break;
+            case ScriptEvent::Type::background: context_->app->applicationDidEnterBackground(); break;
+            case ScriptEvent::Type::foreground: context_->app->applicationWillEnterForeground(); break;
+            case ScriptEvent::Type::clock: services.get<engine::Clock>().advance(event.seconds); break;
+        }
+    }
+}
+
+void Harness::afterFrame(std::uint64_t frame) {
+    auto& services = context_->services;
+    const engine::Scene* scene = services.get<engine::Stage>().getRunningScene();
+    if (scene != context_->lastScene) {
+        context_->lastScene = scene;
+        const std::string name = screenName(scene);
+        if (!name.empty()) services.get<engine::Journal>().record("scene", {{"name", name}});
+    }
+    for (const auto& shot : options_.screenshots) {
+        if (shot.frame == frame && !context_->backend->captureScreenshot(shot.path)) {
+            std::fprintf(stderr, "tumblix: cannot write the screenshot %s\n", shot.path.c_str());
+            context_->captureFailed = true;
+        }
+    }
+    for (const auto& dump : options_.dumps) {
+        if (dump.frame != frame) continue;
+        const engine::Value tree = scene != nullptr ? dumpNode(*scene) : engine::Value();
+        if (!writeTextFile(dump.path, tree.toPrettyJson())) context_->captureFailed = true;
+    }
+}
+
+bool Harness::finish() {
+    bool ok = !context_->captureFailed;
+    if (!options_.reportFile.empty()) {
+        const auto& services = context_->services;
+        const engine::Value report =
+            services.get<engine::Journal>().report(services.get<engine::Stage>().getFrameCount());
+        ok = writeTextFile(options_.reportFile, report.toPrettyJson()) && ok;
+    }
+    return ok;
+}
+
+}  // namespace harness

@@ -1,0 +1,47 @@
+#pragma once
+// One run of the game binary: builds the engine context from the options, starts the game
+// server (embedded by default), the desktop host and the application, drives frames (scripted
+// touches and application events, captures), and writes the report at the end.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "harness_options.hpp"
+#include "input_script.hpp"
+
+namespace harness {
+
+class Harness {
+public:
+    explicit Harness(Options options);
+    ~Harness();
+    Harness(const Harness&) = delete;
+    Harness& operator=(const Harness&) = delete;
+
+    /// Runs to the end and returns the process exit status: 0 on success, 2 when a flag names an
+    /// unknown screen or an unreadable or malformed file (one line on standard error, nothing
+    /// written), 1 when the run itself fails (a window that cannot open, a server that cannot
+    /// start, a capture or report that cannot be written).
+    int run();
+
+private:
+    struct Context;
+
+    bool checkInputs(std::string* error);
+    bool buildEngine(std::string* error);
+    bool startServer(std::string* error);
+    void startHostAndGame();
+    void installReportSections();
+    void applyScriptEvents(std::uint64_t frame);
+    void afterFrame(std::uint64_t frame);
+    bool finish();
+
+    Options options_;
+    std::vector<ScriptEvent> script_;
+    std::size_t nextEvent_ = 0;
+    std::unique_ptr<Context> context_;
+};
+
+}  // namespace harness

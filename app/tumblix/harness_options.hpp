@@ -1,0 +1,54 @@
+#pragma once
+// The command line of the game binary, which is also the test driver.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace harness {
+
+/// A capture at a given frame: a screenshot or a scene dump.
+struct FrameCapture {
+    std::uint64_t frame = 0;
+    std::string path;
+};
+
+/// A preference seeded before start: KEY=TYPE:VALUE.
+struct PrefSeed {
+    enum class Type { boolean, integer, real, string };
+    std::string key;
+    Type type = Type::string;
+    bool boolValue = false;
+    long long intValue = 0;
+    double realValue = 0.0;
+    std::string stringValue;
+};
+
+struct Options {
+    bool headless = false;
+    std::optional<std::uint64_t> frames;  // run this many frames, then exit
+    std::string scene;                    // NAME[:ARG]; empty = the normal start
+    std::string dataDir;                  // empty = the per-user data directory
+    std::optional<std::uint64_t> seed;
+    std::optional<double> now;            // clock at start, UNIX seconds
+    std::string inputFile;
+    std::string hostFile;
+    std::string server = "embedded";
+    std::vector<FrameCapture> screenshots;
+    std::vector<FrameCapture> dumps;
+    std::vector<PrefSeed> prefs;
+    std::string reportFile;
+    int width = 1136;                     // frame size in pixels
+    int height = 640;
+    bool help = false;
+};
+
+/// Parses argv. On a bad flag or value returns nullopt and sets *error to one line saying what
+/// is wrong; nothing is touched on disk.
+std::optional<Options> parseOptions(int argc, const char* const* argv, std::string* error);
+
+/// The text of --help.
+std::string usageText();
+
+}  // namespace harness

@@ -1,0 +1,110 @@
+#include "input_script.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "engine/core/value.hpp"
+
+namespace harness {
+namespace {
+
+const std::map<std::string, ScriptEvent::Type>& typeNames() {
+    static const std::map<std::string, ScriptEvent::Type> names = {
+        {"began", ScriptEvent::Type::began},           {"moved", ScriptEvent::Type::moved},
+        {"ended", ScriptEvent::Type::ended},           {"cancelled", ScriptEvent::Type::cancelled},
+        {"background", ScriptEvent::Type::background}, {"foreground", ScriptEvent::Type::foreground},
+        {"clock", ScriptEvent::Type::clock},
+    };
+    return names;
+}
+
+bool isTouch(ScriptEvent::Type type) {
+    return type == ScriptEvent::Type::began || type == ScriptEvent::Type::moved ||
+           type == ScriptEvent::Type::ended || type == ScriptEvent::Type::cancelled;
+}
+
+bool readEvent(const engine::Value& entry, ScriptEvent* event, std::string* why) {
+    if (!entry.isObject()) {
+        *why = "is not an object";
+        return false;
+    }
+    const engine::Value& frame = entry["frame"];
+    if (!frame.isInt() || frame.asInt() < 0) {
+        *why = "needs \"frame\", a whole number from 0";
+        return false;
+    }
+    event->frame = static_cast<std::uint64_t>(frame.asInt());
+    const auto found = typeNames().find(entry["type"].asString());
+    if (found == typeNames().end()) {
+        *why = "has an unknown \"type\" (began, moved, ended, cancelled, background, foreground, clock)";
+        return false;
+    }
+    event->type = found->second;
+    if (isTouch(event->type)) {
+        if (!entry["x"].isNumber() || !entry["y"].isNumber()) {
+            *why = "is a touch and needs numbers \"x\" and \"y\"";
+            return false;
+        }
+        event->x = entry["x"].asReal();
+        event->y = entry["y"].asReal();
+        if (entry.has("id") && !entry["id"].isInt()) {
+            *why = "has an \"id\" that is not a whole number";
+            return false;
+        }
+        event->id = static_cast<int>(entry["id"].asInt(0));
+    }
+    if (event->type == ScriptEvent::Type::clock) {
+        if (!entry["seconds"].isNumber() || entry["seconds"].asReal() < 0) {
+            *why = "is a clock jump and needs \"seconds\", a number from 0";
+            return false;
+        }
+        event->seconds = entry["seconds"].asReal();
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<ScriptEvent>> parseInputScript(const std::string& text, std::string* error) {
+    std::string parseError;
+    const auto document = engine::Value::parseJson(text, &parseError);
+    if (!document) {
+        *error = "malformed JSON: " + parseError;
+        return std::nullopt;
+    }
+    if (!document->isArray()) {
+        *error = "the script must be a JSON list of events";
+        return std::nullopt;
+    }
+    std::vector<ScriptEvent> events;
+    for (std::size_t i = 0; i < document->items().size(); ++i) {
+        ScriptEvent event;
+        std::string why;
+        if (!readEvent(document->items()[i], &event, &why)) {
+            *error = "event " + std::to_string(i) + " " + why;
+            return std::nullopt;
+        }
+        events.push_back(event);
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
+    return events;
+}
+
+std::optional<std::vector<ScriptEvent>> loadInputScript(const std::string& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *error = "cannot read " + path;
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string why;
+    auto events = parseInputScript(text.str(), &why);
+    if (!events) *error = path + ": " + why;
+    return events;
+}
+
+}  // namespace harness

@@ -1,0 +1,34 @@
+#include "scene_dump.hpp"
+
+#include <cmath>
+
+#include "engine/core/node.hpp"
+
+namespace harness {
+namespace {
+
+double rounded(float v) { return std::round(static_cast<double>(v) * 100.0) / 100.0; }
+
+// What a node shows beyond its geometry: a label's text, a sprite's frame.
+void describeContent(const engine::Node& node, engine::Value& out) {
+    (void)node;
+    (void)out;
+}
+
+}  // namespace
+
+engine::Value dumpNode(const engine::Node& node) {
+    engine::Value out = engine::Value::object();
+    out.set("type", node.typeName());
+    out.set("tag", node.getTag());
+    if (!node.getName().empty()) out.set("name", node.getName());
+    out.set("position", engine::Value::Array{rounded(node.getPositionX()), rounded(node.getPositionY())});
+    out.set("visible", node.isVisible());
+    describeContent(node, out);
+    engine::Value children = engine::Value::array();
+    for (const engine::Node* child : node.getChildren()) children.push(dumpNode(*child));
+    if (!children.items().empty()) out.set("children", std::move(children));
+    return out;
+}
+
+}  // namespace harness

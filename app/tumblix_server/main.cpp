@@ -1,0 +1,55 @@
+// tumblix-server: the reference game server as a program. Serves until SIGINT or SIGTERM, then
+// finishes the requests under way and exits 0.
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "server/command_line.h"
+#include "server/server.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    const auto line = server::parseCommandLine(args, &error);
+    if (!line) {
+        std::fprintf(stderr, "tumblix-server: %s\n", error.c_str());
+        return 2;
+    }
+    if (line->help) {
+        std::fputs(server::usageText().c_str(), stdout);
+        return 0;
+    }
+    if (!server::prepareDatabaseFolder(line->options.database, &error)) {
+        std::fprintf(stderr, "tumblix-server: %s\n", error.c_str());
+        return 1;
+    }
+
+    // The signals are taken by sigwait below; blocked before any thread starts, so every worker
+    // inherits the mask and none is interrupted by them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    server::Server server(line->options);
+    if (!server.start(&error)) {
+        std::fprintf(stderr, "tumblix-server: %s\n", error.c_str());
+        return 1;
+    }
+    for (const auto& [user, lives] : line->grants) {
+        if (!server.grantLives(user, lives)) std::fprintf(stderr, "tumblix-server: no player %lld\n", static_cast<long long>(user));
+    }
+    std::printf("tumblix-server: listening on %s, store %s\n", server.url().c_str(), server.storeDescription().c_str());
+    std::fflush(stdout);
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    std::printf("tumblix-server: %s received, stopping\n", received == SIGINT ? "SIGINT" : "SIGTERM");
+    server.stop();
+    std::printf("tumblix-server: stopped\n");
+    return 0;
+}

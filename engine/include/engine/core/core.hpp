@@ -1,0 +1,33 @@
+#pragma once
+// Builds the engine core in a context: clock, random source, scheduler, action manager (ticked by
+// the scheduler), touch dispatcher, stage and autorelease pool.
+//
+// Shutting down: shutdownCore takes the scene off the stage (onExit + cleanup) and empties the
+// autorelease pool, the actions, the timers and the touch listeners, so that no node outlives the
+// services it uses. Call it before destroying the context when other services (renderer, texture
+// cache...) were provided after the core; otherwise the context does it by itself when destroyed,
+// as the first thing of the core's destruction.
+
+#include <cstdint>
+#include <optional>
+
+namespace engine {
+
+class Services;
+
+struct CoreOptions {
+    /// Clock start in Unix seconds; unset = the system time.
+    std::optional<double> clockStart;
+    /// Seed of the random source; unset = the default state.
+    std::optional<std::uint64_t> seed;
+    float frameWidth = 960.0f;
+    float frameHeight = 640.0f;
+};
+
+void installCore(Services& services, const CoreOptions& options = {});
+
+/// Empties the scene graph and everything that points into it; the core stays usable (a new scene
+/// may be run). Safe to call more than once.
+void shutdownCore(Services& services);
+
+}  // namespace engine

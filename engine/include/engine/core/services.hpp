@@ -1,0 +1,72 @@
+#pragma once
+// The engine's explicit context: one Services object owns every engine service of a run (the
+// stage, scheduler, clock, preference store, HTTP client, texture cache...). The application
+// builds one at start; a test builds a fresh one and provides only what it needs.
+//
+// Game code reaches the current context through Services::current(), because the game's own
+// design calls its singletons from anywhere; engine code prefers to be handed what it uses.
+//
+// Modules register their services by type:
+//   services.provide<Preferences>(std::make_unique<Preferences>(...));
+//   services.get<Preferences>().setInt("k", 1);
+// Services are destroyed in reverse order of provision, so a service may use those provided
+// before it during its own destruction.
+
+#include <cassert>
+#include <memory>
+#include <typeindex>
+#include <utility>
+#include <vector>
+
+#include "engine/core/main_queue.hpp"
+
+namespace engine {
+
+class Services {
+public:
+    Services();
+    ~Services();
+    Services(const Services&) = delete;
+    Services& operator=(const Services&) = delete;
+
+    /// The context most recently constructed and still alive. Asserts that there is one.
+    static Services& current();
+    static bool hasCurrent();
+
+    /// Takes ownership; replaces a service of the same type (the old one is destroyed first).
+    template <class T>
+    T& provide(std::unique_ptr<T> service) {
+        T& ref = *service;
+        put(std::type_index(typeid(T)), Holder{service.release(), [](void* p) { delete static_cast<T*>(p); }});
+        return ref;
+    }
+
+    /// Asserts that the service was provided.
+    template <class T>
+    T& get() const {
+        void* p = find(std::type_index(typeid(T)));
+        assert(p != nullptr && "service not provided to this engine context");
+        return *static_cast<T*>(p);
+    }
+
+    template <class T>
+    T* tryGet() const {
+        return static_cast<T*>(find(std::type_index(typeid(T))));
+    }
+
+    MainQueue& mainQueue() { return mainQueue_; }
+
+private:
+    struct Holder {
+        void* object = nullptr;
+        void (*destroy)(void*) = nullptr;
+    };
+    void put(std::type_index type, Holder holder);
+    void* find(std::type_index type) const;
+
+    std::vector<std::pair<std::type_index, Holder>> services_;
+    MainQueue mainQueue_;
+    Services* previous_ = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,85 @@
+#pragma once
+// Textures: decoded pictures ready to draw.
+//
+// A Texture keeps its pixels in memory (8-bit RGBA, straight alpha, top row first) and is uploaded
+// to a renderer lazily, the first time that renderer draws it. So textures can be made before a
+// renderer exists (or with none, in logic-only tests), survive a renderer being replaced, and can
+// be inspected pixel by pixel. Changing the pixels (updateImage) re-uploads them on the next draw.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/core/ref.hpp"
+#include "engine/core/types.hpp"
+#include "engine/services/image.hpp"
+
+namespace engine {
+
+/// How a drawn colour combines with what is already there, as a pair of blend-factor values of
+/// the common graphics-library enumeration (0 zero, 1 one, 770 source alpha, 771 one minus
+/// source alpha, ...). The renderer supports the pairs below; others draw as normal blending.
+struct BlendFunc {
+    std::uint32_t src = 770;
+    std::uint32_t dst = 771;
+
+    constexpr bool operator==(const BlendFunc& o) const { return src == o.src && dst == o.dst; }
+    constexpr bool operator!=(const BlendFunc& o) const { return !(*this == o); }
+
+    /// Normal alpha blending of straight-alpha colours (the default).
+    static const BlendFunc ALPHA_NON_PREMULTIPLIED;
+    /// Premultiplied-alpha blending (1, 771).
+    static const BlendFunc ALPHA_PREMULTIPLIED;
+    /// Additive: colour × alpha added to the destination (770, 1).
+    static const BlendFunc ADDITIVE;
+    /// Overwrite, no blending (1, 0).
+    static const BlendFunc DISABLE;
+    /// Multiply with the destination (774, 0).
+    static const BlendFunc MULTIPLY;
+};
+
+/// Opaque per-renderer upload of a texture; defined by the backend.
+struct TextureUpload;
+
+class Texture : public Ref {
+public:
+    /// An autoreleased texture holding `image` (which must not be empty), remembered under `key`.
+    static Texture* createWithImage(Image image, std::string key = {});
+    ~Texture() override;
+
+    int getPixelsWide() const { return image_.width(); }
+    int getPixelsHigh() const { return image_.height(); }
+    /// Size in points (one point per pixel).
+    Size getContentSize() const {
+        return {static_cast<float>(image_.width()), static_cast<float>(image_.height())};
+    }
+    /// The cache key (resolved path of the file) or the name given at creation.
+    const std::string& getKey() const { return key_; }
+    void setKey(std::string key) { key_ = std::move(key); }
+
+    const Image& getImage() const { return image_; }
+    /// The pixel at column x, row y (top row is 0); transparent black outside the picture.
+    Color4B pixelAt(int x, int y) const;
+    /// Replaces the pixels (and size); the next draw re-uploads them.
+    void updateImage(Image image);
+    /// Bumped on every updateImage; uploads compare it to know when they are stale.
+    std::uint64_t getVersion() const { return version_; }
+
+    /// Smooth (linear) or blocky (nearest) scaling when drawn larger or smaller. Default smooth.
+    void setAntiAliased(bool smooth) { smooth_ = smooth; }
+    bool isAntiAliased() const { return smooth_; }
+
+    /// Backend use only: the upload slot of this texture.
+    std::shared_ptr<TextureUpload>& uploadSlot() const { return upload_; }
+
+private:
+    Texture(Image image, std::string key);
+
+    Image image_;
+    std::string key_;
+    std::uint64_t version_ = 1;
+    bool smooth_ = true;
+    mutable std::shared_ptr<TextureUpload> upload_;
+};
+
+}  // namespace engine

@@ -1,0 +1,65 @@
+#include "engine/core/core.hpp"
+
+#include <memory>
+
+#include "engine/core/action_manager.hpp"
+#include "engine/core/clock.hpp"
+#include "engine/core/random.hpp"
+#include "engine/core/ref.hpp"
+#include "engine/core/scheduler.hpp"
+#include "engine/core/services.hpp"
+#include "engine/core/stage.hpp"
+#include "engine/core/touch.hpp"
+
+namespace engine {
+namespace {
+
+// Provided last, so the context destroys it first: it empties the scene graph and everything
+// that points into it while all the core services still exist.
+class CoreTeardown {
+public:
+    explicit CoreTeardown(Services& services) : services_(services) {}
+    CoreTeardown(const CoreTeardown&) = delete;
+    CoreTeardown& operator=(const CoreTeardown&) = delete;
+    ~CoreTeardown() { shutdownCore(services_); }
+
+private:
+    Services& services_;
+};
+
+// The action manager runs first in every scheduler tick.
+void tickActions(Scheduler& scheduler, ActionManager& actions) {
+    scheduler.scheduleUpdate([&actions](float dt) { actions.update(dt); }, &actions, Scheduler::kSystemPriority, false);
+}
+
+}  // namespace
+
+void shutdownCore(Services& services) {
+    auto& pool = services.get<AutoreleasePool>();
+    pool.drain();
+    services.get<Stage>().end();
+    pool.drain();
+    services.get<TouchDispatcher>().removeAllEventListeners();
+    services.get<ActionManager>().removeAllActions();
+    auto& scheduler = services.get<Scheduler>();
+    scheduler.unscheduleAll();
+    // The action manager stays ticked, so the core can run a new scene.
+    tickActions(scheduler, services.get<ActionManager>());
+    pool.drain();
+}
+
+void installCore(Services& services, const CoreOptions& options) {
+    services.provide<Clock>(options.clockStart ? std::make_unique<Clock>(*options.clockStart)
+                                               : std::make_unique<Clock>());
+    services.provide<Random>(options.seed ? std::make_unique<Random>(*options.seed) : std::make_unique<Random>());
+    auto& scheduler = services.provide<Scheduler>(std::make_unique<Scheduler>());
+    auto& actions = services.provide<ActionManager>(std::make_unique<ActionManager>());
+    tickActions(scheduler, actions);
+    services.provide<TouchDispatcher>(std::make_unique<TouchDispatcher>());
+    auto& stage = services.provide<Stage>(std::make_unique<Stage>());
+    stage.setFrameSize(options.frameWidth, options.frameHeight);
+    services.provide<AutoreleasePool>(std::make_unique<AutoreleasePool>());
+    services.provide<CoreTeardown>(std::make_unique<CoreTeardown>(services));
+}
+
+}  // namespace engine

@@ -1,0 +1,41 @@
+#include "engine/core/services.hpp"
+
+namespace engine {
+namespace {
+Services* g_current = nullptr;
+}
+
+Services::Services() : previous_(g_current) { g_current = this; }
+
+Services::~Services() {
+    for (auto it = services_.rbegin(); it != services_.rend(); ++it) it->second.destroy(it->second.object);
+    services_.clear();
+    if (g_current == this) g_current = previous_;
+}
+
+Services& Services::current() {
+    assert(g_current != nullptr && "no engine context: construct engine::Services first");
+    return *g_current;
+}
+
+bool Services::hasCurrent() { return g_current != nullptr; }
+
+void Services::put(std::type_index type, Holder holder) {
+    for (auto it = services_.begin(); it != services_.end(); ++it) {
+        if (it->first == type) {
+            it->second.destroy(it->second.object);
+            services_.erase(it);
+            break;
+        }
+    }
+    services_.emplace_back(type, holder);
+}
+
+void* Services::find(std::type_index type) const {
+    for (const auto& [key, holder] : services_) {
+        if (key == type) return holder.object;
+    }
+    return nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,203 @@
+// Textures and the texture cache.
+
+#include "engine/graphics/texture.hpp"
+
+#include <cassert>
+
+#include "engine/core/log.hpp"
+#include "engine/core/services.hpp"
+#include "engine/graphics/texture_cache.hpp"
+#include "engine/services/files.hpp"
+
+namespace engine {
+
+const BlendFunc BlendFunc::ALPHA_NON_PREMULTIPLIED{770, 771};
+const BlendFunc BlendFunc::ALPHA_PREMULTIPLIED{1, 771};
+const BlendFunc BlendFunc::ADDITIVE{770, 1};
+const BlendFunc BlendFunc::DISABLE{1, 0};
+const BlendFunc BlendFunc::MULTIPLY{774, 0};
+
+Texture::Texture(Image image, std::string key) : image_(std::move(image)), key_(std::move(key)) {}
+
+Texture::~Texture() = default;
+
+Texture* Texture::createWithImage(Image image, std::string key) {
+    assert(!image.empty() && "a texture needs a picture with pixels");
+    auto* t = new Texture(std::move(image), std::move(key));
+    t->autorelease();
+    return t;
+}
+
+Color4B Texture::pixelAt(int x, int y) const {
+    if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height()) return {0, 0, 0, 0};
+    const auto* p = image_.pixels().data() + (static_cast<std::size_t>(y) * image_.width() + x) * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+void Texture::updateImage(Image image) {
+    assert(!image.empty() && "a texture needs a picture with pixels");
+    image_ = std::move(image);
+    ++version_;
+}
+
+// ---- TextureCache ---------------------------------------------------------------------------------
+
+namespace {
+
+const Files& filesOfContext(Files& fallback) {
+    Files* files = Services::hasCurrent() ? Services::current().tryGet<Files>() : nullptr;
+    return files ? *files : fallback;
+}
+
+}  // namespace
+
+TextureCache::TextureCache() : alive_(std::make_shared<bool>(true)) {
+    if (Services::hasCurrent()) mainQueue_ = &Services::current().mainQueue();
+    worker_ = std::thread([this] { workerLoop(); });
+}
+
+TextureCache::~TextureCache() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (worker_.joinable()) worker_.join();
+    *alive_ = false;
+}
+
+TextureCache& TextureCache::current() {
+    Services& s = Services::current();
+    if (auto* cache = s.tryGet<TextureCache>()) return *cache;
+    return s.provide(std::make_unique<TextureCache>());
+}
+
+std::string TextureCache::keyFor(const std::string& nameOrKey) const {
+    if (textures_.count(nameOrKey)) return nameOrKey;
+    Files fallback;
+    const std::string path = filesOfContext(fallback).fullPathFor(nameOrKey);
+    return path.empty() ? nameOrKey : path;
+}
+
+Texture* TextureCache::addImage(const std::string& name) {
+    if (name.empty()) {
+        logMissing("texture", "(empty file name)");
+        return nullptr;
+    }
+    if (auto it = textures_.find(name); it != textures_.end()) return it->second.get();
+    Files fallback;
+    const std::string path = filesOfContext(fallback).fullPathFor(name);
+    if (path.empty()) {
+        logMissing("texture", name);
+        return nullptr;
+    }
+    if (auto it = textures_.find(path); it != textures_.end()) return it->second.get();
+    auto image = Image::load(path);
+    if (!image || image->empty()) {
+        logFault("texture", name + ": not a picture this engine reads");
+        return nullptr;
+    }
+    Texture* texture = Texture::createWithImage(std::move(*image), path);
+    textures_[path] = texture;
+    return texture;
+}
+
+Texture* TextureCache::addImage(Image image, const std::string& key) {
+    if (image.empty()) {
+        logFault("texture", key + ": empty picture");
+        return nullptr;
+    }
+    Texture* texture = Texture::createWithImage(std::move(image), key);
+    textures_[key] = texture;
+    return texture;
+}
+
+void TextureCache::addImageAsync(const std::string& name, Completion completion) {
+    const std::uint64_t id = nextJob_++;
+    completions_[id] = std::move(completion);
+    ++pendingAsync_;
+    Files fallback;
+    const std::string path = name.empty() ? std::string() : filesOfContext(fallback).fullPathFor(name);
+    const bool cached = textures_.count(name) || (!path.empty() && textures_.count(path));
+    if (cached || path.empty() || !mainQueue_) {
+        // Nothing to decode: complete on the next drain (a cache hit, or a missing file).
+        std::weak_ptr<bool> alive = alive_;
+        auto task = [this, alive, id, name, path] {
+            if (alive.expired() || !*alive.lock()) return;
+            finishAsync(id, name, path, std::nullopt);
+        };
+        if (mainQueue_) mainQueue_->post(std::move(task));
+        else task();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        jobs_.push_back(Job{name, path, id});
+    }
+    wake_.notify_one();
+}
+
+void TextureCache::workerLoop() {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (stopping_) return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        std::optional<Image> image = Image::load(job.path);
+        std::weak_ptr<bool> alive = alive_;
+        mainQueue_->post([this, alive, job = std::move(job), image = std::move(image)]() mutable {
+            if (alive.expired() || !*alive.lock()) return;
+            finishAsync(job.id, job.name, job.path, std::move(image));
+        });
+    }
+}
+
+void TextureCache::finishAsync(std::uint64_t id, const std::string& name, const std::string& path,
+                               std::optional<Image> image) {
+    Texture* texture = nullptr;
+    if (auto it = textures_.find(name); it != textures_.end()) texture = it->second.get();
+    else if (auto itPath = textures_.find(path); !path.empty() && itPath != textures_.end())
+        texture = itPath->second.get();
+    else if (path.empty()) logMissing("texture", name.empty() ? "(empty file name)" : name);
+    else if (!image || image->empty()) logFault("texture", name + ": not a picture this engine reads");
+    else {
+        texture = Texture::createWithImage(std::move(*image), path);
+        textures_[path] = texture;
+    }
+    auto node = completions_.extract(id);
+    --pendingAsync_;
+    if (!node.empty() && node.mapped()) node.mapped()(texture);
+}
+
+Texture* TextureCache::getTextureForKey(const std::string& nameOrKey) const {
+    auto it = textures_.find(keyFor(nameOrKey));
+    return it == textures_.end() ? nullptr : it->second.get();
+}
+
+void TextureCache::removeTextureForKey(const std::string& nameOrKey) { textures_.erase(keyFor(nameOrKey)); }
+
+void TextureCache::removeTexture(Texture* texture) {
+    for (auto it = textures_.begin(); it != textures_.end(); ++it) {
+        if (it->second.get() == texture) {
+            textures_.erase(it);
+            return;
+        }
+    }
+}
+
+void TextureCache::removeUnusedTextures() {
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        // Only the cache's own reference left (an autoreleased newcomer still counts as used
+        // until the pool lets go of it).
+        if (it->second->referenceCount() == 1) it = textures_.erase(it);
+        else ++it;
+    }
+}
+
+void TextureCache::removeAllTextures() { textures_.clear(); }
+
+}  // namespace engine

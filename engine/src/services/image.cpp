@@ -1,0 +1,190 @@
+#include "engine/services/image.hpp"
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include <cassert>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/core/log.hpp"
+#include "services/atomic_file.hpp"
+
+namespace engine {
+namespace {
+
+constexpr const char* kTag = "image";
+
+bool sizeAllowed(std::uint64_t width, std::uint64_t height) {
+    return width > 0 && height > 0 && width <= static_cast<std::uint64_t>(Image::maxSide()) &&
+           height <= static_cast<std::uint64_t>(Image::maxSide());
+}
+
+std::optional<Image> decodePng(std::span<const std::uint8_t> bytes) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) == 0) {
+        log(LogLevel::warning, kTag, "PNG not readable: %s", image.message);
+        return std::nullopt;
+    }
+    if (!sizeAllowed(image.width, image.height)) {
+        log(LogLevel::warning, kTag, "PNG of %ux%u refused (larger than %d on a side)", image.width,
+            image.height, Image::maxSide());
+        png_image_free(&image);
+        return std::nullopt;
+    }
+    const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) {
+        log(LogLevel::warning, kTag, "PNG not decodable: %s", image.message);
+        png_image_free(&image);
+        return std::nullopt;
+    }
+    return Image(static_cast<int>(image.width), static_cast<int>(image.height), std::move(pixels), alpha);
+}
+
+struct JpegError {
+    jpeg_error_mgr manager{};
+    std::jmp_buf jump{};
+    char message[JMSG_LENGTH_MAX] = {};
+};
+
+void onJpegError(j_common_ptr info) {
+    auto* error = reinterpret_cast<JpegError*>(info->err);
+    (*info->err->format_message)(info, error->message);
+    std::longjmp(error->jump, 1);
+}
+
+void onJpegMessage(j_common_ptr, int) {}  // warnings about recoverable damage: the picture still decodes
+
+// Kept apart from decodeJpeg and free of objects with destructors, so the longjmp out of libjpeg
+// skips nothing that needs cleaning up.
+bool runJpegDecode(jpeg_decompress_struct& info, JpegError& error, std::span<const std::uint8_t> bytes,
+                   std::vector<std::uint8_t>* pixels, int* width, int* height) {
+    if (setjmp(error.jump) != 0) return false;
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) return false;
+    if (!sizeAllowed(info.image_width, info.image_height)) {
+        std::snprintf(error.message, sizeof error.message, "%ux%u is larger than %d on a side",
+                      info.image_width, info.image_height, Image::maxSide());
+        return false;
+    }
+    info.out_color_space = JCS_EXT_RGBA;
+    jpeg_start_decompress(&info);
+    *width = static_cast<int>(info.output_width);
+    *height = static_cast<int>(info.output_height);
+    pixels->resize(static_cast<std::size_t>(*width) * static_cast<std::size_t>(*height) * 4);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = pixels->data() +
+                       static_cast<std::size_t>(info.output_scanline) * static_cast<std::size_t>(*width) * 4;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    return true;
+}
+
+std::optional<Image> decodeJpeg(std::span<const std::uint8_t> bytes) {
+    jpeg_decompress_struct info{};
+    JpegError error;
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = onJpegError;
+    error.manager.emit_message = onJpegMessage;
+    std::vector<std::uint8_t> pixels;
+    int width = 0;
+    int height = 0;
+    const bool ok = runJpegDecode(info, error, bytes, &pixels, &width, &height);
+    jpeg_destroy_decompress(&info);
+    if (!ok) {
+        log(LogLevel::warning, kTag, "JPEG not decodable: %s",
+            error.message[0] != '\0' ? error.message : "bad header");
+        return std::nullopt;
+    }
+    return Image(width, height, std::move(pixels), false);
+}
+
+}  // namespace
+
+Image::Image(int width, int height, std::vector<std::uint8_t> rgba, bool hasAlpha)
+    : width_(width), height_(height), hasAlpha_(hasAlpha), pixels_(std::move(rgba)) {
+    assert(width >= 0 && height >= 0 && "image size must not be negative");
+    assert(pixels_.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4 &&
+           "pixel buffer must hold width * height RGBA pixels");
+}
+
+ImageFormat Image::detectFormat(std::span<const std::uint8_t> bytes) {
+    static constexpr std::uint8_t png[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (bytes.size() >= sizeof png && std::memcmp(bytes.data(), png, sizeof png) == 0)
+        return ImageFormat::png;
+    if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
+        return ImageFormat::jpeg;
+    return ImageFormat::unknown;
+}
+
+std::optional<Image> Image::decode(std::span<const std::uint8_t> bytes) {
+    switch (detectFormat(bytes)) {
+        case ImageFormat::png:
+            return decodePng(bytes);
+        case ImageFormat::jpeg:
+            return decodeJpeg(bytes);
+        case ImageFormat::unknown:
+            break;
+    }
+    log(LogLevel::warning, kTag, "not a PNG or JPEG picture (%zu bytes)", bytes.size());
+    return std::nullopt;
+}
+
+std::optional<Image> Image::load(const std::string& path) {
+    const auto bytes = readFileAt(path);
+    if (!bytes) {
+        logMissing(kTag, path);
+        return std::nullopt;
+    }
+    auto image = decode(*bytes);
+    if (!image) logFault(kTag, "cannot decode " + path);
+    return image;
+}
+
+std::vector<std::uint8_t> Image::encodePng(PngChannels channels) const {
+    if (empty()) return {};
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width_);
+    image.height = static_cast<png_uint_32>(height_);
+    const std::uint8_t* source = pixels_.data();
+    std::vector<std::uint8_t> rgb;
+    if (channels == PngChannels::rgb) {
+        image.format = PNG_FORMAT_RGB;
+        rgb.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 3);
+        for (std::size_t i = 0, j = 0; j < rgb.size(); i += 4, j += 3) {
+            rgb[j] = pixels_[i];
+            rgb[j + 1] = pixels_[i + 1];
+            rgb[j + 2] = pixels_[i + 2];
+        }
+        source = rgb.data();
+    } else {
+        image.format = PNG_FORMAT_RGBA;
+    }
+    png_alloc_size_t size = 0;
+    if (png_image_write_to_memory(&image, nullptr, &size, 0, source, 0, nullptr) == 0) {
+        log(LogLevel::error, kTag, "PNG encoding failed: %s", image.message);
+        return {};
+    }
+    std::vector<std::uint8_t> out(size);
+    if (png_image_write_to_memory(&image, out.data(), &size, 0, source, 0, nullptr) == 0) {
+        log(LogLevel::error, kTag, "PNG encoding failed: %s", image.message);
+        return {};
+    }
+    out.resize(size);
+    return out;
+}
+
+bool Image::writePng(const std::string& path, PngChannels channels) const {
+    const auto bytes = encodePng(channels);
+    if (bytes.empty()) return false;
+    return writeFileAtomically(path, bytes);
+}
+
+}  // namespace engine

@@ -1,0 +1,84 @@
+#pragma once
+// CMLayer: the base of every screen and overlay. Its initialisation adopts the push-notification
+// node, and it offers the small toolkit screens build themselves with: sprites from files and
+// frames, one-item menus (sprite or label faces), bitmap-font labels and a built-in two-button
+// message box.
+
+#include <functional>
+#include <string>
+
+#include "engine/core/scene.hpp"
+#include "engine/core/types.hpp"
+
+namespace engine {
+class Label;
+class MenuItemLabel;
+class MenuItemSprite;
+class Sprite;
+}  // namespace engine
+
+class CMLayer : public engine::Layer {
+public:
+    using MenuCallback = std::function<void(engine::Ref* sender)>;
+
+    std::string typeName() const override { return "CMLayer"; }
+    /// The engine layer's initialisation, then the push-notification node moves into this layer.
+    bool init() override;
+
+    engine::Sprite* addBackground(const std::string& file, engine::Vec2 position, engine::Node* parent, int tag, int z);
+    engine::Sprite* addBackgroundWithSpriteFrame(const std::string& frameName, engine::Vec2 position,
+                                                 engine::Node* parent, int tag, int z);
+    /// An item of two frames in its own one-item menu at `position`; item and menu get the tag.
+    engine::MenuItemSprite* createMenuItemSprite(const std::string& normalFrame, const std::string& selectedFrame,
+                                                 engine::Vec2 position, int tag, MenuCallback callback,
+                                                 engine::Node* parent);
+    /// The same from two image files.
+    engine::MenuItemSprite* createMenuItemSpriteWithoutFrame(const std::string& normalFile,
+                                                             const std::string& selectedFile, engine::Vec2 position,
+                                                             int tag, MenuCallback callback, engine::Node* parent);
+    engine::Sprite* addSpriteFromSpriteSheet(const std::string& frameName, engine::Vec2 position, int tag,
+                                             engine::Node* parent, engine::Vec2 anchor);
+    /// An item faced with `text` in "IskoolaFont.fnt" at `scale`, in its own one-item menu at
+    /// `position`; item and menu get the tag.
+    engine::MenuItemLabel* createMenuItemLabel(const std::string& text, engine::Vec2 position, int tag,
+                                               MenuCallback callback, engine::Node* parent, float scale);
+    /// createMenuItemSprite with the item's anchor set and a white "IskoolaFont.fnt" caption at
+    /// `scale` centred on it (caption tag: tag + 1).
+    engine::MenuItemSprite* createMenuItemSpriteWithLabel(const std::string& normalFrame,
+                                                          const std::string& selectedFrame, const std::string& text,
+                                                          engine::Vec2 position, int tag, MenuCallback callback,
+                                                          engine::Node* parent, engine::Vec2 anchor, float scale);
+    /// A label in "IskoolaFont.fnt" scaled 2 × scale × CMUtility::getScaleFactor(), tagged,
+    /// coloured, anchored and added to `parent` (when given).
+    engine::Label* createLabelWithBMFont(const std::string& text, engine::Vec2 position, int tag,
+                                         engine::Node* parent, float scale, engine::Color3B colour,
+                                         engine::Vec2 anchor);
+    /// The same in "LevelFont.fnt".
+    engine::Label* createLabelWithBMFont2(const std::string& text, engine::Vec2 position, int tag,
+                                          engine::Node* parent, float scale, engine::Color3B colour,
+                                          engine::Vec2 anchor);
+    /// The same in "IskoolaFont2.fnt".
+    engine::Label* createLabelWithBMFont3(const std::string& text, engine::Vec2 position, int tag,
+                                          engine::Node* parent, float scale, engine::Color3B colour,
+                                          engine::Vec2 anchor);
+
+    // Parts of the built-in message box, told apart by tag in its callback.
+    static constexpr int kMessageBoxCatcherTag = -101;
+    static constexpr int kMessageBoxTag = -102;
+    static constexpr int kMessageBoxCatcherMenuTag = -103;
+    static constexpr int kMessageBoxRetryTag = -104;
+    static constexpr int kMessageBoxIgnoreTag = -105;
+
+    /// The built-in message box on `parent`: a full-screen catcher (eats touches outside the box),
+    /// the "MenuBox.png" box with title and message, and "Retry" / "Ignore" buttons that both call
+    /// `callback`. The box stays until the callback's owner removes it (tags -103 and -102).
+    /// Returns the box sprite, or nullptr when `parent` is null or the box image is missing.
+    engine::Sprite* addingMessageBox(engine::Node* parent, MenuCallback callback, const std::string& title,
+                                     const std::string& message);
+
+private:
+    engine::MenuItemSprite* wrapInMenu(engine::Node* normal, engine::Node* selected, engine::Vec2 position, int tag,
+                                       MenuCallback callback, engine::Node* parent);
+    engine::Label* bmfontLabel(const std::string& font, const std::string& text, engine::Vec2 position, int tag,
+                               engine::Node* parent, float scale, engine::Color3B colour, engine::Vec2 anchor);
+};

@@ -1,0 +1,18 @@
+#pragma once
+// WatingScreen: the spinning waiting overlay shown while a server request or host call is
+// outstanding. It swallows every touch while it is shown.
+
+#include "engine/core/touch.hpp"
+#include "menus/CMLayer.h"
+
+class WatingScreen : public CMLayer {
+public:
+    static WatingScreen* createLayer();
+    std::string typeName() const override { return "WatingScreen"; }
+    void onEnter() override;
+    void onExit() override;
+
+private:
+    void build();
+    engine::RefPtr<engine::EventListenerTouchOneByOne> listener_;
+};

@@ -1,0 +1,120 @@
+#include "online/ServerRequest.h"
+
+#include <cstdio>
+
+namespace online {
+
+namespace {
+
+/// A body member: its name and the argument it takes (1 to 9), or a fixed value when arg is 0.
+struct MemberSpec {
+    const char* name;
+    int arg;
+    const char* fixed = "";
+};
+
+struct KindSpec {
+    const char* path;
+    std::vector<MemberSpec> members;
+};
+
+const std::array<KindSpec, kRequestKindCount>& catalogue() {
+    static const std::array<KindSpec, kRequestKindCount> kinds = {{
+        {"/user/login",
+         {{"firstName", 1}, {"lastName", 2}, {"email", 3}, {"facebookId", 4}, {"facebookAccessToken", 5},
+          {"deviceType", 6}, {"deviceToken", 7}, {"countryCode", 8}}},
+        {"/user/guestLogin", {{"username", 1}, {"deviceType", 6}, {"deviceToken", 7}, {"countryCode", 8}, {"uniqueID", 2}}},
+        {"/game/createGame", {{"userId", 1}, {"opponentType", 4}, {"opponentFbId", 2}, {"userName", 3}}},
+        {"/game/createGame", {{"userId", 1}, {"opponentType", 4}, {"opponentId", 2}, {"userName", 3}}},
+        {"/game/createGame", {{"userId", 1}, {"opponentType", 4}, {"userName", 5}}},
+        {"/game/sendChallenge",
+         {{"gameId", 8}, {"userId", 1}, {"score", 5}, {"timeTaken", 6}, {"typeOfRace", 7}, {"ballUsed", 9}}},
+        {"/game/acceptChallenge", {{"gameId", 8}, {"userId", 1}}},
+        {"/game/declineChallenge", {{"gameId", 8}}},
+        {"/game/getAllGuestUsers", {{"userId", 1}}},
+        {"/game/getAllGames", {{"userId", 1}}},
+        {"/game/deleteGame", {{"gameId", 8}, {"userId", 1}}},
+        {"/game/checkUnlockedBalls", {{"userId", 1}}},
+        {"/game/unlockBall", {{"userId", 1}, {"ballUnlock", 9}}},
+        {"/game/resetNotificationCount", {{"userId", 1}}},
+        {"/game/rematch", {{"gameId", 8}, {"userId", 1}}},
+        {"/user/getFbFriends", {{"facebookId", 4}, {"fb_access_token", 5}}},
+        {"/game/setBadge", {{"userId", 1}, {"badge", 0, "0"}, {"getNotifications", 2}}},
+        {"/game/getBadge", {{"userId", 1}}},
+        {"/user/getNotifications", {{"userId", 1}, {"getNotifications", 2}}},
+        {"/game/getLifeUpdates", {{"userId", 1}, {"lifes", 2}}},
+        {"/game/getOverallLeaderboard", {{"userId", 1}, {"ball", 9}}},
+        {"/game/getFriendsLeaderboard", {{"userId", 1}, {"ball", 9}}},
+        {"/game/storeGameScore", {{"userId", 1}, {"score", 5}, {"ballUsed", 9}}},
+        {"/game/cancelGame", {{"userId", 1}, {"gameId", 8}, {"raceType", 7}, {"ballUsed", 9}}},
+        {"/game/setLife", {{"userId", 1}, {"lifes", 2}}},
+        {"/game/getUserGameStatus", {{"userId", 1}}},
+        {"/game/getRecentSearches", {{"userId", 1}}},
+        {"/user/logout", {{"userId", 1}, {"deviceToken", 2}}},
+        {"/game/setBit", {{"bit", 2}, {"gameId", 8}, {"userId", 1}}},
+        {"/user/updateDeviceToken", {{"userId", 1}, {"deviceToken", 2}, {"countryCode", 3}}},
+    }};
+    return kinds;
+}
+
+}  // namespace
+
+bool isRequestKind(int kind) { return kind >= 0 && kind < kRequestKindCount; }
+
+bool isServedByEightArguments(int kind) {
+    return kind == kRequestLogin || kind == kRequestGuestLogin || kind == kRequestGetFbFriends;
+}
+
+std::string requestPath(int kind) { return isRequestKind(kind) ? catalogue()[kind].path : ""; }
+
+RequestMembers requestMembers(int kind, const RequestArguments& args) {
+    RequestMembers members;
+    if (!isRequestKind(kind)) return members;
+    for (const MemberSpec& m : catalogue()[kind].members) {
+        members.emplace_back(m.name, m.arg == 0 ? std::string(m.fixed) : args[m.arg - 1]);
+    }
+    return members;
+}
+
+std::string jsonString(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out.push_back('"');
+    for (const char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char escaped[8];
+                    std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+                    out += escaped;
+                } else {
+                    out.push_back(c);
+                }
+        }
+    }
+    out.push_back('"');
+    return out;
+}
+
+std::string requestBody(int kind, const RequestArguments& args) {
+    std::string body = "{";
+    bool first = true;
+    for (const auto& [name, value] : requestMembers(kind, args)) {
+        if (!first) body += kind == kRequestCancelGame && name == "ballUsed" ? ", " : ",";
+        first = false;
+        body += jsonString(name);
+        body += ':';
+        body += jsonString(value);
+    }
+    body += '}';
+    return body;
+}
+
+}  // namespace online

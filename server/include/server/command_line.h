@@ -1,0 +1,34 @@
+#pragma once
+// The command line of tumblix-server.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "server/server.h"
+
+namespace server {
+
+struct CommandLine {
+    ServerOptions options;
+    bool help = false;
+    /// --grant-lives USER:N, applied to the store before serving.
+    std::vector<std::pair<std::int64_t, std::int64_t>> grants;
+};
+
+/// Parses the arguments after the program name; nullopt with a one-line reason on a bad flag.
+std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args, std::string* error);
+
+/// The text of --help.
+std::string usageText();
+
+/// sqlite: with a file in the user's data directory ($XDG_DATA_HOME, else ~/.local/share), or in
+/// the working directory when neither is known.
+std::string defaultDatabaseUrl();
+
+/// Creates the folder that will hold a sqlite: store's file; false with the reason when it cannot.
+bool prepareDatabaseFolder(const std::string& url, std::string* error);
+
+}  // namespace server

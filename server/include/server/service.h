@@ -1,0 +1,75 @@
+#pragma once
+// The game protocol: every request kind the client sends, answered from the store.
+//
+// A request is one flat JSON object of string members posted to a path; the answer is one JSON
+// object with "status" (1 success, 0 failure) and, on failure, "msg", a sentence for the player.
+// Refusals the player can meet (a name taken, a race already over) are answered with HTTP 200 and
+// status 0, so the client shows the message; malformed requests (not JSON, members missing or of the
+// wrong type, numbers that are not numbers) are answered with HTTP 400 and status 0.
+//
+// The protocol names the player only by the "userId" the client sends: the service checks that the
+// player exists and takes part in the game at hand, but cannot tell whether the sender is that player.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server/database.h"
+#include "server/json.h"
+
+namespace server {
+
+/// A request body: the members that hold strings, and the names of those that hold anything else.
+struct Request {
+    std::map<std::string, std::string, std::less<>> members;
+    std::set<std::string, std::less<>> mistyped;
+
+    /// Parses a body; nullopt (with the reason in error) when it is not one JSON object in valid
+    /// UTF-8 or names a member twice.
+    static std::optional<Request> parse(std::string_view body, std::string* error);
+};
+
+struct Reply {
+    int httpStatus = 200;
+    Json body;
+};
+
+struct ServiceOptions {
+    /// Seconds since the epoch; the system clock when unset.
+    std::function<std::int64_t()> clock;
+    /// Seed of the random-opponent choice; a random seed when 0.
+    std::uint64_t seed = 0;
+};
+
+class Service {
+public:
+    /// The store must be migrated (migrateSchema) and outlive the service.
+    explicit Service(Database& database, ServiceOptions options = {});
+    ~Service();
+    Service(const Service&) = delete;
+    Service& operator=(const Service&) = delete;
+
+    /// Answers one request posted to path. Never throws: store failures become HTTP 500 answers.
+    Reply handle(std::string_view path, const Request& request);
+    /// Whether path is one of the protocol's paths.
+    static bool knows(std::string_view path);
+    /// Every protocol path, in a fixed order.
+    static std::vector<std::string> paths();
+
+    /// Grants lives to a player, handed over by the player's next life-update request. An operator
+    /// tool, not part of the protocol. Returns false when there is no such player.
+    bool grantLives(std::int64_t userId, std::int64_t lives);
+
+    struct Context;
+
+private:
+    std::unique_ptr<Context> context_;
+};
+
+}  // namespace server

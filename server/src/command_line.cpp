@@ -1,0 +1,155 @@
+#include "server/command_line.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace server {
+
+namespace {
+
+constexpr int kDefaultPort = 8080;
+
+bool parseInteger(const std::string& text, std::int64_t min, std::int64_t max, std::int64_t& out) {
+    if (text.empty() || text.size() > 18) return false;
+    std::size_t at = text[0] == '-' ? 1 : 0;
+    if (at == text.size() || text.find_first_not_of("0123456789", at) != std::string::npos) return false;
+    out = std::stoll(text);
+    return out >= min && out <= max;
+}
+
+// HOST:PORT, [IPV6]:PORT, or a bare port.
+bool parseListen(const std::string& text, std::string& host, int& port) {
+    std::string portText = text;
+    if (!text.empty() && text.front() == '[') {
+        const auto close = text.find(']');
+        if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':') return false;
+        host = text.substr(1, close - 1);
+        portText = text.substr(close + 2);
+    } else if (const auto colon = text.rfind(':'); colon != std::string::npos) {
+        host = text.substr(0, colon);
+        portText = text.substr(colon + 1);
+    }
+    std::int64_t value = 0;
+    if (host.empty() || !parseInteger(portText, 0, 65535, value)) return false;
+    port = static_cast<int>(value);
+    return true;
+}
+
+}  // namespace
+
+std::string defaultDatabaseUrl() {
+    std::filesystem::path dir;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+        dir = xdg;
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        dir = std::filesystem::path(home) / ".local" / "share";
+    }
+    if (dir.empty()) return "sqlite:tumblix-server.sqlite";
+    return "sqlite:" + (dir / "tumblix-vortan" / "server.sqlite").string();
+}
+
+bool prepareDatabaseFolder(const std::string& url, std::string* error) {
+    if (url.rfind("sqlite:", 0) != 0) return true;
+    const std::filesystem::path folder = std::filesystem::path(url.substr(7)).parent_path();
+    if (folder.empty()) return true;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        if (error) *error = "cannot create " + folder.string() + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args, std::string* error) {
+    CommandLine line;
+    line.options.port = kDefaultPort;
+    line.options.logFailures = true;
+    const auto bad = [error](const std::string& why) -> std::optional<CommandLine> {
+        if (error) *error = why;
+        return std::nullopt;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& flag = args[i];
+        if (flag == "--help" || flag == "-h") {
+            line.help = true;
+            continue;
+        }
+        if (flag != "--listen" && flag != "--db" && flag != "--threads" && flag != "--grant-lives" &&
+            flag != "--seed" && flag != "--quiet" && flag != "--connections")
+            return bad("unknown flag " + flag + " (see --help)");
+        if (flag == "--quiet") {
+            line.options.logFailures = false;
+            continue;
+        }
+        if (i + 1 >= args.size()) return bad(flag + " needs a value");
+        const std::string& value = args[++i];
+        std::int64_t number = 0;
+        if (flag == "--listen") {
+            if (!parseListen(value, line.options.host, line.options.port))
+                return bad("--listen expects HOST:PORT, got " + value);
+        } else if (flag == "--db") {
+            if (value.rfind("sqlite:", 0) != 0 && value.rfind("postgresql://", 0) != 0 &&
+                value.rfind("postgres://", 0) != 0)
+                return bad("--db expects sqlite:FILE or postgresql://...");
+            if (value == "sqlite:") return bad("--db sqlite: needs a file name");
+            line.options.database = value;
+        } else if (flag == "--threads") {
+            if (!parseInteger(value, 1, 256, number)) return bad("--threads expects 1 to 256, got " + value);
+            line.options.threads = static_cast<int>(number);
+        } else if (flag == "--connections") {
+            if (!parseInteger(value, 1, 256, number)) return bad("--connections expects 1 to 256, got " + value);
+            line.options.storeConnections = static_cast<int>(number);
+        } else if (flag == "--seed") {
+            if (!parseInteger(value, 0, INT64_MAX, number)) return bad("--seed expects a number, got " + value);
+            line.options.seed = static_cast<std::uint64_t>(number);
+        } else {
+            const auto colon = value.find(':');
+            std::int64_t user = 0;
+            if (colon == std::string::npos || !parseInteger(value.substr(0, colon), 1, INT64_MAX, user) ||
+                !parseInteger(value.substr(colon + 1), 1, 1000, number))
+                return bad("--grant-lives expects USER:N (N from 1 to 1000), got " + value);
+            line.grants.emplace_back(user, number);
+        }
+    }
+    if (line.options.database.empty()) line.options.database = defaultDatabaseUrl();
+    return line;
+}
+
+std::string usageText() {
+    return "usage: tumblix-server [--listen HOST:PORT] [--db sqlite:FILE | --db postgresql://...]\n"
+           "                      [--threads N] [--connections N] [--seed N] [--grant-lives USER:N]\n"
+           "                      [--quiet] [--help]\n"
+           "\n"
+           "The reference game server of Tumblix Vortan: the game's JSON-over-HTTP protocol with real storage.\n"
+           "\n"
+           "  --listen HOST:PORT   address to listen on (default 127.0.0.1:" +
+           std::to_string(kDefaultPort) +
+           "; port 0 picks a free one)\n"
+           "  --db sqlite:FILE     SQLite store in a file, WAL mode (default " +
+           defaultDatabaseUrl() +
+           ")\n"
+           "  --db postgresql://USER[:PASSWORD]@HOST[:PORT]/DATABASE\n"
+           "                       PostgreSQL store; several server processes may share one database\n"
+           "  --threads N          HTTP worker threads; each open client connection holds one while it is\n"
+           "                       kept alive (default 64)\n"
+           "  --connections N      store connections shared by the workers (default 8)\n"
+           "  --seed N             seed of the random-opponent choice (default: random)\n"
+           "  --grant-lives USER:N grant N lives to player USER, handed over by the player's next\n"
+           "                       life update (repeatable)\n"
+           "  --quiet              do not log failed requests\n"
+           "  --help               this text\n"
+           "\n"
+           "Endpoints: POST /user/... and /game/... (the game protocol), GET /health,\n"
+           "GET /ID/picture?type=normal&height=H&width=W (a generated profile picture).\n"
+           "\n"
+           "Development behaviour: there is no social network behind this server. Facebook logins are\n"
+           "accepted as the client presents them (the access token is not checked), and a player's\n"
+           "Facebook friends are all the other Facebook players of this server.\n"
+           "Players are identified only by the userId their requests carry; run it on loopback or\n"
+           "behind an authenticating proxy.\n"
+           "\n"
+           "SIGINT or SIGTERM finish the requests under way and stop the server.\n";
+}
+
+}  // namespace server

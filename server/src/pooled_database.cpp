@@ -1,0 +1,114 @@
+#include "pooled_database.h"
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+namespace server {
+
+namespace {
+
+constexpr int kMaxAttempts = 12;
+
+// Spreads retried writers apart so that they stop colliding; grows with each attempt.
+void backOff(int attempt) {
+    thread_local std::minstd_rand jitter{std::random_device{}()};
+    const int ceilingMs = std::min(2 << attempt, 200);
+    std::uniform_int_distribution<int> pick(1, ceilingMs);
+    std::this_thread::sleep_for(std::chrono::milliseconds(pick(jitter)));
+}
+
+}  // namespace
+
+bool Row::isNull(std::size_t column) const { return column >= cells_.size() || !cells_[column].has_value(); }
+
+const std::string& Row::text(std::size_t column) const {
+    static const std::string empty;
+    return isNull(column) ? empty : *cells_[column];
+}
+
+std::int64_t Row::integer(std::size_t column) const {
+    if (isNull(column)) return 0;
+    try {
+        return std::stoll(*cells_[column]);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+std::optional<std::int64_t> Connection::scalar(std::string_view sql, std::initializer_list<Param> params) {
+    auto rows = query(sql, params);
+    if (rows.empty()) return std::nullopt;
+    return rows.front().integer(0);
+}
+
+std::string numberPlaceholders(std::string_view sql) {
+    std::string out;
+    out.reserve(sql.size() + 16);
+    int next = 1;
+    for (char c : sql) {
+        if (c == '?') {
+            out += '$';
+            out += std::to_string(next++);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void PooledDatabase::warmUp() { release(acquire()); }
+
+std::unique_ptr<PooledConnection> PooledDatabase::acquire() {
+    std::unique_lock lock(mutex_);
+    returned_.wait(lock, [this] { return !idle_.empty() || open_ < poolSize_; });
+    if (!idle_.empty()) {
+        auto connection = std::move(idle_.back());
+        idle_.pop_back();
+        return connection;
+    }
+    ++open_;
+    lock.unlock();
+    try {
+        return connect();
+    } catch (...) {
+        lock.lock();
+        --open_;
+        returned_.notify_one();
+        throw;
+    }
+}
+
+void PooledDatabase::release(std::unique_ptr<PooledConnection> connection) {
+    std::lock_guard lock(mutex_);
+    if (connection->broken()) {
+        --open_;
+    } else {
+        idle_.push_back(std::move(connection));
+    }
+    returned_.notify_one();
+}
+
+void PooledDatabase::transaction(Access access, const std::function<void(Connection&)>& work) {
+    for (int attempt = 1;; ++attempt) {
+        auto connection = acquire();
+        try {
+            connection->begin(access);
+            work(*connection);
+            connection->commit();
+            release(std::move(connection));
+            return;
+        } catch (const DatabaseError& error) {
+            connection->rollback();
+            release(std::move(connection));
+            if (!error.transient() || attempt >= kMaxAttempts) throw;
+        } catch (...) {
+            connection->rollback();
+            release(std::move(connection));
+            throw;
+        }
+        backOff(attempt);
+    }
+}
+
+}  // namespace server

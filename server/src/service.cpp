@@ -1,0 +1,296 @@
+#include "server/service.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+
+#include "handlers.h"
+
+namespace server {
+
+namespace {
+
+struct Route {
+    std::string_view path;
+    handlers::Handler handler;
+};
+
+constexpr std::array kRoutes = {
+    Route{"/user/login", handlers::login},
+    Route{"/user/guestLogin", handlers::guestLogin},
+    Route{"/game/createGame", handlers::createGame},
+    Route{"/game/sendChallenge", handlers::sendChallenge},
+    Route{"/game/acceptChallenge", handlers::acceptChallenge},
+    Route{"/game/declineChallenge", handlers::declineChallenge},
+    Route{"/game/getAllGuestUsers", handlers::getAllGuestUsers},
+    Route{"/game/getAllGames", handlers::getAllGames},
+    Route{"/game/deleteGame", handlers::deleteGame},
+    Route{"/game/checkUnlockedBalls", handlers::checkUnlockedBalls},
+    Route{"/game/unlockBall", handlers::unlockBall},
+    Route{"/game/resetNotificationCount", handlers::resetNotificationCount},
+    Route{"/game/rematch", handlers::rematch},
+    Route{"/user/getFbFriends", handlers::getFbFriends},
+    Route{"/game/setBadge", handlers::setBadge},
+    Route{"/game/getBadge", handlers::getBadge},
+    Route{"/user/getNotifications", handlers::getNotifications},
+    Route{"/game/getLifeUpdates", handlers::getLifeUpdates},
+    Route{"/game/getOverallLeaderboard", handlers::overallLeaderboard},
+    Route{"/game/getFriendsLeaderboard", handlers::friendsLeaderboard},
+    Route{"/game/storeGameScore", handlers::storeGameScore},
+    Route{"/game/cancelGame", handlers::cancelGame},
+    Route{"/game/setLife", handlers::setLife},
+    Route{"/game/getUserGameStatus", handlers::userGameStatus},
+    Route{"/game/getRecentSearches", handlers::getRecentSearches},
+    Route{"/user/logout", handlers::logout},
+    Route{"/game/setBit", handlers::setBit},
+    Route{"/user/updateDeviceToken", handlers::updateDeviceToken},
+};
+
+const Route* findRoute(std::string_view path) {
+    for (const Route& route : kRoutes)
+        if (route.path == path) return &route;
+    return nullptr;
+}
+
+Reply failure(int httpStatus, std::string_view message) {
+    Reply reply;
+    reply.httpStatus = httpStatus;
+    reply.body = Json::object().set("status", 0).set("msg", std::string(message));
+    return reply;
+}
+
+std::int64_t systemSeconds() {
+    using namespace std::chrono;
+    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+std::optional<Request> Request::parse(std::string_view body, std::string* error) {
+    // Iterative parsing: deeply nested input cannot exhaust a worker's stack.
+    rapidjson::Document document;
+    document.Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag>(body.data(), body.size());
+    if (document.HasParseError()) {
+        if (error) *error = std::string("malformed JSON: ") + rapidjson::GetParseError_En(document.GetParseError());
+        return std::nullopt;
+    }
+    if (!document.IsObject()) {
+        if (error) *error = "the body must be a JSON object";
+        return std::nullopt;
+    }
+    Request request;
+    for (const auto& member : document.GetObject()) {
+        std::string name(member.name.GetString(), member.name.GetStringLength());
+        if (request.members.count(name) || request.mistyped.count(name)) {
+            if (error) *error = "member \"" + name + "\" appears twice";
+            return std::nullopt;
+        }
+        if (member.value.IsString()) {
+            request.members.emplace(std::move(name),
+                                    std::string(member.value.GetString(), member.value.GetStringLength()));
+        } else {
+            request.mistyped.insert(std::move(name));
+        }
+    }
+    return request;
+}
+
+std::int64_t Context::pick(std::int64_t count) {
+    std::lock_guard lock(randomMutex);
+    return std::uniform_int_distribution<std::int64_t>(0, count - 1)(random);
+}
+
+Service::Service(Database& database, ServiceOptions options)
+    : context_(new Context{database, options.clock ? options.clock : systemSeconds, {}, {}}) {
+    context_->random.seed(options.seed != 0 ? options.seed : std::random_device{}());
+}
+
+Service::~Service() = default;
+
+bool Service::knows(std::string_view path) { return findRoute(path) != nullptr; }
+
+std::vector<std::string> Service::paths() {
+    std::vector<std::string> all;
+    for (const Route& route : kRoutes) all.emplace_back(route.path);
+    return all;
+}
+
+Reply Service::handle(std::string_view path, const Request& request) {
+    const Route* route = findRoute(path);
+    if (route == nullptr) return failure(404, "Unknown request");
+    try {
+        Json body = route->handler(*context_, request);
+        Json answer = Json::object().set("status", 1);
+        for (const auto& [name, value] : body.members()) answer.set(name, value);
+        return Reply{200, std::move(answer)};
+    } catch (const Refusal& refusal) {
+        return failure(200, refusal.what());
+    } catch (const BadRequest& bad) {
+        return failure(400, bad.what());
+    } catch (const std::exception& error) {
+        // A store fault: logged for the operator, the player only learns that it failed.
+        std::fprintf(stderr, "server: %.*s failed: %s\n", static_cast<int>(path.size()), path.data(),
+                     error.what());
+        return failure(500, "The server could not complete the request, please try again");
+    }
+}
+
+bool Service::grantLives(std::int64_t userId, std::int64_t lives) {
+    bool found = false;
+    context_->db.transaction(Access::Write, [&](Connection& c) {
+        found = c.scalar("UPDATE users SET lives_granted = lives_granted + ? WHERE id = ? RETURNING id",
+                         {lives, userId})
+                    .has_value();
+    });
+    return found;
+}
+
+// ---- shared handler support ----------------------------------------------------------------------
+
+const std::string& requireText(const Request& request, std::string_view name) {
+    if (request.mistyped.count(name)) throw BadRequest("member \"" + std::string(name) + "\" must be a string");
+    const auto found = request.members.find(name);
+    if (found == request.members.end()) throw BadRequest("missing member \"" + std::string(name) + "\"");
+    return found->second;
+}
+
+std::string optionalText(const Request& request, std::string_view name) {
+    if (request.mistyped.count(name)) throw BadRequest("member \"" + std::string(name) + "\" must be a string");
+    const auto found = request.members.find(name);
+    return found == request.members.end() ? std::string() : found->second;
+}
+
+std::int64_t requireNumber(const Request& request, std::string_view name, std::int64_t min, std::int64_t max) {
+    const std::string& text = requireText(request, name);
+    std::size_t at = 0;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '-' || text[at] == '+')) negative = text[at++] == '-';
+    if (at == text.size() || text.size() - at > 18) {
+        throw BadRequest("member \"" + std::string(name) + "\" must hold a number");
+    }
+    std::int64_t value = 0;
+    for (; at < text.size(); ++at) {
+        if (text[at] < '0' || text[at] > '9') throw BadRequest("member \"" + std::string(name) + "\" must hold a number");
+        value = value * 10 + (text[at] - '0');
+    }
+    if (negative) value = -value;
+    if (value < min || value > max) throw BadRequest("member \"" + std::string(name) + "\" is out of range");
+    return value;
+}
+
+std::int64_t requireId(const Request& request, std::string_view name) {
+    return requireNumber(request, name, 1, (std::int64_t{1} << 53));
+}
+
+namespace {
+
+bool hasControl(std::string_view text) {
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7f) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string cleanName(const std::string& text, std::string_view what, std::size_t maxBytes) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) throw Refusal("Please enter a " + std::string(what));
+    const auto last = text.find_last_not_of(' ');
+    std::string name = text.substr(first, last - first + 1);
+    if (hasControl(name)) throw BadRequest("the " + std::string(what) + " holds control characters");
+    if (name.size() > maxBytes) {
+        throw Refusal("The " + std::string(what) + " is too long (at most " + std::to_string(maxBytes) +
+                      " characters)");
+    }
+    return name;
+}
+
+std::string foldName(std::string_view text) {
+    std::string key(text);
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return key;
+}
+
+std::string cleanToken(const std::string& text, std::string_view what, std::size_t maxBytes) {
+    if (hasControl(text) || text.size() > maxBytes) throw BadRequest("invalid " + std::string(what));
+    return text;
+}
+
+bool isValidFacebookId(std::string_view id) {
+    if (id.empty() || id.size() > 64) return false;
+    for (const char c : id) {
+        const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
+                        c == '-';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+std::string cleanCountryCode(std::string_view text) {
+    if (text.size() < 2 || text.size() > 3) return {};
+    std::string code(text);
+    for (char& c : code) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c < 'A' || c > 'Z') return {};
+    }
+    return code;
+}
+
+namespace {
+
+constexpr const char* kPlayerColumns =
+    "SELECT id, kind, facebook_id, name, email, device_token, country_code, notifications, badge, lives,"
+    " lives_granted, balls_unlocked, max_score, max_score_ball FROM users WHERE ";
+
+Player playerFrom(const Row& row) {
+    Player p;
+    p.id = row.integer(0);
+    p.kind = static_cast<int>(row.integer(1));
+    p.facebookId = row.text(2);
+    p.name = row.text(3);
+    p.email = row.text(4);
+    p.deviceToken = row.text(5);
+    p.countryCode = row.text(6);
+    p.notifications = row.integer(7);
+    p.badge = row.integer(8);
+    p.lives = row.integer(9);
+    p.livesGranted = row.integer(10);
+    p.ballsUnlocked = row.integer(11);
+    p.maxScore = row.integer(12);
+    p.maxScoreBall = row.integer(13);
+    return p;
+}
+
+}  // namespace
+
+std::optional<Player> findPlayer(Connection& c, std::string_view where, std::initializer_list<Param> params) {
+    const auto rows = c.query(std::string(kPlayerColumns) + std::string(where), params);
+    if (rows.empty()) return std::nullopt;
+    return playerFrom(rows.front());
+}
+
+Player loadPlayer(Connection& c, std::int64_t id) {
+    auto player = findPlayer(c, "id = ?", {id});
+    if (!player) throw Refusal("Unknown player, please log in again");
+    return *player;
+}
+
+int deviceTokenBit(const Player& player) {
+    return !player.deviceToken.empty() && player.deviceToken != "123456789" ? 1 : 0;
+}
+
+int countryFlagBit(const Player& player) { return player.countryCode.empty() ? 0 : 1; }
+
+std::string boardCountry(const Player& player) {
+    return player.countryCode.empty() ? std::string("blank") : player.countryCode;
+}
+
+std::string decimal(std::int64_t value) { return std::to_string(value); }
+
+}  // namespace server

@@ -1,0 +1,83 @@
+#pragma once
+// Shared pieces of the request handlers: reading members, refusing, loading players.
+
+#include <cstdint>
+#include <mutex>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+#include "server/service.h"
+
+namespace server {
+
+struct Service::Context {
+    Database& db;
+    std::function<std::int64_t()> clock;
+    std::mutex randomMutex;
+    std::mt19937_64 random;
+
+    std::int64_t now() const { return clock(); }
+    /// A uniform pick in [0, count).
+    std::int64_t pick(std::int64_t count);
+};
+
+using Context = Service::Context;
+
+/// The player's request was understood and is refused: status 0 with a message, HTTP 200.
+struct Refusal : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+/// The request is malformed: status 0 with a message, HTTP 400.
+struct BadRequest : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+/// A required string member; BadRequest when missing or not a string.
+const std::string& requireText(const Request& request, std::string_view name);
+/// An optional string member ("" when absent); BadRequest when present but not a string.
+std::string optionalText(const Request& request, std::string_view name);
+/// A required member holding a decimal integer within [min, max].
+std::int64_t requireNumber(const Request& request, std::string_view name, std::int64_t min, std::int64_t max);
+/// A required member holding a record id (a positive integer).
+std::int64_t requireId(const Request& request, std::string_view name);
+/// A display name or search term: trimmed, 1 to maxBytes bytes, no control characters.
+std::string cleanName(const std::string& text, std::string_view what, std::size_t maxBytes);
+/// A name folded to ASCII lower case, the key that names are compared by.
+std::string foldName(std::string_view text);
+/// A device token or similar free text: at most maxBytes, no control characters; BadRequest otherwise.
+std::string cleanToken(const std::string& text, std::string_view what, std::size_t maxBytes);
+/// A Facebook id as the client may use it in a file name: 1 to 64 of [A-Za-z0-9_-].
+bool isValidFacebookId(std::string_view id);
+/// A country code as stored: 2 or 3 ASCII letters in upper case, or "" when the text is not one.
+std::string cleanCountryCode(std::string_view text);
+
+constexpr std::int64_t kMaxLives = 1000;
+constexpr std::int64_t kMaxScore = 2147483647;
+constexpr int kBallCount = 10;
+constexpr int kShortRace = 11;
+constexpr int kLongRace = 13;
+
+/// The columns of a player that the handlers read.
+struct Player {
+    std::int64_t id = 0;
+    int kind = 0;  // 0 Facebook, 1 guest
+    std::string facebookId, name, email, deviceToken, countryCode;
+    std::int64_t notifications = 1, badge = 0, lives = 0, livesGranted = 0, ballsUnlocked = 1;
+    std::int64_t maxScore = 0, maxScoreBall = 0;
+};
+
+/// The player with this id; Refusal when there is none.
+Player loadPlayer(Connection& c, std::int64_t id);
+std::optional<Player> findPlayer(Connection& c, std::string_view where, std::initializer_list<Param> params);
+
+/// 1 when the store holds a usable push token for the player (the placeholder token is not one).
+int deviceTokenBit(const Player& player);
+int countryFlagBit(const Player& player);
+/// The country code as the boards show it: "blank" when none is stored.
+std::string boardCountry(const Player& player);
+
+std::string decimal(std::int64_t value);
+
+}  // namespace server

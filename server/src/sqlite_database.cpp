@@ -1,0 +1,179 @@
+// SQLite store: one file in WAL mode, so readers never wait for the writer. Write transactions
+// start with BEGIN IMMEDIATE, taking the write lock up front, so two writers queue instead of
+// deadlocking on a lock upgrade. Within one process writers queue on a mutex, which hands the lock
+// over at once; SQLite's busy timeout, which polls with growing sleeps, is left for writers in other
+// processes.
+
+#include <sqlite3.h>
+
+#include <mutex>
+#include <unordered_map>
+
+#include "pooled_database.h"
+#include "stores.h"
+
+namespace server {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+bool isTransient(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED || code == SQLITE_CONSTRAINT_UNIQUE ||
+           code == SQLITE_CONSTRAINT_PRIMARYKEY;
+}
+
+class SqliteConnection final : public PooledConnection {
+public:
+    SqliteConnection(const std::string& file, std::mutex& writers) : writers_(writers) {
+        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+        const int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
+        if (rc != SQLITE_OK) {
+            std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+            sqlite3_close(db_);
+            db_ = nullptr;
+            throw DatabaseError("sqlite: cannot open " + file + ": " + message, false);
+        }
+        sqlite3_extended_result_codes(db_, 1);
+        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        run("PRAGMA journal_mode=WAL");
+        run("PRAGMA synchronous=NORMAL");
+        run("PRAGMA foreign_keys=ON");
+    }
+
+    ~SqliteConnection() override {
+        for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
+        sqlite3_close(db_);
+    }
+
+    std::vector<Row> query(std::string_view sql, std::initializer_list<Param> params) override {
+        return execute(sql, params.begin(), params.end());
+    }
+    std::vector<Row> queryList(std::string_view sql, const std::vector<Param>& params) override {
+        return execute(sql, params.data(), params.data() + params.size());
+    }
+    Dialect dialect() const override { return Dialect::Sqlite; }
+
+    void begin(Access access) override {
+        if (access == Access::Read) {
+            run("BEGIN");
+            return;
+        }
+        writers_.lock();
+        holding_ = true;
+        try {
+            run("BEGIN IMMEDIATE");
+        } catch (...) {
+            releaseWriters();
+            throw;
+        }
+    }
+    void commit() override {
+        run("COMMIT");
+        releaseWriters();
+    }
+    void rollback() noexcept override {
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        releaseWriters();
+    }
+
+private:
+    void releaseWriters() noexcept {
+        if (!holding_) return;
+        holding_ = false;
+        writers_.unlock();
+    }
+
+    void run(const char* sql) { execute(sql, static_cast<const Param*>(nullptr), nullptr); }
+
+    [[noreturn]] void fail(int code) const {
+        throw DatabaseError(std::string("sqlite: ") + sqlite3_errmsg(db_), isTransient(code));
+    }
+
+    sqlite3_stmt* prepare(std::string_view sql) {
+        std::string key(sql);
+        if (auto found = statements_.find(key); found != statements_.end()) return found->second;
+        sqlite3_stmt* statement = nullptr;
+        const int rc = sqlite3_prepare_v3(db_, key.data(), static_cast<int>(key.size()),
+                                          SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+        if (rc != SQLITE_OK) fail(rc);
+        statements_.emplace(std::move(key), statement);
+        return statement;
+    }
+
+    std::vector<Row> execute(std::string_view sql, const Param* first, const Param* last) {
+        sqlite3_stmt* statement = prepare(sql);
+        struct Reset {
+            sqlite3_stmt* s;
+            ~Reset() {
+                sqlite3_reset(s);
+                sqlite3_clear_bindings(s);
+            }
+        } reset{statement};
+        int index = 1;
+        for (const Param* p = first; p != last; ++p, ++index) {
+            int rc = SQLITE_OK;
+            if (const auto* number = std::get_if<std::int64_t>(p)) {
+                rc = sqlite3_bind_int64(statement, index, *number);
+            } else if (const auto* text = std::get_if<std::string>(p)) {
+                rc = sqlite3_bind_text64(statement, index, text->data(), text->size(), SQLITE_TRANSIENT,
+                                         SQLITE_UTF8);
+            } else {
+                rc = sqlite3_bind_null(statement, index);
+            }
+            if (rc != SQLITE_OK) fail(rc);
+        }
+        std::vector<Row> rows;
+        const int columns = sqlite3_column_count(statement);
+        for (;;) {
+            const int rc = sqlite3_step(statement);
+            if (rc == SQLITE_DONE) break;
+            if (rc != SQLITE_ROW) fail(rc);
+            std::vector<std::optional<std::string>> cells;
+            cells.reserve(columns);
+            for (int c = 0; c < columns; ++c) {
+                if (sqlite3_column_type(statement, c) == SQLITE_NULL) {
+                    cells.emplace_back(std::nullopt);
+                } else {
+                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
+                    cells.emplace_back(std::string(text, sqlite3_column_bytes(statement, c)));
+                }
+            }
+            rows.emplace_back(std::move(cells));
+        }
+        return rows;
+    }
+
+    std::mutex& writers_;
+    bool holding_ = false;
+    sqlite3* db_ = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt*> statements_;
+};
+
+class SqliteDatabase final : public PooledDatabase {
+public:
+    SqliteDatabase(std::string file, int poolSize) : PooledDatabase(poolSize), file_(std::move(file)) {
+        warmUp();
+    }
+    Dialect dialect() const override { return Dialect::Sqlite; }
+    std::string description() const override { return "sqlite:" + file_; }
+
+protected:
+    std::unique_ptr<PooledConnection> connect() override {
+        return std::make_unique<SqliteConnection>(file_, writers_);
+    }
+
+private:
+    std::string file_;
+    std::mutex writers_;
+};
+
+}  // namespace
+
+std::unique_ptr<Database> openSqliteDatabase(const std::string& file, int poolSize) {
+    if (file.empty()) throw DatabaseError("sqlite: no file given", false);
+    return std::make_unique<SqliteDatabase>(file, poolSize);
+}
+
+}  // namespace server

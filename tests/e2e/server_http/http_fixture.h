@@ -1,0 +1,85 @@
+#pragma once
+// A server started in-process on a free loopback port with a fresh SQLite file, and a client.
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <rapidjson/document.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "server/server.h"
+
+namespace http_test {
+
+struct Answer {
+    int httpStatus = -1;
+    std::string body;
+    rapidjson::Document json;
+
+    bool isJsonObject() const { return !json.HasParseError() && json.IsObject(); }
+    int status() const {
+        return isJsonObject() && json.HasMember("status") && json["status"].IsInt() ? json["status"].GetInt() : -1;
+    }
+    std::string text(const char* key) const {
+        return isJsonObject() && json.HasMember(key) && json[key].IsString() ? json[key].GetString() : "";
+    }
+};
+
+inline std::string freshFolder(const std::string& name) {
+    const auto dir = std::filesystem::path(::testing::TempDir()) /
+                     ("tumblix-server-" + name + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}
+
+class ServerFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = freshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        server::ServerOptions options;
+        options.database = "sqlite:" + folder_ + "/server.sqlite";
+        options.threads = threads();
+        options.seed = 7;
+        server_ = std::make_unique<server::Server>(options);
+        std::string error;
+        ASSERT_TRUE(server_->start(&error)) << error;
+        ASSERT_GT(server_->port(), 0);
+    }
+
+    void TearDown() override {
+        if (server_) server_->stop();
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+
+    virtual int threads() const { return 8; }
+
+    std::unique_ptr<httplib::Client> client() const {
+        auto c = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
+        c->set_keep_alive(true);
+        c->set_tcp_nodelay(true);
+        c->set_read_timeout(10);
+        return c;
+    }
+
+    Answer post(httplib::Client& c, const std::string& path, const std::string& body) const {
+        Answer answer;
+        const auto result = c.Post(path.c_str(), body, "application/json; charset=utf-8");
+        if (!result) return answer;
+        answer.httpStatus = result->status;
+        answer.body = result->body;
+        answer.json.Parse(answer.body.c_str());
+        return answer;
+    }
+
+    Answer post(const std::string& path, const std::string& body) const { return post(*client(), path, body); }
+
+    std::string folder_;
+    std::unique_ptr<server::Server> server_;
+};
+
+}  // namespace http_test

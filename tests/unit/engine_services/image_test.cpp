@@ -1,0 +1,172 @@
+#include "engine/services/image.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+#include <zlib.h>
+
+#include "test_support.hpp"
+
+namespace {
+
+using engine::Image;
+using engine::ImageFormat;
+using engine::PngChannels;
+using services_test::readBytes;
+using services_test::TempDir;
+
+/// A picture with four coloured quadrants, alpha falling off to the right.
+Image quadrants(int w, int h) {
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w * h * 4));
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = &rgba[static_cast<std::size_t>((y * w + x) * 4)];
+            const bool right = x >= w / 2;
+            const bool bottom = y >= h / 2;
+            p[0] = right ? 240 : 10;
+            p[1] = bottom ? 220 : 30;
+            p[2] = (right != bottom) ? 200 : 40;
+            p[3] = static_cast<std::uint8_t>(255 - x * 255 / w);
+        }
+    }
+    return Image(w, h, std::move(rgba));
+}
+
+/// JPEG bytes of the picture (alpha dropped), made with libjpeg at high quality.
+std::vector<std::uint8_t> encodeJpeg(const Image& image) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(image.width());
+    info.image_height = static_cast<JDIMENSION>(image.height());
+    info.input_components = 4;
+    info.in_color_space = JCS_EXT_RGBA;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        auto* row = const_cast<JSAMPROW>(image.pixels().data() +
+                                         info.next_scanline * static_cast<std::size_t>(image.width()) * 4);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::vector<std::uint8_t> bytes(buffer, buffer + size);
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return bytes;
+}
+
+std::vector<std::uint8_t> toBytes(const std::string& s) {
+    return {s.begin(), s.end()};
+}
+
+/// PNG colour type from the IHDR chunk: 2 RGB, 6 RGBA.
+int pngColourType(const std::vector<std::uint8_t>& png) {
+    return png.size() > 25 ? png[25] : -1;
+}
+
+/// Compares colours (not alpha). With a tolerance (lossy JPEG), only pixels away from the quadrant
+/// edges count, where chroma subsampling blurs by design.
+void expectNear(const Image& a, const Image& b, int tolerance) {
+    ASSERT_EQ(a.width(), b.width());
+    ASSERT_EQ(a.height(), b.height());
+    const int w = a.width();
+    const int h = a.height();
+    int worst = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const bool nearEdge = std::abs(x - w / 2) < 4 || std::abs(y - h / 2) < 4;
+            if (tolerance > 0 && nearEdge) continue;
+            for (int c = 0; c < 3; ++c) {
+                const auto i = static_cast<std::size_t>((y * w + x) * 4 + c);
+                worst = std::max(worst, std::abs(int(a.pixels()[i]) - int(b.pixels()[i])));
+            }
+        }
+    }
+    EXPECT_LE(worst, tolerance);
+}
+
+TEST(Image, PngRoundTripKeepsPixelsAndAlpha) {
+    const Image original = quadrants(37, 20);
+    const auto png = original.encodePng(PngChannels::rgba);
+    EXPECT_EQ(Image::detectFormat(png), ImageFormat::png);
+    EXPECT_EQ(pngColourType(png), 6);
+    const auto decoded = Image::decode(png);
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_TRUE(decoded->hasAlpha());
+    EXPECT_EQ(decoded->pixels(), original.pixels());
+}
+
+TEST(Image, DecodedPicturesWriteBackAsRgbPng) {
+    const Image source = quadrants(64, 48);
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        int tolerance;
+    } cases[] = {
+        {"png", source.encodePng(PngChannels::rgba), 0},
+        {"jpeg", encodeJpeg(source), 12},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto decoded = Image::decode(c.bytes);
+        ASSERT_TRUE(decoded.has_value());
+        EXPECT_EQ(decoded->hasAlpha(), std::string(c.name) == "png");
+        expectNear(*decoded, source, c.tolerance);
+
+        const std::string path = dir.file(std::string("1000") + c.name + ".png");
+        ASSERT_TRUE(decoded->writePng(path, PngChannels::rgb));
+        const auto written = toBytes(readBytes(path));
+        EXPECT_EQ(pngColourType(written), 2) << "written without an alpha channel";
+        const auto reread = Image::load(path);
+        ASSERT_TRUE(reread.has_value());
+        EXPECT_FALSE(reread->hasAlpha());
+        expectNear(*reread, *decoded, 0);
+        for (std::size_t i = 3; i < reread->pixels().size(); i += 4) ASSERT_EQ(reread->pixels()[i], 255);
+    }
+}
+
+TEST(Image, RejectsBytesThatAreNotAUsablePicture) {
+    const auto png = quadrants(16, 16).encodePng();
+    const auto jpeg = encodeJpeg(quadrants(16, 16));
+    // A PNG whose header claims a picture far larger than allowed (with a valid header checksum).
+    auto huge = png;
+    const std::uint32_t side = 1u << 20;
+    for (int i = 0; i < 4; ++i) huge[16 + i] = huge[20 + i] = static_cast<std::uint8_t>(side >> (24 - 8 * i));
+    const auto crc = static_cast<std::uint32_t>(crc32(0, huge.data() + 12, 17));
+    for (int i = 0; i < 4; ++i) huge[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    } cases[] = {
+        {"empty", {}},
+        {"text", toBytes("<html>not found</html>")},
+        {"truncated png",
+         std::vector<std::uint8_t>(png.begin(), png.begin() + static_cast<long>(png.size() / 2))},
+        {"truncated jpeg", std::vector<std::uint8_t>(jpeg.begin(), jpeg.begin() + 40)},
+        {"png signature only", std::vector<std::uint8_t>(png.begin(), png.begin() + 8)},
+        {"huge png", huge},
+    };
+    services_test::LogCapture logs;
+    for (const auto& c : cases) EXPECT_FALSE(Image::decode(c.bytes).has_value()) << c.name;
+    EXPECT_FALSE(logs.lines().empty());
+}
+
+TEST(Image, WriteFailureLeavesNoFile) {
+    TempDir dir;
+    services_test::LogCapture logs;
+    EXPECT_FALSE(quadrants(4, 4).writePng(dir.file("missing-folder/pic.png")));
+    EXPECT_FALSE(Image().writePng(dir.file("empty.png")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("empty.png")));
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+#pragma once
+// A tiny bitmap font written to a temporary folder: 'A' and 'V' are solid 10 x 11 blocks on a
+// 64 x 64 page (A white, V half-transparent), a space advances 4, kerning "AV" = -1.
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/services/image.hpp"
+
+namespace engine::testing {
+
+class FontFixture {
+public:
+    FontFixture() {
+        dir = std::filesystem::temp_directory_path() /
+              ("tumblix_ui_font_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        std::filesystem::create_directories(dir);
+        std::vector<std::uint8_t> rgba(64 * 64 * 4, 0);
+        auto fill = [&](int x0, int y0, std::uint8_t alpha) {
+            for (int y = y0; y < y0 + 11; ++y) {
+                for (int x = x0; x < x0 + 10; ++x) {
+                    std::uint8_t* p = &rgba[static_cast<std::size_t>(y * 64 + x) * 4];
+                    p[0] = p[1] = p[2] = 255;
+                    p[3] = alpha;
+                }
+            }
+        };
+        fill(1, 1, 255);
+        fill(12, 1, 128);
+        Image(64, 64, std::move(rgba)).writePng((dir / "demo_0.png").string());
+        write("demo.fnt",
+              "info face=\"Demo Sans\" size=16 unicode=1\n"
+              "common lineHeight=18 base=14 scaleW=64 scaleH=64 pages=1 packed=0\n"
+              "page id=0 file=\"demo_0.png\"\n"
+              "chars count=3\n"
+              "char id=32 x=0 y=0 width=0 height=0 xoffset=0 yoffset=14 xadvance=4 page=0 chnl=15\n"
+              "char id=65 x=1 y=1 width=10 height=11 xoffset=0 yoffset=3 xadvance=10 page=0 chnl=15\n"
+              "char id=86 x=12 y=1 width=10 height=11 xoffset=0 yoffset=3 xadvance=10 page=0 chnl=15\n"
+              "kernings count=1\n"
+              "kerning first=65 second=86 amount=-1\n");
+    }
+    ~FontFixture() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+    void write(const std::string& name, const std::string& text) const {
+        std::ofstream(dir / name, std::ios::binary) << text;
+    }
+
+    std::filesystem::path dir;
+};
+
+inline const char* kSystemTTF = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+}  // namespace engine::testing

@@ -1,0 +1,145 @@
+// The game binary's command line and input script: what is accepted, and the one-line errors
+// for what is not.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "harness_options.hpp"
+#include "input_script.hpp"
+
+namespace {
+
+std::optional<harness::Options> parse(std::vector<const char*> args, std::string* error) {
+    args.insert(args.begin(), "tumblix");
+    return harness::parseOptions(static_cast<int>(args.size()), args.data(), error);
+}
+
+TEST(HarnessOptions, ReadsEveryFlag) {
+    std::string error;
+    const auto options = parse({"--headless", "--frames", "120", "--scene", "game:3", "--data-dir", "/tmp/d",
+                                "--seed", "42", "--now", "1700000000.5", "--input", "in.json", "--host",
+                                "host.json", "--server", "http://127.0.0.1:9000", "--screenshot", "60:a.png",
+                                "--screenshot", "90:b.png", "--dump", "60:scene.json", "--pref",
+                                "keyForNumberOfLivesUsed=int:5", "--pref", "Sound=float:0.5", "--pref",
+                                "name=string:a=b:c", "--pref", "flag=bool:true", "--report", "r.json",
+                                "--size", "1024x768"},
+                               &error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_TRUE(options->headless);
+    EXPECT_EQ(*options->frames, 120u);
+    EXPECT_EQ(options->scene, "game:3");
+    EXPECT_EQ(options->dataDir, "/tmp/d");
+    EXPECT_EQ(*options->seed, 42u);
+    EXPECT_DOUBLE_EQ(*options->now, 1700000000.5);
+    EXPECT_EQ(options->inputFile, "in.json");
+    EXPECT_EQ(options->hostFile, "host.json");
+    EXPECT_EQ(options->server, "http://127.0.0.1:9000");
+    ASSERT_EQ(options->screenshots.size(), 2u);
+    EXPECT_EQ(options->screenshots[1].frame, 90u);
+    EXPECT_EQ(options->screenshots[1].path, "b.png");
+    ASSERT_EQ(options->dumps.size(), 1u);
+    ASSERT_EQ(options->prefs.size(), 4u);
+    EXPECT_EQ(options->prefs[0].type, harness::PrefSeed::Type::integer);
+    EXPECT_EQ(options->prefs[0].intValue, 5);
+    EXPECT_DOUBLE_EQ(options->prefs[1].realValue, 0.5);
+    EXPECT_EQ(options->prefs[2].key, "name");
+    EXPECT_EQ(options->prefs[2].stringValue, "a=b:c");
+    EXPECT_TRUE(options->prefs[3].boolValue);
+    EXPECT_EQ(options->reportFile, "r.json");
+    EXPECT_EQ(options->width, 1024);
+    EXPECT_EQ(options->height, 768);
+}
+
+TEST(HarnessOptions, DefaultsNeedNoFlags) {
+    std::string error;
+    const auto options = parse({}, &error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_FALSE(options->headless);
+    EXPECT_FALSE(options->frames);
+    EXPECT_EQ(options->server, "embedded");
+    EXPECT_TRUE(options->scene.empty());
+}
+
+struct BadCase {
+    std::vector<const char*> args;
+    const char* mentions;  // the error line names the fault
+};
+
+TEST(HarnessOptions, RejectsBadFlagsWithOneLine) {
+    const std::vector<BadCase> cases = {
+        {{"--bogus"}, "unknown flag --bogus"},
+        {{"--frames"}, "--frames needs a value"},
+        {{"--frames", "0"}, "--frames"},
+        {{"--frames", "12x"}, "12x"},
+        {{"--frames", "-3"}, "-3"},
+        {{"--seed", "abc"}, "abc"},
+        {{"--now", "nan"}, "nan"},
+        {{"--screenshot", "60"}, "FRAME:PATH"},
+        {{"--screenshot", "x:a.png"}, "FRAME:PATH"},
+        {{"--dump", "10:"}, "FRAME:PATH"},
+        {{"--pref", "novalue"}, "KEY=TYPE:VALUE"},
+        {{"--pref", "k=int:1.5"}, "not an integer"},
+        {{"--pref", "k=bool:yes"}, "true or false"},
+        {{"--pref", "k=list:1"}, "unknown type"},
+        {{"--pref", "=int:1"}, "KEY=TYPE:VALUE"},
+        {{"--server", "ftp://x"}, "embedded or an http(s) URL"},
+        {{"--size", "10x10"}, "WxH"},
+        {{"--scene", ":3"}, "NAME[:ARG]"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(parse(c.args, &error)) << c.args[0];
+        EXPECT_NE(error.find(c.mentions), std::string::npos) << "error was: " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
+    }
+}
+
+TEST(InputScript, ReadsTouchesAndApplicationEventsSortedByFrame) {
+    std::string error;
+    const auto events = harness::parseInputScript(R"([
+        {"frame": 20, "type": "ended", "id": 1, "x": 5, "y": 6.5},
+        {"frame": 10, "type": "began", "x": 1, "y": 2},
+        {"frame": 20, "type": "background"},
+        {"frame": 25, "type": "clock", "seconds": 600},
+        {"frame": 30, "type": "foreground"}
+    ])",
+                                                  &error);
+    ASSERT_TRUE(events) << error;
+    ASSERT_EQ(events->size(), 5u);
+    EXPECT_EQ((*events)[0].type, harness::ScriptEvent::Type::began);
+    EXPECT_EQ((*events)[0].id, 0);
+    EXPECT_EQ((*events)[1].type, harness::ScriptEvent::Type::ended);  // stable within frame 20
+    EXPECT_EQ((*events)[1].id, 1);
+    EXPECT_DOUBLE_EQ((*events)[1].y, 6.5);
+    EXPECT_EQ((*events)[2].type, harness::ScriptEvent::Type::background);
+    EXPECT_DOUBLE_EQ((*events)[3].seconds, 600);
+}
+
+TEST(InputScript, RejectsMalformedScripts) {
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"[", "malformed JSON"},
+        {R"({"frame": 1})", "JSON list"},
+        {R"([1])", "event 0 is not an object"},
+        {R"([{"type": "began", "x": 1, "y": 1}])", "\"frame\""},
+        {R"([{"frame": -1, "type": "began", "x": 1, "y": 1}])", "\"frame\""},
+        {R"([{"frame": 1, "type": "tap", "x": 1, "y": 1}])", "unknown \"type\""},
+        {R"([{"frame": 1, "type": "began", "x": 1}])", "\"x\" and \"y\""},
+        {R"([{"frame": 1, "type": "moved", "id": "a", "x": 1, "y": 1}])", "\"id\""},
+        {R"([{"frame": 1, "type": "clock"}])", "\"seconds\""},
+        {R"([{"frame": 1, "type": "background"}, {"frame": 2, "type": "clock", "seconds": -5}])", "event 1"},
+    };
+    for (const auto& [text, mentions] : cases) {
+        std::string error;
+        EXPECT_FALSE(harness::parseInputScript(text, &error)) << text;
+        EXPECT_NE(error.find(mentions), std::string::npos) << text << " gave: " << error;
+    }
+}
+
+TEST(InputScript, UnreadableFileIsAnError) {
+    std::string error;
+    EXPECT_FALSE(harness::loadInputScript("/nonexistent/input.json", &error));
+    EXPECT_NE(error.find("cannot read /nonexistent/input.json"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+// The server's small pieces: answer writing, request reading, the command line, URL redaction and
+// the generated pictures.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "server/avatar.h"
+#include "server/command_line.h"
+#include "server/database.h"
+#include "server/json.h"
+#include "server/service.h"
+
+namespace {
+
+TEST(Json, DumpsMembersInOrderAndEscapesText) {
+    server::Json answer = server::Json::object();
+    answer.set("status", 1).set("msg", "a\"b\\c\n\x01").set("list", server::Json::array().push("x").push(-5));
+    answer.set("status", 0);  // replaces, keeps the place
+    EXPECT_EQ(answer.dump(), R"({"status":0,"msg":"a\"b\\c\n\u0001","list":["x",-5]})");
+    EXPECT_EQ(server::Json("h\xc3\xa9").dump(), "\"h\xc3\xa9\"") << "UTF-8 passes through";
+    EXPECT_EQ(answer.find("list")->at(1).number(), -5);
+    EXPECT_TRUE(answer.find("list")->at(7).isNull());
+    EXPECT_EQ(answer.find("nothing"), nullptr);
+}
+
+TEST(RequestParse, KeepsStringMembersAndNotesOthers) {
+    std::string error;
+    const auto request = server::Request::parse(R"({"userId":"5","score":7,"name":"a\"b","x":null})", &error);
+    ASSERT_TRUE(request) << error;
+    EXPECT_EQ(request->members.at("userId"), "5");
+    EXPECT_EQ(request->members.at("name"), "a\"b");
+    EXPECT_EQ(request->mistyped.count("score"), 1u);
+    EXPECT_EQ(request->mistyped.count("x"), 1u);
+}
+
+TEST(RequestParse, RefusesWhatIsNotOneFlatObject) {
+    const std::vector<std::string> bodies = {
+        "", "   ", "{", "[]", "\"text\"", "42", "null", R"({"a":"1",})", R"({"a":"1"} trailing)",
+        R"({"a":"1","a":"2"})",              // a member named twice
+        std::string("{\"a\":\"\xff\xfe\"}"),  // not UTF-8
+        R"({"a":"\ud800"})",                 // a lone surrogate
+    };
+    for (const std::string& body : bodies) {
+        std::string error;
+        EXPECT_FALSE(server::Request::parse(body, &error)) << body;
+        EXPECT_FALSE(error.empty()) << body;
+    }
+}
+
+TEST(ServiceAnswers, MalformedMembersAreBadRequests) {
+    auto db = server::openDatabase("sqlite:" + ::testing::TempDir() + "/basics-service.sqlite", 1);
+    server::migrateSchema(*db);
+    server::Service service(*db);
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> members;
+        std::vector<std::string> mistyped;
+        int httpStatus;
+    };
+    const std::vector<Case> cases = {
+        {{}, {}, 400},                               // no userId
+        {{}, {"userId"}, 400},                       // userId not a string
+        {{{"userId", "abc"}}, {}, 400},               // not a number
+        {{{"userId", "0"}}, {}, 400},                 // not an id
+        {{{"userId", "99999999999999999999"}}, {}, 400},
+        {{{"userId", "12"}}, {}, 200},                // well formed, unknown player: a refusal
+    };
+    for (const Case& c : cases) {
+        server::Request request;
+        for (const auto& [k, v] : c.members) request.members[k] = v;
+        for (const auto& k : c.mistyped) request.mistyped.insert(k);
+        const server::Reply reply = service.handle("/game/getBadge", request);
+        EXPECT_EQ(reply.httpStatus, c.httpStatus) << reply.body.dump();
+        EXPECT_EQ(reply.body.find("status")->number(), 0);
+        EXPECT_FALSE(reply.body.find("msg")->text().empty());
+    }
+    EXPECT_EQ(service.handle("/game/nothing", {}).httpStatus, 404);
+    EXPECT_EQ(server::Service::paths().size(), 28u) << "thirty request kinds, three of them on one path";
+}
+
+TEST(CommandLine, ParsesFlagsAndRefusesBadOnes) {
+    std::string error;
+    const auto defaults = server::parseCommandLine({}, &error);
+    ASSERT_TRUE(defaults);
+    EXPECT_EQ(defaults->options.host, "127.0.0.1");
+    EXPECT_EQ(defaults->options.port, 8080);
+    EXPECT_EQ(defaults->options.database.rfind("sqlite:", 0), 0u);
+
+    const auto full = server::parseCommandLine(
+        {"--listen", "[::1]:0", "--db", "postgresql://u@h/db", "--threads", "3", "--connections", "2", "--grant-lives", "7:2",
+         "--quiet"}, &error);
+    ASSERT_TRUE(full) << error;
+    EXPECT_EQ(full->options.host, "::1");
+    EXPECT_EQ(full->options.port, 0);
+    EXPECT_EQ(full->options.database, "postgresql://u@h/db");
+    EXPECT_EQ(full->options.threads, 3);
+    EXPECT_EQ(full->options.storeConnections, 2);
+    ASSERT_EQ(full->grants.size(), 1u);
+    EXPECT_EQ(full->grants[0], (std::pair<std::int64_t, std::int64_t>{7, 2}));
+    EXPECT_FALSE(full->options.logFailures);
+    EXPECT_TRUE(server::parseCommandLine({"--help"}, &error)->help);
+
+    const std::vector<std::vector<std::string>> bad = {
+        {"--listen"},           {"--listen", "localhost"}, {"--listen", "h:70000"}, {"--listen", ":80"},
+        {"--db", "mysql://x"},  {"--db", "sqlite:"},       {"--threads", "0"}, {"--connections", "x"},      {"--grant-lives", "5"},
+        {"--grant-lives", "x:1"}, {"--frobnicate"},
+    };
+    for (const auto& args : bad) {
+        error.clear();
+        EXPECT_FALSE(server::parseCommandLine(args, &error)) << args[0];
+        EXPECT_FALSE(error.empty());
+    }
+    EXPECT_NE(server::usageText().find("Development behaviour"), std::string::npos);
+}
+
+TEST(DatabaseUrl, PasswordsAreRedacted) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"postgresql://u:secret@host:5432/db", "postgresql://u:***@host:5432/db"},
+        {"postgresql://u@host/db", "postgresql://u@host/db"},
+        {"postgresql://host/db?user=u&password=secret&sslmode=require",
+         "postgresql://host/db?user=u&password=***&sslmode=require"},
+        {"sqlite:/tmp/a.sqlite", "sqlite:/tmp/a.sqlite"},
+    };
+    for (const auto& [url, safe] : cases) EXPECT_EQ(server::redactDatabaseUrl(url), safe);
+}
+
+std::uint32_t bigEndian(const std::string& bytes, std::size_t at) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return v;
+}
+
+TEST(Avatar, IsADeterministicRgbPngOfTheAskedSize) {
+    const std::string png = server::renderAvatarPng("1001", 210, 120);
+    ASSERT_GT(png.size(), 33u);
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(png.substr(12, 4), "IHDR");
+    EXPECT_EQ(bigEndian(png, 16), 210u);
+    EXPECT_EQ(bigEndian(png, 20), 120u);
+    EXPECT_EQ(png[25], 2) << "colour type RGB, no alpha";
+    EXPECT_EQ(server::renderAvatarPng("1001", 210, 120), png);
+    EXPECT_NE(server::renderAvatarPng("1002", 210, 120), png);
+    const std::string clamped = server::renderAvatarPng("x", 100000, 1);
+    EXPECT_EQ(bigEndian(clamped, 16), 1024u);
+    EXPECT_EQ(bigEndian(clamped, 20), 16u);
+}
+
+}  // namespace

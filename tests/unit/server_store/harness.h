@@ -1,0 +1,119 @@
+#pragma once
+// Drives the protocol service directly (no HTTP) over a given store, with a settable clock.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "server/database.h"
+#include "server/service.h"
+
+namespace store_test {
+
+using Members = std::vector<std::pair<std::string, std::string>>;
+
+class Harness {
+public:
+    explicit Harness(std::unique_ptr<server::Database> database) : db(std::move(database)) {
+        server::migrateSchema(*db);
+        service = std::make_unique<server::Service>(*db, server::ServiceOptions{[this] { return clock; }, 42});
+    }
+
+    server::Reply call(const std::string& path, const Members& members) const {
+        server::Request request;
+        for (const auto& [name, value] : members) request.members[name] = value;
+        return service->handle(path, request);
+    }
+
+    /// The answer of a request that must succeed.
+    server::Json ok(const std::string& path, const Members& members) const {
+        const server::Reply reply = call(path, members);
+        EXPECT_EQ(reply.httpStatus, 200) << path << " " << reply.body.dump();
+        EXPECT_EQ(reply.body.find("status") ? reply.body.find("status")->number() : -1, 1)
+            << path << " " << reply.body.dump();
+        return reply.body;
+    }
+
+    /// The message of a request that must be refused (HTTP 200, status 0).
+    std::string refused(const std::string& path, const Members& members) const {
+        const server::Reply reply = call(path, members);
+        EXPECT_EQ(reply.httpStatus, 200) << path << " " << reply.body.dump();
+        EXPECT_EQ(reply.body.find("status") ? reply.body.find("status")->number() : -1, 0)
+            << path << " " << reply.body.dump();
+        const server::Json* msg = reply.body.find("msg");
+        EXPECT_TRUE(msg && !msg->text().empty()) << reply.body.dump();
+        return msg ? msg->text() : std::string();
+    }
+
+    std::int64_t guest(const std::string& name, const std::string& device = "") const {
+        return ok("/user/guestLogin", {{"username", name},
+                                       {"deviceType", "1"},
+                                       {"deviceToken", "token-" + name},
+                                       {"countryCode", "IN"},
+                                       {"uniqueID", device.empty() ? "device-" + name : device}})
+            .find("userId")
+            ->number();
+    }
+
+    std::int64_t facebook(const std::string& name, const std::string& facebookId) const {
+        return ok("/user/login", {{"firstName", name},
+                                  {"lastName", ""},
+                                  {"email", ""},
+                                  {"facebookId", facebookId},
+                                  {"facebookAccessToken", "dev"},
+                                  {"deviceType", "1"},
+                                  {"deviceToken", ""},
+                                  {"countryCode", "US"}})
+            .find("userId")
+            ->number();
+    }
+
+    /// A game created by challenger against opponent (by id) whose challenge is out with that time.
+    std::int64_t challenge(std::int64_t challenger, std::int64_t opponent, int time, int raceType = 11) const {
+        const std::int64_t game = ok("/game/createGame", {{"userId", std::to_string(challenger)},
+                                                          {"opponentType", "2"},
+                                                          {"opponentId", std::to_string(opponent)},
+                                                          {"userName", ""}})
+                                      .find("gameId")
+                                      ->number();
+        send(game, challenger, time, raceType);
+        return game;
+    }
+
+    server::Json send(std::int64_t game, std::int64_t player, int time, int raceType = 11) const {
+        return ok("/game/sendChallenge", {{"gameId", std::to_string(game)},
+                                          {"userId", std::to_string(player)},
+                                          {"score", std::to_string(time)},
+                                          {"timeTaken", std::to_string(time)},
+                                          {"typeOfRace", std::to_string(raceType)},
+                                          {"ballUsed", "1"}});
+    }
+
+    /// The entries of the player's game list, pending then completed.
+    std::vector<server::Json> games(std::int64_t player) const {
+        const server::Json answer = ok("/game/getAllGames", {{"userId", std::to_string(player)}});
+        std::vector<server::Json> all;
+        const server::Json* games = answer.find("games");
+        if (games == nullptr || games->isArray()) return all;
+        for (const char* part : {"pending", "completed"})
+            for (std::size_t i = 0; i < games->find(part)->size(); ++i) all.push_back(games->find(part)->at(i));
+        return all;
+    }
+
+    std::unique_ptr<server::Database> db;
+    std::int64_t clock = 1700000000;
+    std::unique_ptr<server::Service> service;
+};
+
+/// One behaviour checked against a store.
+struct StoreCheck {
+    const char* name;
+    void (*run)(Harness&);
+};
+
+const std::vector<StoreCheck>& storeChecks();
+
+}  // namespace store_test

@@ -1,0 +1,414 @@
+// Behaviours of the game service, run against every store (SQLite here, PostgreSQL in its own test).
+
+#include <atomic>
+#include <thread>
+
+#include "harness.h"
+
+namespace store_test {
+
+namespace {
+
+using server::Json;
+
+std::string text(const Json& json, const char* key) {
+    const Json* member = json.find(key);
+    EXPECT_TRUE(member != nullptr) << "no member " << key << " in " << json.dump();
+    EXPECT_TRUE(member == nullptr || member->isString()) << key << " is not a string in " << json.dump();
+    return member ? member->text() : std::string();
+}
+
+std::int64_t number(const Json& json, const char* key) {
+    const Json* member = json.find(key);
+    EXPECT_TRUE(member != nullptr && member->isNumber()) << key << " is not a number in " << json.dump();
+    return member ? member->number() : -1;
+}
+
+std::string id(std::int64_t value) { return std::to_string(value); }
+
+void guestLogin(Harness& h) {
+    const std::int64_t ann = h.guest("Ann", "phone-1");
+    EXPECT_GT(ann, 0);
+    EXPECT_EQ(h.guest("Ann", "phone-1"), ann) << "the same device logs in to the same player";
+    EXPECT_EQ(h.guest(" ANN ", "phone-1"), ann) << "names compare trimmed and without case";
+    const std::string msg = h.refused("/user/guestLogin", {{"username", "ann"}, {"uniqueID", "phone-2"}});
+    EXPECT_NE(msg.find("already taken"), std::string::npos) << msg;
+    h.refused("/user/guestLogin", {{"username", "  "}, {"uniqueID", "phone-2"}});
+    h.refused("/user/guestLogin", {{"username", "Zed"}, {"uniqueID", ""}});
+    h.refused("/user/guestLogin", {{"username", std::string(31, 'x')}, {"uniqueID", "phone-2"}});
+
+    const Json answer = h.ok("/user/guestLogin", {{"username", "Ann"}, {"deviceToken", "123456789"}, {"uniqueID", "phone-1"}});
+    EXPECT_EQ(text(answer, "username"), "Ann");
+    EXPECT_EQ(text(answer, "facebookId"), "");
+    EXPECT_EQ(text(answer, "lifes"), "10");
+    EXPECT_EQ(number(answer, "deviceTokenBit"), 0) << "the placeholder token is no registered token";
+    EXPECT_EQ(number(answer, "countryFlagBit"), 1) << "the country stored earlier is kept";
+}
+
+void facebookLogin(Harness& h) {
+    const std::int64_t bob = h.facebook("Bob", "1001");
+    const Json again = h.ok("/user/login", {{"firstName", "Robert"}, {"lastName", "Smith"}, {"facebookId", "1001"},
+                                            {"facebookAccessToken", "t"}, {"deviceToken", "push-1"},
+                                            {"countryCode", "gb"}});
+    EXPECT_EQ(number(again, "userId"), bob);
+    EXPECT_EQ(text(again, "name"), "Robert Smith");
+    EXPECT_EQ(text(again, "countryCode"), "GB");
+    EXPECT_EQ(number(again, "deviceTokenBit"), 1);
+    // The id becomes a file name on every client that shows this player.
+    h.refused("/user/login", {{"firstName", "Eve"}, {"facebookId", "../../etc/x"}, {"facebookAccessToken", "t"}});
+    h.refused("/user/login", {{"firstName", ""}, {"facebookId", "1002"}, {"facebookAccessToken", "t"}});
+
+    h.ok("/game/setLife", {{"userId", id(bob)}, {"lifes", "4"}});
+    h.ok("/user/logout", {{"userId", id(bob)}, {"deviceToken", "push-1"}});
+    const Json back = h.ok("/user/login", {{"firstName", "Robert"}, {"facebookId", "1001"}, {"facebookAccessToken", "t"}});
+    EXPECT_EQ(text(back, "lifes"), "4") << "lives are kept on the server across a logout";
+    EXPECT_EQ(number(back, "deviceTokenBit"), 0) << "logging out forgets the device's token";
+}
+
+void wholeRace(Harness& h) {
+    const std::int64_t ann = h.facebook("Ann", "2001");
+    const std::int64_t bob = h.facebook("Bob", "2002");
+    const Json created = h.ok("/game/createGame",
+                              {{"userId", id(ann)}, {"opponentType", "1"}, {"opponentFbId", "2002"}, {"userName", "Bob"}});
+    const std::int64_t game = number(created, "gameId");
+    EXPECT_EQ(text(created, "opponentId"), id(bob));
+    EXPECT_EQ(text(*created.find("opponent"), "facebookId"), "2002");
+    EXPECT_EQ(text(created, "guestLogin"), "0");
+    EXPECT_TRUE(h.games(bob).empty()) << "a challenge shows only once the challenger has raced";
+
+    h.send(game, ann, 95, 12);
+    auto bobs = h.games(bob);
+    ASSERT_EQ(bobs.size(), 1u);
+    EXPECT_EQ(text(bobs[0], "turnStatus"), "0") << "the challenge is Bob's to race";
+    EXPECT_EQ(text(bobs[0], "isAccepted"), "1");
+    EXPECT_EQ(text(bobs[0], "notify"), "1");
+    EXPECT_EQ(text(bobs[0], "raceType"), "12");
+    EXPECT_EQ(text(bobs[0], "userId"), id(ann)) << "userId stays the creator whoever asks";
+    EXPECT_EQ(text(bobs[0], "userScore"), "95");
+    auto anns = h.games(ann);
+    ASSERT_EQ(anns.size(), 1u);
+    EXPECT_EQ(text(anns[0], "turnStatus"), "1") << "Ann waits for Bob";
+    EXPECT_EQ(text(anns[0], "notify"), "0");
+    EXPECT_EQ(text(h.ok("/game/getBadge", {{"userId", id(bob)}}), "badge"), "1");
+
+    const Json accepted = h.ok("/game/acceptChallenge", {{"gameId", id(game)}, {"userId", id(bob)}});
+    EXPECT_EQ(text(accepted, "opponentId"), id(ann));
+    const Json finished = h.send(game, bob, 80, 11);
+    EXPECT_EQ(text(finished, "score"), "80");
+    EXPECT_EQ(number(finished, "gameStatus"), 1);
+
+    for (const std::int64_t player : {ann, bob}) {
+        auto list = h.games(player);
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(text(list[0], "gameStatus"), "1");
+        EXPECT_EQ(text(list[0], "raceType"), "12") << "the opponent races the challenger's race type";
+        EXPECT_EQ(text(list[0], "player1Wins"), "0");
+        EXPECT_EQ(text(list[0], "player2Wins"), "1") << "the lower time wins";
+        EXPECT_EQ(text(list[0], "opponentScore"), "80");
+        EXPECT_EQ(text(list[0], "notify"), player == ann ? "1" : "0") << "the result waits for Ann";
+    }
+
+    h.ok("/game/setBit", {{"bit", "1"}, {"gameId", id(game)}, {"userId", id(ann)}});
+    EXPECT_EQ(text(h.games(ann)[0], "bit"), "1");
+    EXPECT_EQ(text(h.games(ann)[0], "notify"), "0") << "revealing the result clears its notification";
+    EXPECT_EQ(text(h.games(bob)[0], "bit"), "0") << "each side reveals on its own";
+
+    const Json again = h.ok("/game/rematch", {{"gameId", id(game)}, {"userId", id(bob)}});
+    EXPECT_NE(number(again, "gameId"), game);
+    EXPECT_EQ(text(again, "userId"), id(bob)) << "the asker challenges the rematch";
+    EXPECT_EQ(text(*again.find("opponent"), "guestLogin"), "0");
+
+    h.ok("/game/deleteGame", {{"gameId", id(game)}, {"userId", id(ann)}});
+    EXPECT_TRUE(h.games(ann).empty());
+    EXPECT_EQ(h.games(bob).size(), 1u) << "deleting hides the game on one side only";
+
+    const Json profile = h.ok("/game/getUserGameStatus", {{"userId", id(bob)}});
+    EXPECT_EQ(number(profile, "totalGames"), 1);
+    EXPECT_EQ(number(profile, "gameWon"), 1);
+    EXPECT_EQ(number(profile, "userId"), bob);
+}
+
+void raceRules(Harness& h) {
+    const std::int64_t ann = h.guest("Ann");
+    const std::int64_t bob = h.guest("Bob");
+    const std::int64_t cy = h.guest("Cy");
+    const std::int64_t game = h.challenge(ann, bob, 50);
+    const auto sendBy = [&](std::int64_t player) {
+        return h.refused("/game/sendChallenge", {{"gameId", id(game)}, {"userId", id(player)}, {"score", "1"},
+                                                 {"timeTaken", "1"}, {"typeOfRace", "11"}, {"ballUsed", "1"}});
+    };
+    sendBy(ann);  // already sent: Bob's turn now
+    sendBy(cy);   // not a player
+    h.refused("/game/acceptChallenge", {{"gameId", id(game)}, {"userId", id(ann)}});
+    h.refused("/game/rematch", {{"gameId", id(game)}, {"userId", id(ann)}});
+    h.refused("/game/setBit", {{"bit", "1"}, {"gameId", id(game)}, {"userId", id(cy)}});
+    h.refused("/game/deleteGame", {{"gameId", "999"}, {"userId", id(ann)}});
+
+    // Quitting makes the other player the winner.
+    h.ok("/game/cancelGame", {{"userId", id(bob)}, {"gameId", id(game)}, {"raceType", "11"}, {"ballUsed", "2"}});
+    auto anns = h.games(ann);
+    ASSERT_EQ(anns.size(), 1u);
+    EXPECT_EQ(text(anns[0], "isCancelled"), "1");
+    EXPECT_EQ(text(anns[0], "cancelledBy"), id(bob));
+    EXPECT_EQ(text(anns[0], "player1Wins"), "1");
+    EXPECT_EQ(text(anns[0], "gameStatus"), "0") << "a cancelled game is decided by who quit, not by times";
+    sendBy(bob);
+    h.refused("/game/cancelGame", {{"userId", id(ann)}, {"gameId", id(game)}, {"raceType", "11"}, {"ballUsed", "2"}});
+
+    // Declining forfeits too, and leaves the decliner's list.
+    const std::int64_t second = h.challenge(cy, ann, 40);
+    h.ok("/game/declineChallenge", {{"gameId", id(second)}});
+    h.refused("/game/declineChallenge", {{"gameId", id(second)}});
+    for (const Json& entry : h.games(ann)) EXPECT_NE(text(entry, "id"), id(second));
+    auto cys = h.games(cy);
+    ASSERT_EQ(cys.size(), 1u);
+    EXPECT_EQ(text(cys[0], "player1Wins"), "1");
+    EXPECT_EQ(number(h.ok("/game/getUserGameStatus", {{"userId", id(cy)}}), "gameWon"), 1);
+
+    // A game nobody else has seen yet simply goes when its creator deletes it.
+    const std::int64_t fresh = number(
+        h.ok("/game/createGame", {{"userId", id(ann)}, {"opponentType", "2"}, {"opponentId", id(cy)}}), "gameId");
+    h.ok("/game/deleteGame", {{"gameId", id(fresh)}, {"userId", id(ann)}});
+    for (const Json& entry : h.games(cy)) EXPECT_NE(text(entry, "id"), id(fresh));
+    EXPECT_EQ(number(h.ok("/game/getUserGameStatus", {{"userId", id(cy)}}), "totalGames"), 1);
+
+    // Equal times tie: nobody wins.
+    const std::int64_t tie = h.challenge(bob, cy, 33);
+    h.send(tie, cy, 33);
+    for (const Json& entry : h.games(bob)) {
+        if (text(entry, "id") != id(tie)) continue;
+        EXPECT_EQ(text(entry, "player1Wins"), "0");
+        EXPECT_EQ(text(entry, "player2Wins"), "0");
+    }
+}
+
+void choosingOpponents(Harness& h) {
+    const std::int64_t ann = h.facebook("Ann Lee", "3001");
+    const std::int64_t dan = h.facebook("Dan", "3002");
+    const std::int64_t gus = h.guest("Gus");
+    const auto create = [&](const Members& extra) {
+        Members members = {{"userId", id(ann)}};
+        members.insert(members.end(), extra.begin(), extra.end());
+        return h.call("/game/createGame", members);
+    };
+    EXPECT_EQ(text(h.ok("/game/createGame", {{"userId", id(ann)}, {"opponentType", "1"}, {"opponentFbId", "0"},
+                                             {"userName", "dan"}}),
+                   "opponentId"),
+              id(dan))
+        << "a typed friend's name is looked up";
+    ++h.clock;
+    EXPECT_EQ(text(h.ok("/game/createGame", {{"userId", id(ann)}, {"opponentType", "2"}, {"opponentId", "0"},
+                                             {"userName", "GUS"}}),
+                   "opponentId"),
+              id(gus));
+    const Json guestRace = h.ok("/game/createGame", {{"userId", id(ann)}, {"opponentType", "2"}, {"opponentId", id(gus)}});
+    EXPECT_EQ(text(guestRace, "guestLogin"), "1");
+    EXPECT_EQ(text(*guestRace.find("opponent"), "facebookId"), "");
+    EXPECT_EQ(create({{"opponentType", "1"}, {"opponentFbId", "9999"}}).body.find("status")->number(), 0);
+    EXPECT_EQ(create({{"opponentType", "2"}, {"userName", "nobody"}}).body.find("status")->number(), 0);
+    EXPECT_EQ(create({{"opponentType", "2"}, {"opponentId", id(ann)}}).body.find("status")->number(), 0)
+        << "nobody races themselves";
+    EXPECT_EQ(create({{"opponentType", "3"}}).httpStatus, 400);
+
+    const Json searches = h.ok("/game/getRecentSearches", {{"userId", id(ann)}});
+    ASSERT_EQ(searches.find("searches")->size(), 2u) << searches.dump();
+    EXPECT_EQ(text(searches.find("searches")->at(0), "searchTerm"), "Gus") << "most recent first, no repeats";
+    EXPECT_EQ(text(searches.find("searches")->at(1), "searchTerm"), "Dan");
+
+    for (int i = 0; i < 20; ++i) {
+        const Json random = h.ok("/game/createGame", {{"userId", id(gus)}, {"opponentType", "0"}, {"userName", ""}});
+        EXPECT_NE(text(random, "opponentId"), id(gus));
+    }
+    const Json friends = h.ok("/user/getFbFriends", {{"facebookId", "3001"}, {"fb_access_token", "t"}});
+    ASSERT_EQ(friends.find("friends")->size(), 1u) << "friends are the other Facebook players";
+    EXPECT_EQ(text(friends.find("friends")->at(0), "id"), "3002");
+    h.refused("/user/getFbFriends", {{"facebookId", "404"}, {"fb_access_token", "t"}});
+    const Json guests = h.ok("/game/getAllGuestUsers", {{"userId", id(ann)}});
+    ASSERT_EQ(guests.find("users")->size(), 1u);
+    EXPECT_EQ(text(guests.find("users")->at(0), "username"), "Gus");
+    EXPECT_EQ(text(guests.find("users")->at(0), "id"), id(gus));
+}
+
+void loneRandomOpponent(Harness& h) {
+    const std::int64_t solo = h.guest("Solo");
+    h.refused("/game/createGame", {{"userId", id(solo)}, {"opponentType", "0"}});
+}
+
+void leaderboards(Harness& h) {
+    const std::int64_t ann = h.facebook("Ann", "4001");
+    const std::int64_t bob = h.guest("Bob");
+    const std::int64_t cy = h.facebook("Cy", "4003");
+    const std::int64_t dee = h.facebook("Dee", "4004");
+    h.guest("NoScore");
+    const auto score = [&](std::int64_t player, int value, int ball) {
+        h.ok("/game/storeGameScore", {{"userId", id(player)}, {"score", std::to_string(value)}, {"ballUsed", std::to_string(ball)}});
+        ++h.clock;
+    };
+    score(ann, 300, 2);
+    score(bob, 500, 1);
+    score(cy, 300, 3);  // ties with Ann, reached later
+    score(ann, 100, 1);  // lower: ignored
+
+    const Json overall = h.ok("/game/getOverallLeaderboard", {{"userId", id(cy)}, {"ball", ""}});
+    const Json& rows = *overall.find("leaderboard");
+    ASSERT_EQ(rows.size(), 3u) << "players without a score are not listed";
+    const std::vector<std::pair<std::int64_t, std::string>> expected = {{bob, "1"}, {ann, "2"}, {cy, "3"}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(text(rows.at(i), "userId"), id(expected[i].first));
+        EXPECT_EQ(text(rows.at(i), "rank"), expected[i].second);
+    }
+    EXPECT_EQ(text(rows.at(1), "score"), "300");
+    EXPECT_EQ(text(rows.at(1), "ballUsed"), "2");
+    EXPECT_EQ(text(rows.at(0), "facebookId"), "");
+    EXPECT_EQ(text(rows.at(1), "countryCode"), "US");
+    const Json& mine = *overall.find("myranks");
+    ASSERT_EQ(mine.size(), 1u);
+    EXPECT_EQ(text(mine.at(0), "myrank"), "3");
+    EXPECT_EQ(text(mine.at(0), "name"), "Cy");
+
+    const Json friends = h.ok("/game/getFriendsLeaderboard", {{"userId", id(ann)}, {"ball", ""}});
+    ASSERT_EQ(friends.find("leaderboard")->size(), 2u) << "the friends board holds Facebook players only";
+    EXPECT_EQ(text(friends.find("leaderboard")->at(0), "userId"), id(ann));
+    EXPECT_EQ(text(friends.find("myranks")->at(0), "myrank"), "1");
+    h.refused("/game/getFriendsLeaderboard", {{"userId", id(bob)}, {"ball", ""}});
+
+    const Json byBall = h.ok("/game/getOverallLeaderboard", {{"userId", id(dee)}, {"ball", "3"}});
+    ASSERT_EQ(byBall.find("leaderboard")->size(), 1u);
+    EXPECT_EQ(byBall.find("myranks")->size(), 0u) << "a player without a score has no own row";
+
+    const Json profile = h.ok("/game/getUserGameStatus", {{"userId", id(cy)}});
+    EXPECT_EQ(text(profile, "userRank"), "3");
+    EXPECT_EQ(text(profile, "totalUsers"), "5");
+    EXPECT_EQ(text(profile, "maxScore"), "300");
+    EXPECT_EQ(number(profile, "totalGames"), 0);
+    EXPECT_EQ(text(h.ok("/game/getUserGameStatus", {{"userId", id(dee)}}), "countryCode"), "US");
+    h.refused("/game/getUserGameStatus", {{"userId", "777"}});
+}
+
+void livesAndProgress(Harness& h) {
+    const std::int64_t ann = h.guest("Ann");
+    EXPECT_EQ(number(h.ok("/game/getLifeUpdates", {{"userId", id(ann)}, {"lifes", "3"}}), "lifes"), 0);
+    EXPECT_TRUE(h.service->grantLives(ann, 4));
+    EXPECT_FALSE(h.service->grantLives(999, 4));
+    EXPECT_EQ(number(h.ok("/game/getLifeUpdates", {{"userId", id(ann)}, {"lifes", "3"}}), "lifes"), 4);
+    EXPECT_EQ(number(h.ok("/game/getLifeUpdates", {{"userId", id(ann)}, {"lifes", "7"}}), "lifes"), 0)
+        << "a grant is handed over once";
+    EXPECT_EQ(text(h.ok("/user/guestLogin", {{"username", "Ann"}, {"uniqueID", "device-Ann"}}), "lifes"), "7");
+    EXPECT_EQ(h.call("/game/getLifeUpdates", {{"userId", id(ann)}, {"lifes", "-1"}}).httpStatus, 400);
+
+    EXPECT_EQ(text(h.ok("/game/checkUnlockedBalls", {{"userId", id(ann)}}), "ballsUnlocked"), "1");
+    h.ok("/game/unlockBall", {{"userId", id(ann)}, {"ballUnlock", "4"}});
+    EXPECT_EQ(text(h.ok("/game/unlockBall", {{"userId", id(ann)}, {"ballUnlock", "2"}}), "ballsUnlocked"), "4")
+        << "unlocks are never lowered";
+    EXPECT_EQ(h.call("/game/unlockBall", {{"userId", id(ann)}, {"ballUnlock", "11"}}).httpStatus, 400);
+    h.ok("/game/storeGameScore", {{"userId", id(ann)}, {"score", "250"}, {"ballUsed", "4"}});
+    EXPECT_EQ(text(h.ok("/game/storeGameScore", {{"userId", id(ann)}, {"score", "90"}, {"ballUsed", "1"}}), "maxScore"), "250");
+    const Json badge = h.ok("/game/getBadge", {{"userId", id(ann)}});
+    EXPECT_EQ(text(badge, "maxScore"), "250");
+    EXPECT_EQ(text(badge, "ballsUnlocked"), "4");
+    EXPECT_EQ(text(badge, "userId"), id(ann));
+}
+
+void badgeAndNotifications(Harness& h) {
+    const std::int64_t ann = h.guest("Ann");
+    const std::int64_t bob = h.guest("Bob");
+    h.challenge(ann, bob, 10);
+    h.challenge(ann, bob, 20);
+    EXPECT_EQ(text(h.ok("/game/getBadge", {{"userId", id(bob)}}), "badge"), "2");
+    h.ok("/game/setBadge", {{"userId", id(bob)}, {"badge", "0"}, {"getNotifications", "0"}});
+    EXPECT_EQ(text(h.ok("/game/getBadge", {{"userId", id(bob)}}), "badge"), "0");
+    EXPECT_EQ(text(h.games(bob)[0], "notify"), "1") << "opening the races clears the badge, not the games' flags";
+    h.ok("/game/resetNotificationCount", {{"userId", id(bob)}});
+    for (const Json& entry : h.games(bob)) EXPECT_EQ(text(entry, "notify"), "0");
+    EXPECT_EQ(text(h.ok("/user/getNotifications", {{"userId", id(bob)}, {"getNotifications", "1"}}), "getNotifications"), "1");
+    const Json token = h.ok("/user/updateDeviceToken", {{"userId", id(bob)}, {"deviceToken", "push"}, {"countryCode", "x"}});
+    EXPECT_EQ(number(token, "deviceTokenBit"), 1);
+    EXPECT_EQ(number(token, "countryFlagBit"), 1) << "an unusable country code keeps the stored one";
+}
+
+void unknownPlayers(Harness& h) {
+    // Every request that names a player refuses one the store does not know.
+    const std::vector<std::pair<std::string, Members>> requests = {
+        {"/user/logout", {{"deviceToken", ""}}},
+        {"/user/updateDeviceToken", {{"deviceToken", "t"}, {"countryCode", "IN"}}},
+        {"/user/getNotifications", {{"getNotifications", "1"}}},
+        {"/game/setBadge", {{"badge", "0"}, {"getNotifications", "1"}}},
+        {"/game/getBadge", {}},
+        {"/game/resetNotificationCount", {}},
+        {"/game/getLifeUpdates", {{"lifes", "3"}}},
+        {"/game/setLife", {{"lifes", "3"}}},
+        {"/game/checkUnlockedBalls", {}},
+        {"/game/unlockBall", {{"ballUnlock", "2"}}},
+        {"/game/storeGameScore", {{"score", "2"}, {"ballUsed", "1"}}},
+        {"/game/getAllGuestUsers", {}},
+        {"/game/getRecentSearches", {}},
+        {"/game/createGame", {{"opponentType", "0"}}},
+        {"/game/getAllGames", {}},
+        {"/game/getOverallLeaderboard", {{"ball", ""}}},
+        {"/game/getUserGameStatus", {}},
+    };
+    for (auto [path, members] : requests) {
+        members.emplace_back("userId", "4242");
+        SCOPED_TRACE(path);
+        h.refused(path, members);
+    }
+}
+
+void concurrentGuestNames(Harness& h) {
+    // Devices racing for one name: exactly one gets it.
+    std::atomic<int> won{0};
+    std::vector<std::thread> devices;
+    for (int i = 0; i < 8; ++i) {
+        devices.emplace_back([&h, &won, i] {
+            const server::Reply reply =
+                h.call("/user/guestLogin", {{"username", "Taken"}, {"uniqueID", "device-" + std::to_string(i)}});
+            if (reply.body.find("status")->number() == 1) ++won;
+            EXPECT_EQ(reply.httpStatus, 200) << reply.body.dump();
+        });
+    }
+    for (auto& t : devices) t.join();
+    EXPECT_EQ(won.load(), 1);
+}
+
+void concurrentSends(Harness& h) {
+    // Both tabs of one player sending the same result: one of them finishes the race, once.
+    const std::int64_t ann = h.guest("Ann");
+    const std::int64_t bob = h.guest("Bob");
+    const std::int64_t game = h.challenge(ann, bob, 30);
+    std::atomic<int> accepted{0};
+    std::vector<std::thread> senders;
+    for (int i = 0; i < 6; ++i) {
+        senders.emplace_back([&, i] {
+            const server::Reply reply = h.call("/game/sendChallenge",
+                                               {{"gameId", id(game)}, {"userId", id(bob)}, {"score", std::to_string(20 + i)},
+                                                {"timeTaken", "1"}, {"typeOfRace", "11"}, {"ballUsed", "1"}});
+            if (reply.body.find("status")->number() == 1) ++accepted;
+        });
+    }
+    for (auto& t : senders) t.join();
+    EXPECT_EQ(accepted.load(), 1);
+    EXPECT_EQ(text(h.ok("/game/getBadge", {{"userId", id(ann)}}), "badge"), "1") << "the result is notified once";
+    EXPECT_EQ(number(h.ok("/game/getUserGameStatus", {{"userId", id(bob)}}), "gameWon"), 1);
+}
+
+}  // namespace
+
+const std::vector<StoreCheck>& storeChecks() {
+    static const std::vector<StoreCheck> checks = {
+        {"GuestLogin", guestLogin},
+        {"FacebookLogin", facebookLogin},
+        {"WholeRace", wholeRace},
+        {"RaceRules", raceRules},
+        {"ChoosingOpponents", choosingOpponents},
+        {"LoneRandomOpponent", loneRandomOpponent},
+        {"Leaderboards", leaderboards},
+        {"LivesAndProgress", livesAndProgress},
+        {"BadgeAndNotifications", badgeAndNotifications},
+        {"UnknownPlayers", unknownPlayers},
+        {"ConcurrentGuestNames", concurrentGuestNames},
+        {"ConcurrentSends", concurrentSends},
+    };
+    return checks;
+}
+
+}  // namespace store_test
