@@ -30,7 +30,8 @@ struct Bench {
     std::vector<std::string> ids;
 
     Bench() {
-        folder = (std::filesystem::temp_directory_path() / ("tumblix-bench-" + std::to_string(::getpid()))).string();
+        folder = (std::filesystem::temp_directory_path() / ("tumblix-bench-" + std::to_string(::getpid())))
+                     .string();
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         server::ServerOptions options;
@@ -47,13 +48,14 @@ struct Bench {
         c.set_keep_alive(true);
         for (int i = 0; i < kPlayers; ++i) {
             const std::string name = "Bench" + std::to_string(i);
-            auto login = c.Post("/user/guestLogin", "{\"username\":\"" + name + "\",\"uniqueID\":\"d" + name + "\"}",
-                                "application/json");
+            auto login =
+                c.Post("/user/guestLogin", "{\"username\":\"" + name + "\",\"uniqueID\":\"d" + name + "\"}",
+                       "application/json");
             const auto at = login->body.find("\"userId\":") + 9;
             ids.push_back(std::to_string(std::stoll(login->body.substr(at))));
             c.Post("/game/storeGameScore",
-                   "{\"userId\":\"" + ids.back() + "\",\"score\":\"" + std::to_string(100 + (i * 7919) % 5000) +
-                       "\",\"ballUsed\":\"1\"}",
+                   "{\"userId\":\"" + ids.back() + "\",\"score\":\"" +
+                       std::to_string(100 + (i * 7919) % 5000) + "\",\"ballUsed\":\"1\"}",
                    "application/json");
         }
     }
@@ -103,7 +105,8 @@ void run(benchmark::State& state, const char* path, MakeBody makeBody) {
 void BM_ReadOverallLeaderboard(benchmark::State& state) {
     run(state, "/game/getOverallLeaderboard", [](int thread, std::int64_t n) {
         const auto& ids = bench().ids;
-        return "{\"userId\":\"" + ids[static_cast<std::size_t>(thread * 31 + n) % ids.size()] + "\",\"ball\":\"\"}";
+        return "{\"userId\":\"" + ids[static_cast<std::size_t>(thread * 31 + n) % ids.size()] +
+               "\",\"ball\":\"\"}";
     });
 }
 
@@ -111,8 +114,8 @@ void BM_WriteGameScore(benchmark::State& state) {
     run(state, "/game/storeGameScore", [](int thread, std::int64_t n) {
         // Ever higher scores, so every request really writes.
         const auto& ids = bench().ids;
-        return "{\"userId\":\"" + ids[static_cast<std::size_t>(thread)] + "\",\"score\":\"" + std::to_string(10000 + n) +
-               "\",\"ballUsed\":\"2\"}";
+        return "{\"userId\":\"" + ids[static_cast<std::size_t>(thread)] + "\",\"score\":\"" +
+               std::to_string(10000 + n) + "\",\"ballUsed\":\"2\"}";
     });
 }
 

@@ -91,6 +91,13 @@ struct Harness::Context {
     std::unique_ptr<AppDelegate> app;
     const engine::Scene* lastScene = nullptr;
     bool captureFailed = false;
+
+    // The scene graph goes while the renderer and every service it may touch still exist.
+    ~Context() {
+        app.reset();
+        desktopHost.reset();
+        if (services.tryGet<engine::Stage>() != nullptr) engine::shutdownCore(services);
+    }
 };
 
 Harness::Harness(Options options) : options_(std::move(options)), context_(std::make_unique<Context>()) {

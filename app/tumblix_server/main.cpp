@@ -41,9 +41,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (const auto& [user, lives] : line->grants) {
-        if (!server.grantLives(user, lives)) std::fprintf(stderr, "tumblix-server: no player %lld\n", static_cast<long long>(user));
+        if (!server.grantLives(user, lives))
+            std::fprintf(stderr, "tumblix-server: no player %lld\n", static_cast<long long>(user));
     }
-    std::printf("tumblix-server: listening on %s, store %s\n", server.url().c_str(), server.storeDescription().c_str());
+    std::printf("tumblix-server: listening on %s, store %s\n", server.url().c_str(),
+                server.storeDescription().c_str());
     std::fflush(stdout);
 
     int received = 0;

@@ -52,8 +52,8 @@ void CMCustomAlertView::build(const engine::Value& description) {
 
     // The backdrop eats touches outside the box and does nothing with them.
     auto* shade = engine::LayerColor::create(engine::Color4B{0, 0, 0, 150}, visible.width, visible.height);
-    auto* backdrop = engine::MenuItemSprite::create(shade, engine::LayerColor::create(engine::Color4B{0, 0, 0, 150},
-                                                                                    visible.width, visible.height));
+    auto* backdrop = engine::MenuItemSprite::create(
+        shade, engine::LayerColor::create(engine::Color4B{0, 0, 0, 150}, visible.width, visible.height));
     auto* backdropMenu = engine::Menu::create({backdrop});
     backdropMenu->setPosition(visible.width / 2, visible.height / 2);
     addChild(backdropMenu, 1, -3);
@@ -63,14 +63,15 @@ void CMCustomAlertView::build(const engine::Value& description) {
     box->setPosition(visible.width / 2, visible.height / 2);
     box->setScale(0.0f);
     addChild(box, 2, -4);
-    box->runAction(engine::EaseBounceInOut::create(engine::ScaleTo::create(0.1f, CMUtility::isPad ? 0.4f : 0.5f)));
+    box->runAction(
+        engine::EaseBounceInOut::create(engine::ScaleTo::create(0.1f, CMUtility::isPad ? 0.4f : 0.5f)));
 
     const engine::Size boxSize = box->getContentSize();
     const engine::Vec2 middle{0.5f, 0.5f};
     createLabelWithBMFont(title_, {0.5f * boxSize.width, 0.8f * boxSize.height}, kTitleTag, box, 1.0f,
                           engine::Color3B::WHITE, middle);
-    engine::Label* text = createLabelWithBMFont(message_, {0.5f * boxSize.width, 0.5f * boxSize.height}, kMessageTag,
-                                                box, 0.8f, engine::Color3B::WHITE, middle);
+    engine::Label* text = createLabelWithBMFont(message_, {0.5f * boxSize.width, 0.5f * boxSize.height},
+                                                kMessageTag, box, 0.8f, engine::Color3B::WHITE, middle);
     text->setAlignment(engine::TextHAlignment::center);
     // The limit is the layer's width in the box's own units (the label is scaled, the box is not yet).
     text->setMaxLineWidth(0.9f * getContentSize().width / text->getScale());
@@ -83,7 +84,8 @@ void CMCustomAlertView::build(const engine::Value& description) {
         auto* normal = engine::Sprite::createWithSpriteFrameName("GameOverButton.png");
         auto* selected = engine::Sprite::createWithSpriteFrameName("GameOverButton.png");
         if (normal == nullptr || selected == nullptr) continue;
-        auto* button = engine::MenuItemSprite::create(normal, selected, [this](engine::Ref* sender) { menuCallBack(sender); });
+        auto* button = engine::MenuItemSprite::create(normal, selected,
+                                                      [this](engine::Ref* sender) { menuCallBack(sender); });
         button->setTag(tag);
         button->setScale(1.5f);
         const engine::Size size = button->getContentSize();

@@ -43,8 +43,8 @@ constexpr const char* kMenuFont = "IskoolaFont.fnt";
 
 }  // namespace
 
-engine::Sprite* CMLayer::addBackground(const std::string& file, engine::Vec2 position, engine::Node* parent, int tag,
-                                       int z) {
+engine::Sprite* CMLayer::addBackground(const std::string& file, engine::Vec2 position, engine::Node* parent,
+                                       int tag, int z) {
     return place(engine::Sprite::create(file), position, parent, tag, z);
 }
 
@@ -53,32 +53,34 @@ engine::Sprite* CMLayer::addBackgroundWithSpriteFrame(const std::string& frameNa
     return place(engine::Sprite::createWithSpriteFrameName(frameName), position, parent, tag, z);
 }
 
-engine::MenuItemSprite* CMLayer::wrapInMenu(engine::Node* normal, engine::Node* selected, engine::Vec2 position,
-                                            int tag, MenuCallback callback, engine::Node* parent) {
+engine::MenuItemSprite* CMLayer::wrapInMenu(engine::Node* normal, engine::Node* selected,
+                                            engine::Vec2 position, int tag, MenuCallback callback,
+                                            engine::Node* parent) {
     if (normal == nullptr || selected == nullptr) return nullptr;
     engine::MenuItemSprite* item = engine::MenuItemSprite::create(normal, selected, std::move(callback));
     putInOwnMenu(item, position, tag, parent);
     return item;
 }
 
-engine::MenuItemSprite* CMLayer::createMenuItemSprite(const std::string& normalFrame, const std::string& selectedFrame,
-                                                      engine::Vec2 position, int tag, MenuCallback callback,
-                                                      engine::Node* parent) {
+engine::MenuItemSprite* CMLayer::createMenuItemSprite(const std::string& normalFrame,
+                                                      const std::string& selectedFrame, engine::Vec2 position,
+                                                      int tag, MenuCallback callback, engine::Node* parent) {
     return wrapInMenu(engine::Sprite::createWithSpriteFrameName(normalFrame),
-                      engine::Sprite::createWithSpriteFrameName(selectedFrame), position, tag, std::move(callback),
-                      parent);
+                      engine::Sprite::createWithSpriteFrameName(selectedFrame), position, tag,
+                      std::move(callback), parent);
 }
 
 engine::MenuItemSprite* CMLayer::createMenuItemSpriteWithoutFrame(const std::string& normalFile,
                                                                   const std::string& selectedFile,
                                                                   engine::Vec2 position, int tag,
-                                                                  MenuCallback callback, engine::Node* parent) {
+                                                                  MenuCallback callback,
+                                                                  engine::Node* parent) {
     return wrapInMenu(engine::Sprite::create(normalFile), engine::Sprite::create(selectedFile), position, tag,
                       std::move(callback), parent);
 }
 
-engine::Sprite* CMLayer::addSpriteFromSpriteSheet(const std::string& frameName, engine::Vec2 position, int tag,
-                                                  engine::Node* parent, engine::Vec2 anchor) {
+engine::Sprite* CMLayer::addSpriteFromSpriteSheet(const std::string& frameName, engine::Vec2 position,
+                                                  int tag, engine::Node* parent, engine::Vec2 anchor) {
     engine::Sprite* sprite = engine::Sprite::createWithSpriteFrameName(frameName);
     if (sprite == nullptr) return nullptr;
     sprite->setAnchorPoint(anchor);
@@ -86,7 +88,8 @@ engine::Sprite* CMLayer::addSpriteFromSpriteSheet(const std::string& frameName, 
 }
 
 engine::MenuItemLabel* CMLayer::createMenuItemLabel(const std::string& text, engine::Vec2 position, int tag,
-                                                    MenuCallback callback, engine::Node* parent, float scale) {
+                                                    MenuCallback callback, engine::Node* parent,
+                                                    float scale) {
     engine::Label* face = engine::Label::createWithBMFont(kMenuFont, text, engine::TextHAlignment::center);
     face->setScale(scale);
     engine::MenuItemLabel* item = engine::MenuItemLabel::create(face, std::move(callback));
@@ -97,8 +100,9 @@ engine::MenuItemLabel* CMLayer::createMenuItemLabel(const std::string& text, eng
 engine::MenuItemSprite* CMLayer::createMenuItemSpriteWithLabel(const std::string& normalFrame,
                                                                const std::string& selectedFrame,
                                                                const std::string& text, engine::Vec2 position,
-                                                               int tag, MenuCallback callback, engine::Node* parent,
-                                                               engine::Vec2 anchor, float scale) {
+                                                               int tag, MenuCallback callback,
+                                                               engine::Node* parent, engine::Vec2 anchor,
+                                                               float scale) {
     engine::MenuItemSprite* item =
         createMenuItemSprite(normalFrame, selectedFrame, position, tag, std::move(callback), parent);
     if (item == nullptr) return nullptr;
@@ -112,8 +116,9 @@ engine::MenuItemSprite* CMLayer::createMenuItemSpriteWithLabel(const std::string
     return item;
 }
 
-engine::Label* CMLayer::bmfontLabel(const std::string& font, const std::string& text, engine::Vec2 position, int tag,
-                                    engine::Node* parent, float scale, engine::Color3B colour, engine::Vec2 anchor) {
+engine::Label* CMLayer::bmfontLabel(const std::string& font, const std::string& text, engine::Vec2 position,
+                                    int tag, engine::Node* parent, float scale, engine::Color3B colour,
+                                    engine::Vec2 anchor) {
     engine::Label* label = engine::Label::createWithBMFont(font, text);
     label->setPosition(position);
     label->setScale(2.0f * scale * CMUtility::getScaleFactor());
@@ -142,8 +147,8 @@ engine::Label* CMLayer::createLabelWithBMFont3(const std::string& text, engine::
     return bmfontLabel("IskoolaFont2.fnt", text, position, tag, parent, scale, colour, anchor);
 }
 
-engine::Sprite* CMLayer::addingMessageBox(engine::Node* parent, MenuCallback callback, const std::string& title,
-                                          const std::string& message) {
+engine::Sprite* CMLayer::addingMessageBox(engine::Node* parent, MenuCallback callback,
+                                          const std::string& title, const std::string& message) {
     if (parent == nullptr) return nullptr;
     const engine::Size visible = CMUtility::getVisibleSize();
     const engine::Vec2 centre{visible.width / 2, visible.height / 2};
@@ -163,13 +168,14 @@ engine::Sprite* CMLayer::addingMessageBox(engine::Node* parent, MenuCallback cal
     const engine::Vec2 middle{0.5f, 0.5f};
     createLabelWithBMFont(title, {0.5f * boxSize.width, 0.85f * boxSize.height}, 0, box, 1.0f,
                           engine::Color3B::WHITE, middle);
-    engine::Label* text = createLabelWithBMFont(message, {0.5f * boxSize.width, 0.6f * boxSize.height}, 0, box, 0.8f,
-                                                engine::Color3B::WHITE, middle);
+    engine::Label* text = createLabelWithBMFont(message, {0.5f * boxSize.width, 0.6f * boxSize.height}, 0,
+                                                box, 0.8f, engine::Color3B::WHITE, middle);
     text->setAlignment(engine::TextHAlignment::center);
     text->setMaxLineWidth(0.9f * boxSize.width / text->getScale());
 
     std::vector<engine::MenuItem*> buttons;
-    for (const auto& [tag, caption] : {std::pair{kMessageBoxRetryTag, "Retry"}, std::pair{kMessageBoxIgnoreTag, "Ignore"}}) {
+    for (const auto& [tag, caption] :
+         {std::pair{kMessageBoxRetryTag, "Retry"}, std::pair{kMessageBoxIgnoreTag, "Ignore"}}) {
         engine::Sprite* normal = engine::Sprite::createWithSpriteFrameName("GameOverButton.png");
         engine::Sprite* selected = engine::Sprite::createWithSpriteFrameName("GameOverButton.png");
         if (normal == nullptr || selected == nullptr) continue;
@@ -177,8 +183,8 @@ engine::Sprite* CMLayer::addingMessageBox(engine::Node* parent, MenuCallback cal
         button->setTag(tag);
         button->setScale(1.5f);
         const engine::Size size = button->getContentSize();
-        createLabelWithBMFont(caption, {size.width / 2, size.height / 2}, 0, button, 0.6f, engine::Color3B::WHITE,
-                              middle);
+        createLabelWithBMFont(caption, {size.width / 2, size.height / 2}, 0, button, 0.6f,
+                              engine::Color3B::WHITE, middle);
         buttons.push_back(button);
     }
     engine::Menu* menu = engine::Menu::createWithArray(buttons);

@@ -25,17 +25,19 @@ public:
     /// The engine layer's initialisation, then the push-notification node moves into this layer.
     bool init() override;
 
-    engine::Sprite* addBackground(const std::string& file, engine::Vec2 position, engine::Node* parent, int tag, int z);
+    engine::Sprite* addBackground(const std::string& file, engine::Vec2 position, engine::Node* parent,
+                                  int tag, int z);
     engine::Sprite* addBackgroundWithSpriteFrame(const std::string& frameName, engine::Vec2 position,
                                                  engine::Node* parent, int tag, int z);
     /// An item of two frames in its own one-item menu at `position`; item and menu get the tag.
-    engine::MenuItemSprite* createMenuItemSprite(const std::string& normalFrame, const std::string& selectedFrame,
-                                                 engine::Vec2 position, int tag, MenuCallback callback,
-                                                 engine::Node* parent);
+    engine::MenuItemSprite* createMenuItemSprite(const std::string& normalFrame,
+                                                 const std::string& selectedFrame, engine::Vec2 position,
+                                                 int tag, MenuCallback callback, engine::Node* parent);
     /// The same from two image files.
     engine::MenuItemSprite* createMenuItemSpriteWithoutFrame(const std::string& normalFile,
-                                                             const std::string& selectedFile, engine::Vec2 position,
-                                                             int tag, MenuCallback callback, engine::Node* parent);
+                                                             const std::string& selectedFile,
+                                                             engine::Vec2 position, int tag,
+                                                             MenuCallback callback, engine::Node* parent);
     engine::Sprite* addSpriteFromSpriteSheet(const std::string& frameName, engine::Vec2 position, int tag,
                                              engine::Node* parent, engine::Vec2 anchor);
     /// An item faced with `text` in "IskoolaFont.fnt" at `scale`, in its own one-item menu at
@@ -45,9 +47,11 @@ public:
     /// createMenuItemSprite with the item's anchor set and a white "IskoolaFont.fnt" caption at
     /// `scale` centred on it (caption tag: tag + 1).
     engine::MenuItemSprite* createMenuItemSpriteWithLabel(const std::string& normalFrame,
-                                                          const std::string& selectedFrame, const std::string& text,
-                                                          engine::Vec2 position, int tag, MenuCallback callback,
-                                                          engine::Node* parent, engine::Vec2 anchor, float scale);
+                                                          const std::string& selectedFrame,
+                                                          const std::string& text, engine::Vec2 position,
+                                                          int tag, MenuCallback callback,
+                                                          engine::Node* parent, engine::Vec2 anchor,
+                                                          float scale);
     /// A label in "IskoolaFont.fnt" scaled 2 × scale × CMUtility::getScaleFactor(), tagged,
     /// coloured, anchored and added to `parent` (when given).
     engine::Label* createLabelWithBMFont(const std::string& text, engine::Vec2 position, int tag,
@@ -77,8 +81,9 @@ public:
                                      const std::string& message);
 
 private:
-    engine::MenuItemSprite* wrapInMenu(engine::Node* normal, engine::Node* selected, engine::Vec2 position, int tag,
-                                       MenuCallback callback, engine::Node* parent);
-    engine::Label* bmfontLabel(const std::string& font, const std::string& text, engine::Vec2 position, int tag,
-                               engine::Node* parent, float scale, engine::Color3B colour, engine::Vec2 anchor);
+    engine::MenuItemSprite* wrapInMenu(engine::Node* normal, engine::Node* selected, engine::Vec2 position,
+                                       int tag, MenuCallback callback, engine::Node* parent);
+    engine::Label* bmfontLabel(const std::string& font, const std::string& text, engine::Vec2 position,
+                               int tag, engine::Node* parent, float scale, engine::Color3B colour,
+                               engine::Vec2 anchor);
 };

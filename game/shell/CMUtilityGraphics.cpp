@@ -34,28 +34,32 @@ bool CMUtility::adColonyCountValue() {
         constexpr const char* kTitle = "VideoAds Alert!";
         constexpr const char* kText = "Come back every hour to collect more lives!";
         if (engine::MessageBox::show(kTitle, kText) == nullptr) {
-            engine::log(engine::LogLevel::info, "CMUtility", "%s %s (no screen to show it on)", kTitle, kText);
+            engine::log(engine::LogLevel::info, "CMUtility", "%s %s (no screen to show it on)", kTitle,
+                        kText);
         }
     }
     return allowed;
 }
 
-void CMUtility::playAnimation(const std::string& prefix, int frameCount, float delay, engine::Node* node, bool forever,
-                              int tag) {
+void CMUtility::playAnimation(const std::string& prefix, int frameCount, float delay, engine::Node* node,
+                              bool forever, int tag) {
     if (node == nullptr) return;
     std::vector<engine::Ref*> frames;
     auto& cache = engine::SpriteFrameCache::current();
     for (int i = 0; i <= frameCount; ++i) {
-        if (auto* frame = cache.getSpriteFrameByName(prefix + std::to_string(i) + ".png")) frames.push_back(frame);
+        if (auto* frame = cache.getSpriteFrameByName(prefix + std::to_string(i) + ".png"))
+            frames.push_back(frame);
     }
     if (frames.empty()) return;
     engine::ActionInterval* animate = engine::Animate::create(engine::Animation::create(frames, delay));
-    engine::Action* action = forever ? static_cast<engine::Action*>(engine::RepeatForever::create(animate)) : animate;
+    engine::Action* action =
+        forever ? static_cast<engine::Action*>(engine::RepeatForever::create(animate)) : animate;
     action->setTag(tag);
     node->runAction(action);
 }
 
-engine::ParticleSystem* CMUtility::playParticleEffect(const std::string& file, float duration, engine::Vec2 position) {
+engine::ParticleSystem* CMUtility::playParticleEffect(const std::string& file, float duration,
+                                                      engine::Vec2 position) {
     engine::ParticleSystem* effect = engine::ParticleSystem::create(file);
     if (effect == nullptr) return nullptr;
     effect->setPosition(position);
@@ -63,8 +67,8 @@ engine::ParticleSystem* CMUtility::playParticleEffect(const std::string& file, f
     return effect;
 }
 
-int CMUtility::showResult(engine::Node*, engine::Node* playerSprite, engine::Node* opponentSprite, int playerTime,
-                          int opponentTime, bool cancelled, int cancellerId, int playerId) {
+int CMUtility::showResult(engine::Node*, engine::Node* playerSprite, engine::Node* opponentSprite,
+                          int playerTime, int opponentTime, bool cancelled, int cancellerId, int playerId) {
     const int outcome = raceOutcome(playerTime, opponentTime, cancelled, cancellerId, playerId);
     playSound(outcome == 2 ? "LoseSound.ogg" : "WinSound.ogg");
     if (outcome != 0 && playerSprite != nullptr && opponentSprite != nullptr) {
@@ -81,7 +85,8 @@ engine::Sprite* CMUtility::getProfilePic(const std::string& facebookId) {
     if (engine::Files::fileExistsAt(path)) return engine::Sprite::create(path);
     // The download itself belongs to the profile-picture module; until it is wired the picture
     // stays blank.
-    engine::log(engine::LogLevel::info, "CMUtility", "profile picture of %s not downloaded yet", facebookId.c_str());
+    engine::log(engine::LogLevel::info, "CMUtility", "profile picture of %s not downloaded yet",
+                facebookId.c_str());
     return nullptr;
 }
 
@@ -121,8 +126,9 @@ engine::Sprite* CMUtility::addFaceBookProfilePic(const std::string& frameName, c
     return frame;
 }
 
-engine::Sprite* CMUtility::getClippedSpriteFromProfilePic(const std::string& frameName, const std::string& facebookId,
-                                                          int, float scaleX, float scaleY, engine::Color3B colour) {
+engine::Sprite* CMUtility::getClippedSpriteFromProfilePic(const std::string& frameName,
+                                                          const std::string& facebookId, int, float scaleX,
+                                                          float scaleY, engine::Color3B colour) {
     engine::Sprite* frame = composeProfilePicture(frameName, facebookId, colour);
     if (frame != nullptr) frame->setScale(scaleX, scaleY);
     return frame;
@@ -138,7 +144,8 @@ engine::ClippingNode* CMUtility::getClippedSprite(engine::Node* stencil, engine:
 engine::Sprite* CMUtility::getCountryFlag(const std::string& code, engine::Vec2 position, engine::Vec2 anchor,
                                           float scale) {
     std::string lower = code;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     const std::string frameName = code + ".png";
     engine::Sprite* flag = nullptr;
     if (lower != "blank" && engine::SpriteFrameCache::current().findSpriteFrame(frameName) != nullptr) {
@@ -181,7 +188,8 @@ void CMUtility::showCustomAlertWithTwoButton(const std::string& title, const std
 
 void CMUtility::addWatingScreen(engine::Node* parent) {
     if (parent == nullptr) return;
-    if (WatingScreen* overlay = WatingScreen::createLayer()) parent->addChild(overlay, kWaitingZ, kWaitingTag);
+    if (WatingScreen* overlay = WatingScreen::createLayer())
+        parent->addChild(overlay, kWaitingZ, kWaitingTag);
 }
 
 void CMUtility::removeWatingScreen(engine::Node* parent) {

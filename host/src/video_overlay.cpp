@@ -16,7 +16,9 @@ const engine::Color4B kTrack{70, 70, 80, 255};
 const engine::Color4B kFill{240, 190, 40, 255};
 
 // Whole seconds still to play, rounded up so the last frame still shows 1.
-int secondsLeft(int frames) { return static_cast<int>((std::max(frames, 0) + kFramesPerSecond - 1) / kFramesPerSecond); }
+int secondsLeft(int frames) {
+    return static_cast<int>((std::max(frames, 0) + kFramesPerSecond - 1) / kFramesPerSecond);
+}
 
 }  // namespace
 
@@ -38,7 +40,8 @@ bool VideoOverlay::build() {
     const float screenWidth = std::min(size.width * 0.7f, size.height * 0.7f * 16.0f / 9.0f);
     const float screenHeight = screenWidth * 9.0f / 16.0f;
     auto* screen = engine::LayerColor::create(kScreen, screenWidth, screenHeight);
-    screen->setPosition((size.width - screenWidth) / 2, (size.height - screenHeight) / 2 + size.height * 0.04f);
+    screen->setPosition((size.width - screenWidth) / 2,
+                        (size.height - screenHeight) / 2 + size.height * 0.04f);
     addChild(screen);
 
     const float fontSize = std::max(12.0f, size.height / 18.0f);
@@ -85,7 +88,8 @@ void VideoOverlay::showFramesLeft(int frames) {
     framesLeft_ = std::clamp(frames, 0, totalFrames_);
     const float played = 1.0f - static_cast<float>(framesLeft_) / static_cast<float>(totalFrames_);
     if (progress_ != nullptr) progress_->setScaleX(played);
-    if (countdown_ != nullptr) countdown_->setString("Video ends in " + std::to_string(secondsLeft(framesLeft_)) + " s");
+    if (countdown_ != nullptr)
+        countdown_->setString("Video ends in " + std::to_string(secondsLeft(framesLeft_)) + " s");
 }
 
 }  // namespace host

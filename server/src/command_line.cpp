@@ -98,10 +98,12 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
             if (!parseInteger(value, 1, 256, number)) return bad("--threads expects 1 to 256, got " + value);
             line.options.threads = static_cast<int>(number);
         } else if (flag == "--connections") {
-            if (!parseInteger(value, 1, 256, number)) return bad("--connections expects 1 to 256, got " + value);
+            if (!parseInteger(value, 1, 256, number))
+                return bad("--connections expects 1 to 256, got " + value);
             line.options.storeConnections = static_cast<int>(number);
         } else if (flag == "--seed") {
-            if (!parseInteger(value, 0, INT64_MAX, number)) return bad("--seed expects a number, got " + value);
+            if (!parseInteger(value, 0, INT64_MAX, number))
+                return bad("--seed expects a number, got " + value);
             line.options.seed = static_cast<std::uint64_t>(number);
         } else {
             const auto colon = value.find(':');
@@ -121,7 +123,8 @@ std::string usageText() {
            "                      [--threads N] [--connections N] [--seed N] [--grant-lives USER:N]\n"
            "                      [--quiet] [--help]\n"
            "\n"
-           "The reference game server of Tumblix Vortan: the game's JSON-over-HTTP protocol with real storage.\n"
+           "The reference game server of Tumblix Vortan: the game's JSON-over-HTTP protocol with real "
+           "storage.\n"
            "\n"
            "  --listen HOST:PORT   address to listen on (default 127.0.0.1:" +
            std::to_string(kDefaultPort) +

@@ -98,7 +98,9 @@ std::string expand(const char* statement, Dialect dialect) {
     return sql;
 }
 
-bool startsWith(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
+bool startsWith(const std::string& text, std::string_view prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
 
 }  // namespace
 
@@ -106,9 +108,8 @@ std::unique_ptr<Database> openDatabase(const std::string& url, int poolSize) {
     if (startsWith(url, "sqlite:")) return openSqliteDatabase(url.substr(7), poolSize);
     if (startsWith(url, "postgresql://") || startsWith(url, "postgres://"))
         return openPostgresDatabase(url, poolSize);
-    throw DatabaseError("unknown database URL (expected sqlite:FILE or postgresql://...): " +
-                            redactDatabaseUrl(url),
-                        false);
+    throw DatabaseError(
+        "unknown database URL (expected sqlite:FILE or postgresql://...): " + redactDatabaseUrl(url), false);
 }
 
 std::string redactDatabaseUrl(const std::string& url) {

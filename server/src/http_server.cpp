@@ -72,7 +72,8 @@ void Server::Impl::answerProtocol(const httplib::Request& req, httplib::Response
 
 void Server::Impl::routes() {
     const std::string protocolPaths = R"(/(user|game)/[A-Za-z]+)";
-    http.Post(protocolPaths, [this](const httplib::Request& req, httplib::Response& res) { answerProtocol(req, res); });
+    http.Post(protocolPaths,
+              [this](const httplib::Request& req, httplib::Response& res) { answerProtocol(req, res); });
     const auto wrongMethod = [](const httplib::Request& req, httplib::Response& res) {
         if (!Service::knows(req.path)) {
             sendFailure(res, 404, "Unknown request");
@@ -89,12 +90,14 @@ void Server::Impl::routes() {
 
     http.Get("/health", [this](const httplib::Request&, httplib::Response& res) {
         sendJson(res, 200,
-                 Json::object().set("status", 1).set("store",
-                                                     database->dialect() == Dialect::Sqlite ? "sqlite" : "postgresql"));
+                 Json::object()
+                     .set("status", 1)
+                     .set("store", database->dialect() == Dialect::Sqlite ? "sqlite" : "postgresql"));
     });
     // The picture endpoint's path, with ids limited to what the client may turn into a file name.
     http.Get(R"(/([A-Za-z0-9_-]{1,64})/picture)", [](const httplib::Request& req, httplib::Response& res) {
-        const std::string png = renderAvatarPng(req.matches[1].str(), sizeParam(req, "width"), sizeParam(req, "height"));
+        const std::string png =
+            renderAvatarPng(req.matches[1].str(), sizeParam(req, "width"), sizeParam(req, "height"));
         if (png.empty()) {
             sendFailure(res, 500, "The picture could not be made");
             return;
@@ -104,29 +107,35 @@ void Server::Impl::routes() {
     });
 
     // Faults found by the HTTP layer itself (no route, body too large) get the JSON failure too.
-    http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        std::string message = "Bad request";
-        if (res.status == 404) message = "Unknown request";
-        if (res.status == 413) message = "The request body is too large";
-        if (res.status == 405) message = "Method not allowed";
-        sendFailure(res, res.status, message);
-        return httplib::Server::HandlerResponse::Handled;
-    }));
+    http.set_error_handler(
+        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+            if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+            std::string message = "Bad request";
+            if (res.status == 404) message = "Unknown request";
+            if (res.status == 413) message = "The request body is too large";
+            if (res.status == 405) message = "Method not allowed";
+            sendFailure(res, res.status, message);
+            return httplib::Server::HandlerResponse::Handled;
+        }));
     http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
         sendFailure(res, 500, "The server could not complete the request, please try again");
     });
     if (options.logFailures) {
         http.set_logger([](const httplib::Request& req, const httplib::Response& res) {
             if (res.status >= 400)
-                std::fprintf(stderr, "server: %s %s -> %d\n", req.method.c_str(), req.path.c_str(), res.status);
+                std::fprintf(stderr, "server: %s %s -> %d\n", req.method.c_str(), req.path.c_str(),
+                             res.status);
         });
     }
 }
 
-Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>()) { impl_->options = std::move(options); }
+Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>()) {
+    impl_->options = std::move(options);
+}
 
-Server::~Server() { stop(); }
+Server::~Server() {
+    stop();
+}
 
 bool Server::start(std::string* error) {
     Impl& s = *impl_;
@@ -173,7 +182,8 @@ bool Server::start(std::string* error) {
     if (listening >= 0) ::listen(listening, SOMAXCONN);
     s.listener = std::thread([&s] { s.http.listen_after_bind(); });
     // stop() only reaches a server that has begun listening, so start() returns once it has.
-    for (int i = 0; i < 5000 && !s.http.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 5000 && !s.http.is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     s.running = true;
     return true;
 }
@@ -188,7 +198,9 @@ void Server::stop() {
     s.running = false;
 }
 
-int Server::port() const { return impl_->port; }
+int Server::port() const {
+    return impl_->port;
+}
 
 std::string Server::url() const {
     const std::string& host = impl_->options.host;

@@ -10,11 +10,21 @@ void escapeTo(std::string& out, const std::string& text) {
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (c < 0x20) {
                     out += "\\u00";
@@ -43,6 +53,14 @@ Json& Json::set(std::string_view key, Json value) {
     return *this;
 }
 
+Json& Json::prepend(std::string_view key, Json value) {
+    if (isNull()) value_ = Object{};
+    auto& object = std::get<Object>(value_);
+    std::erase_if(object, [key](const auto& member) { return member.first == key; });
+    object.emplace(object.begin(), std::string(key), std::move(value));
+    return *this;
+}
+
 Json& Json::push(Json value) {
     if (isNull()) value_ = Array{};
     std::get<Array>(value_).push_back(std::move(value));
@@ -56,7 +74,9 @@ const Json* Json::find(std::string_view key) const {
     return nullptr;
 }
 
-std::int64_t Json::number() const { return isNumber() ? std::get<std::int64_t>(value_) : 0; }
+std::int64_t Json::number() const {
+    return isNumber() ? std::get<std::int64_t>(value_) : 0;
+}
 
 const std::string& Json::text() const {
     static const std::string empty;

@@ -20,7 +20,9 @@ void backOff(int attempt) {
 
 }  // namespace
 
-bool Row::isNull(std::size_t column) const { return column >= cells_.size() || !cells_[column].has_value(); }
+bool Row::isNull(std::size_t column) const {
+    return column >= cells_.size() || !cells_[column].has_value();
+}
 
 const std::string& Row::text(std::size_t column) const {
     static const std::string empty;
@@ -57,7 +59,9 @@ std::string numberPlaceholders(std::string_view sql) {
     return out;
 }
 
-void PooledDatabase::warmUp() { release(acquire()); }
+void PooledDatabase::warmUp() {
+    release(acquire());
+}
 
 std::unique_ptr<PooledConnection> PooledDatabase::acquire() {
     std::unique_lock lock(mutex_);

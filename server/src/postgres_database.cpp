@@ -27,7 +27,8 @@ void ignoreNotice(void*, const char*) {}
 
 class PostgresConnection final : public PooledConnection {
 public:
-    PostgresConnection(const std::string& url, const std::string& safeName) : conn_(PQconnectdb(url.c_str())) {
+    PostgresConnection(const std::string& url, const std::string& safeName)
+        : conn_(PQconnectdb(url.c_str())) {
         if (conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK) {
             std::string message = conn_ ? PQerrorMessage(conn_) : "out of memory";
             PQfinish(conn_);
@@ -82,9 +83,8 @@ private:
         }
         // Text parameters go with their lengths unset: libpq reads them up to the NUL, and the
         // service never passes text holding a NUL (the request reader refuses control characters).
-        PGresult* result = PQexecParams(conn_, text.c_str(), static_cast<int>(count),
-                                        types.data(), values.data(), nullptr,
-                                        nullptr, 0);
+        PGresult* result = PQexecParams(conn_, text.c_str(), static_cast<int>(count), types.data(),
+                                        values.data(), nullptr, nullptr, 0);
         struct Clear {
             PGresult* r;
             ~Clear() { PQclear(r); }

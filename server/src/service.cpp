@@ -72,9 +72,11 @@ std::int64_t systemSeconds() {
 std::optional<Request> Request::parse(std::string_view body, std::string* error) {
     // Iterative parsing: deeply nested input cannot exhaust a worker's stack.
     rapidjson::Document document;
-    document.Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag>(body.data(), body.size());
+    document.Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag>(body.data(),
+                                                                                           body.size());
     if (document.HasParseError()) {
-        if (error) *error = std::string("malformed JSON: ") + rapidjson::GetParseError_En(document.GetParseError());
+        if (error)
+            *error = std::string("malformed JSON: ") + rapidjson::GetParseError_En(document.GetParseError());
         return std::nullopt;
     }
     if (!document.IsObject()) {
@@ -110,7 +112,9 @@ Service::Service(Database& database, ServiceOptions options)
 
 Service::~Service() = default;
 
-bool Service::knows(std::string_view path) { return findRoute(path) != nullptr; }
+bool Service::knows(std::string_view path) {
+    return findRoute(path) != nullptr;
+}
 
 std::vector<std::string> Service::paths() {
     std::vector<std::string> all;
@@ -122,9 +126,8 @@ Reply Service::handle(std::string_view path, const Request& request) {
     const Route* route = findRoute(path);
     if (route == nullptr) return failure(404, "Unknown request");
     try {
-        Json body = route->handler(*context_, request);
-        Json answer = Json::object().set("status", 1);
-        for (const auto& [name, value] : body.members()) answer.set(name, value);
+        Json answer = route->handler(*context_, request);
+        answer.prepend("status", 1);
         return Reply{200, std::move(answer)};
     } catch (const Refusal& refusal) {
         return failure(200, refusal.what());
@@ -151,19 +154,22 @@ bool Service::grantLives(std::int64_t userId, std::int64_t lives) {
 // ---- shared handler support ----------------------------------------------------------------------
 
 const std::string& requireText(const Request& request, std::string_view name) {
-    if (request.mistyped.count(name)) throw BadRequest("member \"" + std::string(name) + "\" must be a string");
+    if (request.mistyped.count(name))
+        throw BadRequest("member \"" + std::string(name) + "\" must be a string");
     const auto found = request.members.find(name);
     if (found == request.members.end()) throw BadRequest("missing member \"" + std::string(name) + "\"");
     return found->second;
 }
 
 std::string optionalText(const Request& request, std::string_view name) {
-    if (request.mistyped.count(name)) throw BadRequest("member \"" + std::string(name) + "\" must be a string");
+    if (request.mistyped.count(name))
+        throw BadRequest("member \"" + std::string(name) + "\" must be a string");
     const auto found = request.members.find(name);
     return found == request.members.end() ? std::string() : found->second;
 }
 
-std::int64_t requireNumber(const Request& request, std::string_view name, std::int64_t min, std::int64_t max) {
+std::int64_t requireNumber(const Request& request, std::string_view name, std::int64_t min,
+                           std::int64_t max) {
     const std::string& text = requireText(request, name);
     std::size_t at = 0;
     bool negative = false;
@@ -173,7 +179,8 @@ std::int64_t requireNumber(const Request& request, std::string_view name, std::i
     }
     std::int64_t value = 0;
     for (; at < text.size(); ++at) {
-        if (text[at] < '0' || text[at] > '9') throw BadRequest("member \"" + std::string(name) + "\" must hold a number");
+        if (text[at] < '0' || text[at] > '9')
+            throw BadRequest("member \"" + std::string(name) + "\" must hold a number");
         value = value * 10 + (text[at] - '0');
     }
     if (negative) value = -value;
@@ -225,8 +232,8 @@ std::string cleanToken(const std::string& text, std::string_view what, std::size
 bool isValidFacebookId(std::string_view id) {
     if (id.empty() || id.size() > 64) return false;
     for (const char c : id) {
-        const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
-                        c == '-';
+        const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        c == '_' || c == '-';
         if (!ok) return false;
     }
     return true;
@@ -246,7 +253,7 @@ namespace {
 
 constexpr const char* kPlayerColumns =
     "SELECT id, kind, facebook_id, name, email, device_token, country_code, notifications, badge, lives,"
-    " lives_granted, balls_unlocked, max_score, max_score_ball FROM users WHERE ";
+    " lives_granted, balls_unlocked, max_score, max_score_ball, max_score_at FROM users WHERE ";
 
 Player playerFrom(const Row& row) {
     Player p;
@@ -264,6 +271,7 @@ Player playerFrom(const Row& row) {
     p.ballsUnlocked = row.integer(11);
     p.maxScore = row.integer(12);
     p.maxScoreBall = row.integer(13);
+    p.maxScoreAt = row.integer(14);
     return p;
 }
 
@@ -285,12 +293,16 @@ int deviceTokenBit(const Player& player) {
     return !player.deviceToken.empty() && player.deviceToken != "123456789" ? 1 : 0;
 }
 
-int countryFlagBit(const Player& player) { return player.countryCode.empty() ? 0 : 1; }
+int countryFlagBit(const Player& player) {
+    return player.countryCode.empty() ? 0 : 1;
+}
 
 std::string boardCountry(const Player& player) {
     return player.countryCode.empty() ? std::string("blank") : player.countryCode;
 }
 
-std::string decimal(std::int64_t value) { return std::to_string(value); }
+std::string decimal(std::int64_t value) {
+    return std::to_string(value);
+}
 
 }  // namespace server

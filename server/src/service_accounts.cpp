@@ -42,10 +42,11 @@ Json loginAnswer(const Player& p) {
 
 // Updates the device columns of a returning player; an absent country code keeps the stored one.
 void touchDevice(Connection& c, std::int64_t id, const Device& device, std::int64_t now) {
-    c.query("UPDATE users SET device_type = ?, device_token = ?,"
-            " country_code = CASE WHEN ? = '' THEN country_code ELSE ? END, logged_in = 1, seen_at = ?"
-            " WHERE id = ?",
-            {device.type, device.token, device.country, device.country, now, id});
+    c.query(
+        "UPDATE users SET device_type = ?, device_token = ?,"
+        " country_code = CASE WHEN ? = '' THEN country_code ELSE ? END, logged_in = 1, seen_at = ?"
+        " WHERE id = ?",
+        {device.type, device.token, device.country, device.country, now, id});
 }
 
 }  // namespace
@@ -58,7 +59,8 @@ Json login(Context& ctx, const Request& request) {
     const std::string email = cleanToken(optionalText(request, "email"), "e-mail", 254);
     const Device device = readDevice(request);
     if (!isValidFacebookId(facebookId)) throw Refusal("Facebook login failed: the Facebook id is not valid");
-    const std::string name = cleanName(lastName.empty() ? firstName : firstName + " " + lastName, "name", kNameBytes);
+    const std::string name =
+        cleanName(lastName.empty() ? firstName : firstName + " " + lastName, "name", kNameBytes);
 
     Player player;
     ctx.db.transaction(Access::Write, [&](Connection& c) {
@@ -67,16 +69,18 @@ Json login(Context& ctx, const Request& request) {
         std::int64_t id = 0;
         if (existing) {
             id = existing->id;
-            c.query("UPDATE users SET name = ?, name_key = ?, email = CASE WHEN ? = '' THEN email ELSE ? END"
-                    " WHERE id = ?",
-                    {name, foldName(name), email, email, id});
+            c.query(
+                "UPDATE users SET name = ?, name_key = ?, email = CASE WHEN ? = '' THEN email ELSE ? END"
+                " WHERE id = ?",
+                {name, foldName(name), email, email, id});
             touchDevice(c, id, device, now);
         } else {
-            id = *c.scalar("INSERT INTO users (kind, facebook_id, name, name_key, email, device_type, device_token,"
-                           " country_code, logged_in, created_at, seen_at) VALUES (0, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?)"
-                           " RETURNING id",
-                           {facebookId, name, foldName(name), email, device.type, device.token, device.country, now,
-                            now});
+            id = *c.scalar(
+                "INSERT INTO users (kind, facebook_id, name, name_key, email, device_type, device_token,"
+                " country_code, logged_in, created_at, seen_at) VALUES (0, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?)"
+                " RETURNING id",
+                {facebookId, name, foldName(name), email, device.type, device.token, device.country, now,
+                 now});
         }
         player = loadPlayer(c, id);
     });
@@ -102,11 +106,12 @@ Json guestLogin(Context& ctx, const Request& request) {
             id = rows.front().integer(0);
             touchDevice(c, id, device, now);
         } else {
-            id = *c.scalar("INSERT INTO users (kind, username_key, device_id, name, name_key, device_type,"
-                           " device_token, country_code, logged_in, created_at, seen_at)"
-                           " VALUES (1, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?) RETURNING id",
-                           {foldName(name), deviceId, name, foldName(name), device.type, device.token,
-                            device.country, now, now});
+            id = *c.scalar(
+                "INSERT INTO users (kind, username_key, device_id, name, name_key, device_type,"
+                " device_token, country_code, logged_in, created_at, seen_at)"
+                " VALUES (1, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?) RETURNING id",
+                {foldName(name), deviceId, name, foldName(name), device.type, device.token, device.country,
+                 now, now});
         }
         player = loadPlayer(c, id);
     });
@@ -119,9 +124,10 @@ Json logout(Context& ctx, const Request& request) {
     ctx.db.transaction(Access::Write, [&](Connection& c) {
         loadPlayer(c, id);
         // The device that logs out stops receiving this player's notifications.
-        c.query("UPDATE users SET logged_in = 0,"
-                " device_token = CASE WHEN device_token = ? THEN '' ELSE device_token END WHERE id = ?",
-                {token, id});
+        c.query(
+            "UPDATE users SET logged_in = 0,"
+            " device_token = CASE WHEN device_token = ? THEN '' ELSE device_token END WHERE id = ?",
+            {token, id});
     });
     return Json::object();
 }
@@ -133,9 +139,10 @@ Json updateDeviceToken(Context& ctx, const Request& request) {
     Player player;
     ctx.db.transaction(Access::Write, [&](Connection& c) {
         loadPlayer(c, id);
-        c.query("UPDATE users SET device_token = ?, country_code = CASE WHEN ? = '' THEN country_code ELSE ? END"
-                " WHERE id = ?",
-                {token, country, country, id});
+        c.query(
+            "UPDATE users SET device_token = ?, country_code = CASE WHEN ? = '' THEN country_code ELSE ? END"
+            " WHERE id = ?",
+            {token, country, country, id});
         player = loadPlayer(c, id);
     });
     return Json::object()
@@ -238,8 +245,10 @@ Json storeGameScore(Context& ctx, const Request& request) {
     Player player;
     ctx.db.transaction(Access::Write, [&](Connection& c) {
         loadPlayer(c, id);
-        c.query("UPDATE users SET max_score = ?, max_score_ball = ?, max_score_at = ? WHERE id = ? AND max_score < ?",
-                {score, ball, ctx.now(), id, score});
+        c.query(
+            "UPDATE users SET max_score = ?, max_score_ball = ?, max_score_at = ? WHERE id = ? AND max_score "
+            "< ?",
+            {score, ball, ctx.now(), id, score});
         player = loadPlayer(c, id);
     });
     return Json::object().set("maxScore", decimal(player.maxScore));
@@ -270,7 +279,8 @@ Json getAllGuestUsers(Context& ctx, const Request& request) {
         for (const Row& row : c.query("SELECT id, name FROM users WHERE kind = 1 AND id <> ?"
                                       " ORDER BY name_key, id LIMIT ?",
                                       {id, kListLimit}))
-            users.push(Json::object().set("username", row.text(1)).set("id", row.text(0)).set("profileId", ""));
+            users.push(
+                Json::object().set("username", row.text(1)).set("id", row.text(0)).set("profileId", ""));
     });
     return Json::object().set("users", std::move(users));
 }

@@ -10,10 +10,32 @@ namespace server::handlers {
 
 namespace {
 
-constexpr std::int64_t kBoardLimit = 100;
 constexpr const char* kRankOrder = "ORDER BY max_score DESC, max_score_at, id";
+constexpr std::int64_t kBoardLimit = 100;
 
-std::string countryOf(const std::string& code) { return code.empty() ? std::string("blank") : code; }
+std::string countryOf(const std::string& code) {
+    return code.empty() ? std::string("blank") : code;
+}
+
+// Which players a board or a rank counts: a SQL condition on users and its parameters.
+struct Filter {
+    std::string sql = "1 = 1";
+    std::vector<Param> params;
+};
+
+// The player's place in the order of the given players: one more than those ahead of them.
+std::int64_t rankOf(Connection& c, const Player& p, const Filter& filter) {
+    std::vector<Param> params = filter.params;
+    for (const Param& v : {Param{p.maxScore}, Param{p.maxScore}, Param{p.maxScoreAt}, Param{p.maxScore},
+                           Param{p.maxScoreAt}, Param{p.id}})
+        params.push_back(v);
+    return 1 + c.queryList("SELECT COUNT(*) FROM users WHERE " + filter.sql +
+                               " AND (max_score > ? OR (max_score = ? AND max_score_at < ?)"
+                               " OR (max_score = ? AND max_score_at = ? AND id < ?))",
+                           params)
+                   .front()
+                   .integer(0);
+}
 
 Json board(Context& ctx, const Request& request, bool friendsOnly) {
     const std::int64_t userId = requireId(request, "userId");
@@ -21,13 +43,13 @@ Json board(Context& ctx, const Request& request, bool friendsOnly) {
     const bool byBall = !ballText.empty();
     const std::int64_t ball = byBall ? requireNumber(request, "ball", 0, kBallCount) : 0;
 
-    std::string ranked = std::string("SELECT id, name, max_score, max_score_ball, facebook_id, country_code, kind,"
-                                     " ROW_NUMBER() OVER (") +
-                         kRankOrder + ") AS board_rank FROM users WHERE max_score > 0";
-    if (friendsOnly) ranked += " AND kind = 0";
-    if (byBall) ranked += " AND max_score_ball = ?";
-    std::vector<Param> filter;
-    if (byBall) filter.emplace_back(ball);
+    Filter filter;
+    filter.sql = "max_score > 0";
+    if (friendsOnly) filter.sql += " AND kind = 0";
+    if (byBall) {
+        filter.sql += " AND max_score_ball = ?";
+        filter.params.emplace_back(ball);
+    }
 
     Json rows = Json::array();
     Json mine = Json::array();
@@ -36,10 +58,16 @@ Json board(Context& ctx, const Request& request, bool friendsOnly) {
         mine = Json::array();
         const Player self = loadPlayer(c, userId);
         // Friends are the other Facebook players of this server (development identities).
-        if (friendsOnly && self.kind != 0) throw Refusal("Kindly login with Facebook to see your friends' scores");
-        auto params = filter;
+        if (friendsOnly && self.kind != 0)
+            throw Refusal("Kindly login with Facebook to see your friends' scores");
+        std::vector<Param> params = filter.params;
         params.emplace_back(kBoardLimit);
-        for (const Row& r : c.queryList("SELECT * FROM (" + ranked + ") ranked ORDER BY board_rank LIMIT ?", params)) {
+        std::int64_t rank = 0;
+        for (const Row& r :
+             c.queryList("SELECT id, name, max_score, max_score_ball, facebook_id, country_code, kind"
+                         " FROM users WHERE " +
+                             filter.sql + " " + kRankOrder + " LIMIT ?",
+                         params)) {
             rows.push(Json::object()
                           .set("name", r.text(1))
                           .set("ballUsed", r.text(3))
@@ -47,19 +75,19 @@ Json board(Context& ctx, const Request& request, bool friendsOnly) {
                           .set("score", r.text(2))
                           .set("facebookId", r.integer(6) == 1 ? std::string() : r.text(4))
                           .set("countryCode", countryOf(r.text(5)))
-                          .set("rank", r.text(7)));
+                          .set("rank", decimal(++rank)));
         }
-        params = filter;
-        params.emplace_back(userId);
-        for (const Row& r : c.queryList("SELECT * FROM (" + ranked + ") ranked WHERE id = ?", params)) {
+        const bool onBoard =
+            self.maxScore > 0 && (!friendsOnly || self.kind == 0) && (!byBall || self.maxScoreBall == ball);
+        if (onBoard) {
             mine.push(Json::object()
-                          .set("ballUsed", r.text(3))
-                          .set("myrank", r.text(7))
-                          .set("score", r.text(2))
-                          .set("name", r.text(1))
-                          .set("userId", r.text(0))
-                          .set("facebookId", r.integer(6) == 1 ? std::string() : r.text(4))
-                          .set("countryCode", countryOf(r.text(5))));
+                          .set("ballUsed", decimal(self.maxScoreBall))
+                          .set("myrank", decimal(rankOf(c, self, filter)))
+                          .set("score", decimal(self.maxScore))
+                          .set("name", self.name)
+                          .set("userId", decimal(self.id))
+                          .set("facebookId", self.kind == 1 ? std::string() : self.facebookId)
+                          .set("countryCode", countryOf(self.countryCode)));
         }
     });
     return Json::object().set("leaderboard", std::move(rows)).set("myranks", std::move(mine));
@@ -67,9 +95,13 @@ Json board(Context& ctx, const Request& request, bool friendsOnly) {
 
 }  // namespace
 
-Json overallLeaderboard(Context& ctx, const Request& request) { return board(ctx, request, false); }
+Json overallLeaderboard(Context& ctx, const Request& request) {
+    return board(ctx, request, false);
+}
 
-Json friendsLeaderboard(Context& ctx, const Request& request) { return board(ctx, request, true); }
+Json friendsLeaderboard(Context& ctx, const Request& request) {
+    return board(ctx, request, true);
+}
 
 Json userGameStatus(Context& ctx, const Request& request) {
     const std::int64_t userId = requireId(request, "userId");
@@ -84,11 +116,7 @@ Json userGameStatus(Context& ctx, const Request& request) {
         const std::int64_t won = *c.scalar(
             "SELECT COUNT(*) FROM games WHERE (player1 = ? AND winner = 1) OR (player2 = ? AND winner = 2)",
             {userId, userId});
-        const std::int64_t reachedAt = *c.scalar("SELECT max_score_at FROM users WHERE id = ?", {userId});
-        const std::int64_t ahead = *c.scalar(
-            "SELECT COUNT(*) FROM users WHERE max_score > ? OR (max_score = ? AND max_score_at < ?)"
-            " OR (max_score = ? AND max_score_at = ? AND id < ?)",
-            {p.maxScore, p.maxScore, reachedAt, p.maxScore, reachedAt, userId});
+        const std::int64_t rank = rankOf(c, p, Filter{});
         const std::int64_t players = *c.scalar("SELECT COUNT(*) FROM users");
         answer = Json::object()
                      .set("userId", p.id)
@@ -99,7 +127,7 @@ Json userGameStatus(Context& ctx, const Request& request) {
                      .set("countryCode", countryOf(p.countryCode))
                      .set("maxScore", decimal(p.maxScore))
                      .set("totalUsers", decimal(players))
-                     .set("userRank", decimal(ahead + 1));
+                     .set("userRank", decimal(rank));
     });
     return answer;
 }

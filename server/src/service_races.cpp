@@ -28,12 +28,15 @@ struct Game {
 };
 
 // Column names by side; only these fixed names are ever spliced into statements.
-const char* col(int side, const char* one, const char* two) { return side == 1 ? one : two; }
+const char* col(int side, const char* one, const char* two) {
+    return side == 1 ? one : two;
+}
 
 Game loadGame(Connection& c, std::int64_t gameId) {
-    const auto rows = c.query("SELECT id, player1, player2, race_type, status, challenge_sent, turn, p1_score, p2_score,"
-                              " cancelled FROM games WHERE id = ?",
-                              {gameId});
+    const auto rows = c.query(
+        "SELECT id, player1, player2, race_type, status, challenge_sent, turn, p1_score, p2_score,"
+        " cancelled FROM games WHERE id = ?",
+        {gameId});
     if (rows.empty()) throw Refusal("This race no longer exists");
     const Row& r = rows.front();
     return Game{r.integer(0), r.integer(1), r.integer(2), r.integer(3), r.integer(4),
@@ -51,22 +54,24 @@ std::pair<Game, int> loadOwnGame(Connection& c, std::int64_t gameId, std::int64_
 
 // Raises the "notify" flag of one side and counts it on that player's badge.
 void notify(Connection& c, const Game& game, int side) {
-    const auto raised = c.scalar(std::string("UPDATE games SET ") + col(side, "p1_notify", "p2_notify") +
-                                     " = 1 WHERE id = ? AND " + col(side, "p1_notify", "p2_notify") +
-                                     " = 0 RETURNING id",
-                                 {game.id});
+    const auto raised =
+        c.scalar(std::string("UPDATE games SET ") + col(side, "p1_notify", "p2_notify") +
+                     " = 1 WHERE id = ? AND " + col(side, "p1_notify", "p2_notify") + " = 0 RETURNING id",
+                 {game.id});
     if (raised) c.query("UPDATE users SET badge = badge + 1 WHERE id = ?", {game.player(side)});
 }
 
 void clearNotify(Connection& c, const Game& game, int side) {
-    c.query(std::string("UPDATE games SET ") + col(side, "p1_notify", "p2_notify") + " = 0 WHERE id = ?", {game.id});
+    c.query(std::string("UPDATE games SET ") + col(side, "p1_notify", "p2_notify") + " = 0 WHERE id = ?",
+            {game.id});
 }
 
 // Ends an open game as quit by one side: the other side wins and is told.
 void forfeit(Connection& c, const Game& game, int quitter, std::int64_t now) {
     const int other = 3 - quitter;
-    c.query("UPDATE games SET cancelled = 1, cancelled_by = ?, winner = ?, turn = 0, updated_at = ? WHERE id = ?",
-            {game.player(quitter), std::int64_t{other}, now, game.id});
+    c.query(
+        "UPDATE games SET cancelled = 1, cancelled_by = ?, winner = ?, turn = 0, updated_at = ? WHERE id = ?",
+        {game.player(quitter), std::int64_t{other}, now, game.id});
     clearNotify(c, game, quitter);
     notify(c, game, other);
 }
@@ -103,23 +108,26 @@ Json raceAnswer(std::int64_t gameId, const Player& self, const Player& opponent)
 
 std::int64_t insertGame(Connection& c, std::int64_t challenger, std::int64_t opponent, std::int64_t raceType,
                         std::optional<std::int64_t> rematchOf, std::int64_t now) {
-    return *c.scalar("INSERT INTO games (player1, player2, race_type, turn, rematch_of, created_at, updated_at)"
-                     " VALUES (?, ?, ?, 1, ?, ?, ?) RETURNING id",
-                     {challenger, opponent, raceType, rematchOf ? Param{*rematchOf} : Param{}, now, now});
+    return *c.scalar(
+        "INSERT INTO games (player1, player2, race_type, turn, rematch_of, created_at, updated_at)"
+        " VALUES (?, ?, ?, 1, ?, ?, ?) RETURNING id",
+        {challenger, opponent, raceType, rematchOf ? Param{*rematchOf} : Param{}, now, now});
 }
 
 void rememberSearch(Connection& c, std::int64_t userId, const std::string& term, std::int64_t now) {
-    c.query("INSERT INTO searches (user_id, term, term_key, searched_at) VALUES (?, ?, ?, ?)"
-            " ON CONFLICT (user_id, term_key) DO UPDATE SET term = excluded.term, searched_at = excluded.searched_at",
-            {userId, term, foldName(term), now});
+    c.query(
+        "INSERT INTO searches (user_id, term, term_key, searched_at) VALUES (?, ?, ?, ?)"
+        " ON CONFLICT (user_id, term_key) DO UPDATE SET term = excluded.term, searched_at = "
+        "excluded.searched_at",
+        {userId, term, foldName(term), now});
 }
 
 Player chooseOpponent(Context& ctx, Connection& c, const Request& request, const Player& self, int type) {
     if (type == 0) {
         const std::int64_t count = *c.scalar("SELECT COUNT(*) FROM users WHERE id <> ?", {self.id});
         if (count == 0) throw Refusal("No opponent is available right now, please try again later");
-        const std::int64_t id =
-            *c.scalar("SELECT id FROM users WHERE id <> ? ORDER BY id LIMIT 1 OFFSET ?", {self.id, ctx.pick(count)});
+        const std::int64_t id = *c.scalar("SELECT id FROM users WHERE id <> ? ORDER BY id LIMIT 1 OFFSET ?",
+                                          {self.id, ctx.pick(count)});
         return loadPlayer(c, id);
     }
     const std::string typed = optionalText(request, "userName");
@@ -131,8 +139,9 @@ Player chooseOpponent(Context& ctx, Connection& c, const Request& request, const
             return *found;
         }
         const std::string name = cleanName(typed, "friend's name", 64);
-        auto found = findPlayer(c, "kind = 0 AND name_key = ? AND id <> ? ORDER BY seen_at DESC, id DESC LIMIT 1",
-                                {foldName(name), self.id});
+        auto found =
+            findPlayer(c, "kind = 0 AND name_key = ? AND id <> ? ORDER BY seen_at DESC, id DESC LIMIT 1",
+                       {foldName(name), self.id});
         if (!found) throw Refusal("No Facebook friend called \"" + name + "\" plays Tumblix");
         return *found;
     }
@@ -195,24 +204,30 @@ Json sendChallenge(Context& ctx, const Request& request) {
         if (!game.open()) throw Refusal("This race is already over");
         if (game.turn != side) throw Refusal("It is not your turn in this race");
         if (side == 1) {
-            if (raceType < kShortRace || raceType > kLongRace) throw BadRequest("member \"typeOfRace\" is out of range");
-            c.query("UPDATE games SET p1_score = ?, p1_time = ?, p1_ball = ?, race_type = ?, challenge_sent = 1,"
-                    " turn = 2, updated_at = ? WHERE id = ?",
-                    {score, time, ball, raceType, now, gameId});
+            if (raceType < kShortRace || raceType > kLongRace)
+                throw BadRequest("member \"typeOfRace\" is out of range");
+            c.query(
+                "UPDATE games SET p1_score = ?, p1_time = ?, p1_ball = ?, race_type = ?, challenge_sent = 1,"
+                " turn = 2, updated_at = ? WHERE id = ?",
+                {score, time, ball, raceType, now, gameId});
             notify(c, game, 2);
             status = 0;
         } else {
             // The opponent races the challenger's race type, whatever the client sends.
             const std::int64_t winner = score < game.p1Score ? 2 : score > game.p1Score ? 1 : 0;
-            c.query("UPDATE games SET p2_score = ?, p2_time = ?, p2_ball = ?, accepted = 1, status = 1, turn = 0,"
-                    " winner = ?, updated_at = ? WHERE id = ?",
-                    {score, time, ball, winner, now, gameId});
+            c.query(
+                "UPDATE games SET p2_score = ?, p2_time = ?, p2_ball = ?, accepted = 1, status = 1, turn = 0,"
+                " winner = ?, updated_at = ? WHERE id = ?",
+                {score, time, ball, winner, now, gameId});
             clearNotify(c, game, 2);
             notify(c, game, 1);
             status = 1;
         }
     });
-    return Json::object().set("score", decimal(score)).set("gameId", decimal(gameId)).set("gameStatus", status);
+    return Json::object()
+        .set("score", decimal(score))
+        .set("gameId", decimal(gameId))
+        .set("gameStatus", status);
 }
 
 Json acceptChallenge(Context& ctx, const Request& request) {
@@ -223,7 +238,8 @@ Json acceptChallenge(Context& ctx, const Request& request) {
         const auto [game, side] = loadOwnGame(c, gameId, userId);
         if (side != 2 || game.sent == 0) throw Refusal("This challenge is not yours to accept");
         if (!game.open()) throw Refusal("This race is already over");
-        c.query("UPDATE games SET accepted = 1, p2_notify = 0, updated_at = ? WHERE id = ?", {ctx.now(), gameId});
+        c.query("UPDATE games SET accepted = 1, p2_notify = 0, updated_at = ? WHERE id = ?",
+                {ctx.now(), gameId});
         const Player challenger = loadPlayer(c, game.player1);
         answer = Json::object()
                      .set("opponentMaxScore", decimal(challenger.maxScore))
@@ -238,7 +254,8 @@ Json declineChallenge(Context& ctx, const Request& request) {
     const std::int64_t gameId = requireId(request, "gameId");
     ctx.db.transaction(Access::Write, [&](Connection& c) {
         const Game game = loadGame(c, gameId);
-        if (!game.open() || game.sent == 0 || game.turn != 2) throw Refusal("This challenge can no longer be declined");
+        if (!game.open() || game.sent == 0 || game.turn != 2)
+            throw Refusal("This challenge can no longer be declined");
         // Declining forfeits the race to the challenger and takes it off the decliner's list.
         forfeit(c, game, 2, ctx.now());
         c.query("UPDATE games SET p2_deleted = 1 WHERE id = ?", {gameId});
@@ -256,7 +273,8 @@ Json cancelGame(Context& ctx, const Request& request) {
         if (!game.open()) throw Refusal("This race is already over");
         if (game.raceType == 0 && raceType >= kShortRace && raceType <= kLongRace)
             c.query("UPDATE games SET race_type = ? WHERE id = ?", {raceType, gameId});
-        c.query(std::string("UPDATE games SET ") + col(side, "p1_ball", "p2_ball") + " = ? WHERE id = ?", {ball, gameId});
+        c.query(std::string("UPDATE games SET ") + col(side, "p1_ball", "p2_ball") + " = ? WHERE id = ?",
+                {ball, gameId});
         forfeit(c, game, side, ctx.now());
     });
     return Json::object();
@@ -270,9 +288,11 @@ Json deleteGame(Context& ctx, const Request& request) {
         if (game.open()) {
             if (game.sent == 0 && side == 1) {
                 // Nobody else has seen it yet: it simply goes.
-                c.query("UPDATE games SET cancelled = 1, cancelled_by = ?, turn = 0, p1_deleted = 1, p2_deleted = 1,"
-                        " updated_at = ? WHERE id = ?",
-                        {userId, ctx.now(), gameId});
+                c.query(
+                    "UPDATE games SET cancelled = 1, cancelled_by = ?, turn = 0, p1_deleted = 1, p2_deleted "
+                    "= 1,"
+                    " updated_at = ? WHERE id = ?",
+                    {userId, ctx.now(), gameId});
                 return;
             }
             // Walking away from a running race forfeits it, as quitting does.
@@ -291,7 +311,8 @@ Json setBit(Context& ctx, const Request& request) {
     const std::int64_t userId = requireId(request, "userId");
     ctx.db.transaction(Access::Write, [&](Connection& c) {
         const auto [game, side] = loadOwnGame(c, gameId, userId);
-        c.query(std::string("UPDATE games SET ") + col(side, "p1_bit", "p2_bit") + " = ? WHERE id = ?", {bit, gameId});
+        c.query(std::string("UPDATE games SET ") + col(side, "p1_bit", "p2_bit") + " = ? WHERE id = ?",
+                {bit, gameId});
         if (bit == 1) clearNotify(c, game, side);
     });
     return Json::object();
@@ -309,7 +330,8 @@ Json getAllGames(Context& ctx, const Request& request) {
         // longer sees it.
         const auto rows = c.query(
             "SELECT g.id, g.race_type, g.status, g.challenge_sent, g.turn, g.player1, g.player2,"
-            " g.p1_score, g.p1_time, g.p2_score, g.p2_time, g.p1_deleted, g.p2_deleted, g.p1_notify, g.p2_notify,"
+            " g.p1_score, g.p1_time, g.p2_score, g.p2_time, g.p1_deleted, g.p2_deleted, g.p1_notify, "
+            "g.p2_notify,"
             " g.p1_bit, g.p2_bit, g.winner, g.cancelled, g.cancelled_by,"
             " u1.kind, u1.name, u1.email, u1.facebook_id, u2.kind, u2.name, u2.email, u2.facebook_id"
             " FROM games g JOIN users u1 ON u1.id = g.player1 JOIN users u2 ON u2.id = g.player2"
@@ -338,7 +360,8 @@ Json getAllGames(Context& ctx, const Request& request) {
                 .set("player1deleted", r.text(11))
                 .set("player2deleted", r.text(12));
             if (finished) {
-                entry.set("player1Wins", r.integer(17) == 1 ? "1" : "0").set("player2Wins", r.integer(17) == 2 ? "1" : "0");
+                entry.set("player1Wins", r.integer(17) == 1 ? "1" : "0")
+                    .set("player2Wins", r.integer(17) == 2 ? "1" : "0");
             }
             entry.set("isCancelled", r.text(18))
                 .set("cancelledBy", r.text(19))
@@ -347,7 +370,8 @@ Json getAllGames(Context& ctx, const Request& request) {
         }
     });
     if (pending.size() == 0 && completed.size() == 0) return Json::object().set("games", Json::array());
-    return Json::object().set("games", Json::object().set("pending", std::move(pending)).set("completed", std::move(completed)));
+    return Json::object().set(
+        "games", Json::object().set("pending", std::move(pending)).set("completed", std::move(completed)));
 }
 
 }  // namespace server::handlers

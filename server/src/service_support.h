@@ -65,7 +65,7 @@ struct Player {
     int kind = 0;  // 0 Facebook, 1 guest
     std::string facebookId, name, email, deviceToken, countryCode;
     std::int64_t notifications = 1, badge = 0, lives = 0, livesGranted = 0, ballsUnlocked = 1;
-    std::int64_t maxScore = 0, maxScoreBall = 0;
+    std::int64_t maxScore = 0, maxScoreBall = 0, maxScoreAt = 0;
 };
 
 /// The player with this id; Refusal when there is none.

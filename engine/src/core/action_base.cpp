@@ -10,18 +10,24 @@ constexpr double kRelativeTolerance = 1e-5;
 
 }  // namespace
 
-bool Action::isDone() const { return true; }
+bool Action::isDone() const {
+    return true;
+}
 
 void Action::startWithTarget(Node* target) {
     target_ = target;
     originalTarget_ = target;
 }
 
-void Action::stop() { target_ = nullptr; }
+void Action::stop() {
+    target_ = nullptr;
+}
 
 void Action::update(float) {}
 
-bool ActionInterval::reached(double elapsed, double end) { return elapsed >= end * (1.0 - kRelativeTolerance); }
+bool ActionInterval::reached(double elapsed, double end) {
+    return elapsed >= end * (1.0 - kRelativeTolerance);
+}
 
 bool ActionInterval::initWithDuration(float duration) {
     duration_ = std::max(0.0f, duration);

@@ -18,7 +18,9 @@ void ActionEase::stop() {
     ActionInterval::stop();
 }
 
-void ActionEase::update(float t) { inner_->update(t >= 1.0f ? 1.0f : ease(t)); }
+void ActionEase::update(float t) {
+    inner_->update(t >= 1.0f ? 1.0f : ease(t));
+}
 
 float bounceOut(float t) {
     constexpr float k = 7.5625f;
@@ -40,7 +42,9 @@ EaseBounceInOut* EaseBounceInOut::create(ActionInterval* action) {
     return finishCreate(ease, ease->initWithAction(action));
 }
 
-EaseBounceInOut* EaseBounceInOut::clone() const { return withTagOf(create(inner_->clone())); }
+EaseBounceInOut* EaseBounceInOut::clone() const {
+    return withTagOf(create(inner_->clone()));
+}
 
 float EaseBounceInOut::ease(float t) const {
     if (t < 0.5f) return (1.0f - bounceOut(1.0f - t * 2.0f)) * 0.5f;

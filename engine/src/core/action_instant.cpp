@@ -4,14 +4,22 @@
 
 namespace engine {
 
-Show* Show::create() { return finishCreate(new Show(), true); }
-Show* Show::clone() const { return withTagOf(create()); }
+Show* Show::create() {
+    return finishCreate(new Show(), true);
+}
+Show* Show::clone() const {
+    return withTagOf(create());
+}
 void Show::update(float) {
     if (target_ != nullptr) target_->setVisible(true);
 }
 
-Hide* Hide::create() { return finishCreate(new Hide(), true); }
-Hide* Hide::clone() const { return withTagOf(create()); }
+Hide* Hide::create() {
+    return finishCreate(new Hide(), true);
+}
+Hide* Hide::clone() const {
+    return withTagOf(create());
+}
 void Hide::update(float) {
     if (target_ != nullptr) target_->setVisible(false);
 }
@@ -21,7 +29,9 @@ RemoveSelf* RemoveSelf::create(bool cleanup) {
     action->cleanup_ = cleanup;
     return finishCreate(action, true);
 }
-RemoveSelf* RemoveSelf::clone() const { return withTagOf(create(cleanup_)); }
+RemoveSelf* RemoveSelf::clone() const {
+    return withTagOf(create(cleanup_));
+}
 void RemoveSelf::update(float) {
     if (target_ != nullptr) target_->removeFromParentAndCleanup(cleanup_);
 }
@@ -31,7 +41,9 @@ CallFunc* CallFunc::create(std::function<void()> function) {
     action->function_ = std::move(function);
     return finishCreate(action, true);
 }
-CallFunc* CallFunc::clone() const { return withTagOf(create(function_)); }
+CallFunc* CallFunc::clone() const {
+    return withTagOf(create(function_));
+}
 void CallFunc::update(float) {
     if (function_) function_();
 }
@@ -41,7 +53,9 @@ CallFuncN* CallFuncN::create(std::function<void(Node*)> function) {
     action->function_ = std::move(function);
     return finishCreate(action, true);
 }
-CallFuncN* CallFuncN::clone() const { return withTagOf(create(function_)); }
+CallFuncN* CallFuncN::clone() const {
+    return withTagOf(create(function_));
+}
 void CallFuncN::update(float) {
     if (function_) function_(target_);
 }

@@ -9,7 +9,9 @@ namespace engine {
 namespace {
 
 // Progress values this close to 1 count as the end of a child (Sequence) or a cycle (Repeat).
-bool atOrPast(double progress, double end) { return ActionInterval::reached(progress, end); }
+bool atOrPast(double progress, double end) {
+    return ActionInterval::reached(progress, end);
+}
 
 std::uint8_t lerpByte(std::uint8_t from, std::uint8_t to, float t) {
     const float value = static_cast<float>(from) + (static_cast<float>(to) - static_cast<float>(from)) * t;
@@ -38,7 +40,9 @@ bool MoveBy::initWithDuration(float duration, const Vec2& delta) {
     return ActionInterval::initWithDuration(duration);
 }
 
-MoveBy* MoveBy::clone() const { return withTagOf(create(duration_, delta_)); }
+MoveBy* MoveBy::clone() const {
+    return withTagOf(create(duration_, delta_));
+}
 
 void MoveBy::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -60,7 +64,9 @@ MoveTo* MoveTo::create(float duration, const Vec2& position) {
     return finishCreate(action, action->initWithDuration(duration));
 }
 
-MoveTo* MoveTo::clone() const { return withTagOf(create(duration_, end_)); }
+MoveTo* MoveTo::clone() const {
+    return withTagOf(create(duration_, end_));
+}
 
 void MoveTo::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -79,7 +85,9 @@ RotateBy* RotateBy::create(float duration, float deltaDegrees) {
     return finishCreate(action, action->initWithDuration(duration));
 }
 
-RotateBy* RotateBy::clone() const { return withTagOf(create(duration_, delta_)); }
+RotateBy* RotateBy::clone() const {
+    return withTagOf(create(duration_, delta_));
+}
 
 void RotateBy::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -96,7 +104,9 @@ RotateTo* RotateTo::create(float duration, float degrees) {
     return finishCreate(action, action->initWithDuration(duration));
 }
 
-RotateTo* RotateTo::clone() const { return withTagOf(create(duration_, end_)); }
+RotateTo* RotateTo::clone() const {
+    return withTagOf(create(duration_, end_));
+}
 
 void RotateTo::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -112,7 +122,9 @@ void RotateTo::update(float t) {
 
 // ---- Scales ------------------------------------------------------------------------------------
 
-ScaleTo* ScaleTo::create(float duration, float scale) { return create(duration, scale, scale); }
+ScaleTo* ScaleTo::create(float duration, float scale) {
+    return create(duration, scale, scale);
+}
 
 ScaleTo* ScaleTo::create(float duration, float scaleX, float scaleY) {
     auto* action = new ScaleTo();
@@ -121,7 +133,9 @@ ScaleTo* ScaleTo::create(float duration, float scaleX, float scaleY) {
     return finishCreate(action, action->initWithDuration(duration));
 }
 
-ScaleTo* ScaleTo::clone() const { return withTagOf(create(duration_, endX_, endY_)); }
+ScaleTo* ScaleTo::clone() const {
+    return withTagOf(create(duration_, endX_, endY_));
+}
 
 void ScaleTo::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -138,7 +152,9 @@ void ScaleTo::update(float t) {
     }
 }
 
-ScaleBy* ScaleBy::create(float duration, float scale) { return create(duration, scale, scale); }
+ScaleBy* ScaleBy::create(float duration, float scale) {
+    return create(duration, scale, scale);
+}
 
 ScaleBy* ScaleBy::create(float duration, float scaleX, float scaleY) {
     auto* action = new ScaleBy();
@@ -147,7 +163,9 @@ ScaleBy* ScaleBy::create(float duration, float scaleX, float scaleY) {
     return finishCreate(action, action->initWithDuration(duration));
 }
 
-ScaleBy* ScaleBy::clone() const { return withTagOf(create(duration_, byX_, byY_)); }
+ScaleBy* ScaleBy::clone() const {
+    return withTagOf(create(duration_, byX_, byY_));
+}
 
 void ScaleBy::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -174,7 +192,9 @@ Blink* Blink::create(float duration, int times) {
     return finishCreate(action, action->initWithDuration(duration));
 }
 
-Blink* Blink::clone() const { return withTagOf(create(duration_, times_)); }
+Blink* Blink::clone() const {
+    return withTagOf(create(duration_, times_));
+}
 
 void Blink::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -203,7 +223,9 @@ FadeTo* FadeTo::create(float duration, std::uint8_t opacity) {
     return finishCreate(action, action->initWithDuration(duration));
 }
 
-FadeTo* FadeTo::clone() const { return withTagOf(create(duration_, end_)); }
+FadeTo* FadeTo::clone() const {
+    return withTagOf(create(duration_, end_));
+}
 
 void FadeTo::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -220,7 +242,9 @@ FadeIn* FadeIn::create(float duration) {
     return finishCreate(action, action->initWithDuration(duration));
 }
 
-FadeIn* FadeIn::clone() const { return withTagOf(create(duration_)); }
+FadeIn* FadeIn::clone() const {
+    return withTagOf(create(duration_));
+}
 
 FadeOut* FadeOut::create(float duration) {
     auto* action = new FadeOut();
@@ -228,7 +252,9 @@ FadeOut* FadeOut::create(float duration) {
     return finishCreate(action, action->initWithDuration(duration));
 }
 
-FadeOut* FadeOut::clone() const { return withTagOf(create(duration_)); }
+FadeOut* FadeOut::clone() const {
+    return withTagOf(create(duration_));
+}
 
 // ---- Bézier paths ------------------------------------------------------------------------------
 
@@ -242,7 +268,9 @@ bool BezierBy::initWithDuration(float duration, const BezierConfig& config) {
     return ActionInterval::initWithDuration(duration);
 }
 
-BezierBy* BezierBy::clone() const { return withTagOf(create(duration_, config_)); }
+BezierBy* BezierBy::clone() const {
+    return withTagOf(create(duration_, config_));
+}
 
 void BezierBy::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -263,12 +291,15 @@ BezierTo* BezierTo::create(float duration, const BezierConfig& config) {
     return finishCreate(action, action->initWithDuration(duration, config));
 }
 
-BezierTo* BezierTo::clone() const { return withTagOf(create(duration_, absolute_)); }
+BezierTo* BezierTo::clone() const {
+    return withTagOf(create(duration_, absolute_));
+}
 
 void BezierTo::startWithTarget(Node* target) {
     BezierBy::startWithTarget(target);
     const Vec2 origin = target->getPosition();
-    config_ = {absolute_.controlPoint1 - origin, absolute_.controlPoint2 - origin, absolute_.endPosition - origin};
+    config_ = {absolute_.controlPoint1 - origin, absolute_.controlPoint2 - origin,
+               absolute_.endPosition - origin};
 }
 
 // ---- DelayTime ---------------------------------------------------------------------------------
@@ -278,7 +309,9 @@ DelayTime* DelayTime::create(float duration) {
     return finishCreate(action, action->initWithDuration(duration));
 }
 
-DelayTime* DelayTime::clone() const { return withTagOf(create(duration_)); }
+DelayTime* DelayTime::clone() const {
+    return withTagOf(create(duration_));
+}
 
 void DelayTime::update(float) {}
 
@@ -361,7 +394,9 @@ Repeat* Repeat::create(FiniteTimeAction* action, unsigned times) {
                                                                          static_cast<float>(repeat->times_)));
 }
 
-Repeat* Repeat::clone() const { return withTagOf(create(inner_->clone(), times_)); }
+Repeat* Repeat::clone() const {
+    return withTagOf(create(inner_->clone(), times_));
+}
 
 void Repeat::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -403,7 +438,9 @@ RepeatForever* RepeatForever::create(ActionInterval* action) {
     return finishCreate(repeat, true);
 }
 
-RepeatForever* RepeatForever::clone() const { return withTagOf(create(inner_->clone())); }
+RepeatForever* RepeatForever::clone() const {
+    return withTagOf(create(inner_->clone()));
+}
 
 void RepeatForever::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);

@@ -17,7 +17,9 @@ ActionManager::~ActionManager() {
     entries_.clear();
 }
 
-ActionManager& ActionManager::current() { return Services::current().get<ActionManager>(); }
+ActionManager& ActionManager::current() {
+    return Services::current().get<ActionManager>();
+}
 
 ActionManager::Entry* ActionManager::findEntry(const Node* target) const {
     auto it = byTarget_.find(target);
@@ -118,8 +120,8 @@ Action* ActionManager::getActionByTag(int tag, const Node* target) const {
 std::size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) const {
     const Entry* entry = findEntry(target);
     if (entry == nullptr) return 0;
-    return static_cast<std::size_t>(
-        std::count_if(entry->actions.begin(), entry->actions.end(), [](const Running& r) { return !r.removed; }));
+    return static_cast<std::size_t>(std::count_if(entry->actions.begin(), entry->actions.end(),
+                                                  [](const Running& r) { return !r.removed; }));
 }
 
 std::size_t ActionManager::getNumberOfRunningActions() const {

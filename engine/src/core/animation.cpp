@@ -6,7 +6,9 @@
 
 namespace engine {
 
-Animation* Animation::create() { return finishCreate(new Animation(), true); }
+Animation* Animation::create() {
+    return finishCreate(new Animation(), true);
+}
 
 Animation* Animation::create(const std::vector<Ref*>& frames, float delayPerUnit, unsigned loops) {
     auto* animation = new Animation();
@@ -49,7 +51,9 @@ Animate* Animate::create(Animation* animation) {
     return finishCreate(animate, animate->initWithDuration(duration));
 }
 
-Animate* Animate::clone() const { return withTagOf(create(animation_.get())); }
+Animate* Animate::clone() const {
+    return withTagOf(create(animation_.get()));
+}
 
 void Animate::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);

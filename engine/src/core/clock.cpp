@@ -14,19 +14,29 @@ Clock::Clock() {
 
 Clock::Clock(double unixSeconds) : base_(unixSeconds) {}
 
-Clock& Clock::current() { return Services::current().get<Clock>(); }
+Clock& Clock::current() {
+    return Services::current().get<Clock>();
+}
 
-double Clock::now() const { return base_ + static_cast<double>(frames_) / 60.0; }
+double Clock::now() const {
+    return base_ + static_cast<double>(frames_) / 60.0;
+}
 
-std::int64_t Clock::nowSeconds() const { return static_cast<std::int64_t>(std::floor(now())); }
+std::int64_t Clock::nowSeconds() const {
+    return static_cast<std::int64_t>(std::floor(now()));
+}
 
 void Clock::set(double unixSeconds) {
     base_ = unixSeconds;
     frames_ = 0;
 }
 
-void Clock::advance(double seconds) { base_ += seconds; }
+void Clock::advance(double seconds) {
+    base_ += seconds;
+}
 
-void Clock::advanceFrames(std::uint64_t frames) { frames_ += frames; }
+void Clock::advanceFrames(std::uint64_t frames) {
+    frames_ += frames;
+}
 
 }  // namespace engine

@@ -29,7 +29,8 @@ private:
 
 // The action manager runs first in every scheduler tick.
 void tickActions(Scheduler& scheduler, ActionManager& actions) {
-    scheduler.scheduleUpdate([&actions](float dt) { actions.update(dt); }, &actions, Scheduler::kSystemPriority, false);
+    scheduler.scheduleUpdate([&actions](float dt) { actions.update(dt); }, &actions,
+                             Scheduler::kSystemPriority, false);
 }
 
 }  // namespace
@@ -51,7 +52,8 @@ void shutdownCore(Services& services) {
 void installCore(Services& services, const CoreOptions& options) {
     services.provide<Clock>(options.clockStart ? std::make_unique<Clock>(*options.clockStart)
                                                : std::make_unique<Clock>());
-    services.provide<Random>(options.seed ? std::make_unique<Random>(*options.seed) : std::make_unique<Random>());
+    services.provide<Random>(options.seed ? std::make_unique<Random>(*options.seed)
+                                          : std::make_unique<Random>());
     auto& scheduler = services.provide<Scheduler>(std::make_unique<Scheduler>());
     auto& actions = services.provide<ActionManager>(std::make_unique<ActionManager>());
     tickActions(scheduler, actions);

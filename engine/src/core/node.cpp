@@ -57,7 +57,9 @@ Node* Node::create() {
     return finishCreate(node, node->init());
 }
 
-bool Node::init() { return true; }
+bool Node::init() {
+    return true;
+}
 
 // ---- Transform ---------------------------------------------------------------------------------
 
@@ -113,9 +115,13 @@ AffineTransform Node::getNodeToWorldTransform() const {
     return t;
 }
 
-Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const { return getWorldToNodeTransform().apply(worldPoint); }
+Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const {
+    return getWorldToNodeTransform().apply(worldPoint);
+}
 
-Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const { return getNodeToWorldTransform().apply(nodePoint); }
+Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const {
+    return getNodeToWorldTransform().apply(nodePoint);
+}
 
 Vec2 Node::convertToNodeSpaceAR(const Vec2& worldPoint) const {
     return convertToNodeSpace(worldPoint) - getAnchorPointInPoints();
@@ -125,7 +131,9 @@ Vec2 Node::convertToWorldSpaceAR(const Vec2& nodePoint) const {
     return convertToWorldSpace(nodePoint + getAnchorPointInPoints());
 }
 
-Vec2 Node::convertTouchToNodeSpace(const Touch& touch) const { return convertToNodeSpace(touch.getLocation()); }
+Vec2 Node::convertTouchToNodeSpace(const Touch& touch) const {
+    return convertToNodeSpace(touch.getLocation());
+}
 
 Rect Node::getBoundingBox() const {
     return getNodeToParentTransform().applyToRect(Rect{0.0f, 0.0f, contentSize_.width, contentSize_.height});
@@ -188,7 +196,8 @@ void Node::addChild(Node* child, int localZ) {
     assert(child != nullptr && "addChild(nullptr)");
     if (child == nullptr) return;
     if (child->parent_ != nullptr) {
-        log(LogLevel::error, "node", "addChild: the %s already has a parent; not added", child->typeName().c_str());
+        log(LogLevel::error, "node", "addChild: the %s already has a parent; not added",
+            child->typeName().c_str());
         return;
     }
     for (const Node* n = this; n != nullptr; n = n->parent_) {
@@ -240,7 +249,9 @@ void Node::reorderChild(Node* child, int localZ) {
     insertChild(child, localZ);
 }
 
-std::vector<RefPtr<Node>> Node::childSnapshot() const { return {children_.begin(), children_.end()}; }
+std::vector<RefPtr<Node>> Node::childSnapshot() const {
+    return {children_.begin(), children_.end()};
+}
 
 void Node::removeFromParentAndCleanup(bool cleanup) {
     if (parent_ != nullptr) parent_->removeChild(this, cleanup);
@@ -373,7 +384,9 @@ bool Node::isScheduled(const std::string& key) const {
     return s != nullptr && s->isScheduled(key, this);
 }
 
-void Node::scheduleUpdate() { scheduleUpdateWithPriority(0); }
+void Node::scheduleUpdate() {
+    scheduleUpdateWithPriority(0);
+}
 
 void Node::scheduleUpdateWithPriority(int priority) {
     scheduler().scheduleUpdate([this](float dt) { update(dt); }, this, priority, paused_);

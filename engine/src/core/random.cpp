@@ -10,20 +10,28 @@ namespace {
 constexpr std::uint64_t kMultiplier = 0x5DEECE66DULL;
 constexpr std::uint64_t kIncrement = 0xBULL;
 constexpr std::uint64_t kMask = (1ULL << 48) - 1;
-// The state POSIX specifies before any seeding call.
+// The state POSIX gives the generator before any seeding call.
 constexpr std::uint64_t kDefaultState = 0x1234ABCD330EULL;
 
 }  // namespace
 
 Random::Random() : state_(kDefaultState) {}
 
-Random::Random(std::uint64_t seedValue) { seed(seedValue); }
+Random::Random(std::uint64_t seedValue) {
+    seed(seedValue);
+}
 
-Random& Random::current() { return Services::current().get<Random>(); }
+Random& Random::current() {
+    return Services::current().get<Random>();
+}
 
-void Random::seed(std::uint64_t seedValue) { state_ = ((seedValue & 0xFFFFFFFFULL) << 16) | 0x330EULL; }
+void Random::seed(std::uint64_t seedValue) {
+    state_ = ((seedValue & 0xFFFFFFFFULL) << 16) | 0x330EULL;
+}
 
-void Random::advance() { state_ = (kMultiplier * state_ + kIncrement) & kMask; }
+void Random::advance() {
+    state_ = (kMultiplier * state_ + kIncrement) & kMask;
+}
 
 long Random::lrand48() {
     advance();

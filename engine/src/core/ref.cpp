@@ -31,7 +31,9 @@ Ref* Ref::autorelease() {
     return this;
 }
 
-AutoreleasePool::~AutoreleasePool() { drain(); }
+AutoreleasePool::~AutoreleasePool() {
+    drain();
+}
 
 AutoreleasePool* AutoreleasePool::current() {
     if (!Services::hasCurrent()) return nullptr;

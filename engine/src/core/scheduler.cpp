@@ -14,7 +14,9 @@ namespace {
 // threshold that is a whole number of steps fires on that step, never one step late.
 constexpr double kRelativeTolerance = 1e-5;
 
-bool isDue(double elapsed, double threshold) { return elapsed >= threshold * (1.0 - kRelativeTolerance); }
+bool isDue(double elapsed, double threshold) {
+    return elapsed >= threshold * (1.0 - kRelativeTolerance);
+}
 
 }  // namespace
 
@@ -44,7 +46,7 @@ struct Scheduler::Update {
 struct Scheduler::Entry {
     void* target = nullptr;
     std::vector<std::unique_ptr<Timer>> timers;
-    std::unique_ptr<Update> update;  // the live one, if any
+    std::unique_ptr<Update> update;                       // the live one, if any
     std::vector<std::unique_ptr<Update>> retiredUpdates;  // removed during a tick, freed by compact()
     bool paused = false;
     bool removed = false;
@@ -58,7 +60,9 @@ struct Scheduler::Entry {
 Scheduler::Scheduler() = default;
 Scheduler::~Scheduler() = default;
 
-Scheduler& Scheduler::current() { return Services::current().get<Scheduler>(); }
+Scheduler& Scheduler::current() {
+    return Services::current().get<Scheduler>();
+}
 
 Scheduler::Entry* Scheduler::findEntry(const void* target) const {
     auto it = byTarget_.find(target);
@@ -79,8 +83,8 @@ Scheduler::Entry& Scheduler::entryFor(void* target, bool paused) {
     return ref;
 }
 
-void Scheduler::schedule(Callback callback, void* target, float interval, unsigned repeat, float delay, bool paused,
-                         const std::string& key) {
+void Scheduler::schedule(Callback callback, void* target, float interval, unsigned repeat, float delay,
+                         bool paused, const std::string& key) {
     assert(callback && "schedule() needs a callback");
     assert(target != nullptr && "schedule() needs a target");
     Entry& entry = entryFor(target, paused);
@@ -104,7 +108,8 @@ void Scheduler::schedule(Callback callback, void* target, float interval, unsign
     if (!ticking_ && dirty_) compact();
 }
 
-void Scheduler::schedule(Callback callback, void* target, float interval, bool paused, const std::string& key) {
+void Scheduler::schedule(Callback callback, void* target, float interval, bool paused,
+                         const std::string& key) {
     schedule(std::move(callback), target, interval, kRepeatForever, 0.0f, paused, key);
 }
 
@@ -141,11 +146,10 @@ void Scheduler::scheduleUpdate(Callback callback, void* target, int priority, bo
     update->priority = priority;
     update->order = nextOrder_++;
     update->armedAfter = ticks_;
-    const auto position = std::upper_bound(updates_.begin(), updates_.end(), update.get(),
-                                           [](const Update* a, const Update* b) {
-                                               return a->priority != b->priority ? a->priority < b->priority
-                                                                                 : a->order < b->order;
-                                           });
+    const auto position = std::upper_bound(
+        updates_.begin(), updates_.end(), update.get(), [](const Update* a, const Update* b) {
+            return a->priority != b->priority ? a->priority < b->priority : a->order < b->order;
+        });
     updates_.insert(position, update.get());
     entry.update = std::move(update);
     if (!ticking_ && dirty_) compact();
@@ -192,7 +196,9 @@ void Scheduler::unscheduleAll() {
     if (!ticking_) compact();
 }
 
-void Scheduler::pauseTarget(void* target) { entryFor(target, true).paused = true; }
+void Scheduler::pauseTarget(void* target) {
+    entryFor(target, true).paused = true;
+}
 
 void Scheduler::resumeTarget(void* target) {
     Entry* entry = findEntry(target);
@@ -211,7 +217,9 @@ bool Scheduler::hasTarget(const void* target) const {
     return entry != nullptr && !entry->removed;
 }
 
-void Scheduler::setTimeScale(float scale) { timeScale_ = scale > 0.0f ? scale : 0.0f; }
+void Scheduler::setTimeScale(float scale) {
+    timeScale_ = scale > 0.0f ? scale : 0.0f;
+}
 
 void Scheduler::removeEntryIfIdle(Entry& entry) {
     if (entry.paused || entry.hasLiveWork()) return;

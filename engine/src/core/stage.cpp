@@ -13,9 +13,13 @@ namespace engine {
 
 Stage::Stage() : services_(Services::hasCurrent() ? &Services::current() : nullptr) {}
 
-Stage::~Stage() { end(); }
+Stage::~Stage() {
+    end();
+}
 
-Stage& Stage::current() { return Services::current().get<Stage>(); }
+Stage& Stage::current() {
+    return Services::current().get<Stage>();
+}
 
 void Stage::runWithScene(Scene* scene) {
     if (scene == nullptr) return;
@@ -70,8 +74,12 @@ void Stage::setDesignResolution(float width, float height) {
     designSet_ = true;
 }
 
-float Stage::getScaleX() const { return frameSize_.width / designSize_.width; }
-float Stage::getScaleY() const { return frameSize_.height / designSize_.height; }
+float Stage::getScaleX() const {
+    return frameSize_.width / designSize_.width;
+}
+float Stage::getScaleY() const {
+    return frameSize_.height / designSize_.height;
+}
 
 Vec2 Stage::convertScreenToWorld(const Vec2& screenPixels) const {
     return {screenPixels.x / getScaleX(), (frameSize_.height - screenPixels.y) / getScaleY()};
@@ -81,10 +89,18 @@ Vec2 Stage::convertWorldToScreen(const Vec2& worldPoint) const {
     return {worldPoint.x * getScaleX(), frameSize_.height - worldPoint.y * getScaleY()};
 }
 
-void Stage::pause() { paused_ = true; }
-void Stage::resume() { paused_ = false; }
-void Stage::stopLoop() { loopRunning_ = false; }
-void Stage::startLoop() { loopRunning_ = true; }
+void Stage::pause() {
+    paused_ = true;
+}
+void Stage::resume() {
+    paused_ = false;
+}
+void Stage::stopLoop() {
+    loopRunning_ = false;
+}
+void Stage::startLoop() {
+    loopRunning_ = true;
+}
 
 void Stage::runFrame() {
     if (inFrame_) {

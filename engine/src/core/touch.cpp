@@ -21,7 +21,8 @@ struct DrawRank {
 void rankDrawOrder(const Node& node, std::unordered_map<const Node*, DrawRank>& ranks, std::size_t& next) {
     const auto& children = node.getChildren();
     std::size_t i = 0;
-    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) rankDrawOrder(*children[i], ranks, next);
+    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i)
+        rankDrawOrder(*children[i], ranks, next);
     ranks[&node] = DrawRank{node.getGlobalZOrder(), next++};
     for (; i < children.size(); ++i) rankDrawOrder(*children[i], ranks, next);
 }
@@ -32,11 +33,15 @@ const Scene* runningScene() {
     return stage != nullptr ? stage->getRunningScene() : nullptr;
 }
 
-bool receivesNewTouches(const Node& node) { return node.isRunning() && !node.isPaused() && node.isVisibleInHierarchy(); }
+bool receivesNewTouches(const Node& node) {
+    return node.isRunning() && !node.isPaused() && node.isVisibleInHierarchy();
+}
 
 }  // namespace
 
-Touch* Touch::create(int id, const Vec2& location) { return finishCreate(new Touch(id, location), true); }
+Touch* Touch::create(int id, const Vec2& location) {
+    return finishCreate(new Touch(id, location), true);
+}
 
 void Touch::moveTo(const Vec2& location) {
     previous_ = location_;
@@ -53,11 +58,16 @@ bool EventListenerTouchOneByOne::hasClaimed(int touchId) const {
 
 TouchDispatcher::TouchDispatcher() = default;
 
-TouchDispatcher::~TouchDispatcher() { removeAllEventListeners(); }
+TouchDispatcher::~TouchDispatcher() {
+    removeAllEventListeners();
+}
 
-TouchDispatcher& TouchDispatcher::current() { return Services::current().get<TouchDispatcher>(); }
+TouchDispatcher& TouchDispatcher::current() {
+    return Services::current().get<TouchDispatcher>();
+}
 
-void TouchDispatcher::addEventListenerWithSceneGraphPriority(EventListenerTouchOneByOne* listener, Node* node) {
+void TouchDispatcher::addEventListenerWithSceneGraphPriority(EventListenerTouchOneByOne* listener,
+                                                             Node* node) {
     if (listener == nullptr || node == nullptr) return;
     if (listener->registered_) {
         log(LogLevel::error, "touch", "a touch listener can be registered only once");
@@ -73,7 +83,8 @@ void TouchDispatcher::addEventListenerWithSceneGraphPriority(EventListenerTouchO
 void TouchDispatcher::addEventListenerWithFixedPriority(EventListenerTouchOneByOne* listener, int priority) {
     if (listener == nullptr) return;
     if (priority == 0) {
-        log(LogLevel::error, "touch", "fixed priority 0 is reserved for scene-graph listeners; not registered");
+        log(LogLevel::error, "touch",
+            "fixed priority 0 is reserved for scene-graph listeners; not registered");
         return;
     }
     if (listener->registered_) {
@@ -124,12 +135,16 @@ std::vector<RefPtr<EventListenerTouchOneByOne>> TouchDispatcher::orderedListener
     std::vector<RefPtr<EventListenerTouchOneByOne>> graph;
     std::vector<RefPtr<EventListenerTouchOneByOne>> after;
     for (const auto& listener : listeners_) {
-        if (listener->fixedPriority_ < 0) before.push_back(listener);
-        else if (listener->fixedPriority_ > 0) after.push_back(listener);
-        else graph.push_back(listener);
+        if (listener->fixedPriority_ < 0)
+            before.push_back(listener);
+        else if (listener->fixedPriority_ > 0)
+            after.push_back(listener);
+        else
+            graph.push_back(listener);
     }
     const auto byPriority = [](const auto& a, const auto& b) {
-        return a->fixedPriority_ != b->fixedPriority_ ? a->fixedPriority_ < b->fixedPriority_ : a->order_ < b->order_;
+        return a->fixedPriority_ != b->fixedPriority_ ? a->fixedPriority_ < b->fixedPriority_
+                                                      : a->order_ < b->order_;
     };
     std::stable_sort(before.begin(), before.end(), byPriority);
     std::stable_sort(after.begin(), after.end(), byPriority);

@@ -23,7 +23,8 @@ Rect Rect::unionWithRect(const Rect& r) const {
 Color3B::Color3B(const Color4B& c) : r(c.r), g(c.g), b(c.b) {}
 Color3B::Color3B(const Color4F& c) : r(toByte(c.r)), g(toByte(c.g)), b(toByte(c.b)) {}
 Color4B::Color4B(const Color4F& c) : r(toByte(c.r)), g(toByte(c.g)), b(toByte(c.b)), a(toByte(c.a)) {}
-Color4F::Color4F(const Color3B& c, float alpha) : r(c.r / 255.0f), g(c.g / 255.0f), b(c.b / 255.0f), a(alpha) {}
+Color4F::Color4F(const Color3B& c, float alpha)
+    : r(c.r / 255.0f), g(c.g / 255.0f), b(c.b / 255.0f), a(alpha) {}
 Color4F::Color4F(const Color4B& c) : r(c.r / 255.0f), g(c.g / 255.0f), b(c.b / 255.0f), a(c.a / 255.0f) {}
 
 const Color3B Color3B::WHITE{255, 255, 255};
@@ -56,9 +57,13 @@ const Color4F Color4F::MAGENTA{1.0f, 0.0f, 1.0f, 1.0f};
 const Color4F Color4F::ORANGE{1.0f, 0.5f, 0.0f, 1.0f};
 const Color4F Color4F::GRAY{0.65f, 0.65f, 0.65f, 1.0f};
 
-AffineTransform AffineTransform::translation(float x, float y) { return {1.0f, 0.0f, 0.0f, 1.0f, x, y}; }
+AffineTransform AffineTransform::translation(float x, float y) {
+    return {1.0f, 0.0f, 0.0f, 1.0f, x, y};
+}
 
-AffineTransform AffineTransform::scale(float sx, float sy) { return {sx, 0.0f, 0.0f, sy, 0.0f, 0.0f}; }
+AffineTransform AffineTransform::scale(float sx, float sy) {
+    return {sx, 0.0f, 0.0f, sy, 0.0f, 0.0f};
+}
 
 AffineTransform AffineTransform::rotation(float degrees) {
     // Clockwise on a y-up screen is a negative mathematical angle.
@@ -69,8 +74,8 @@ AffineTransform AffineTransform::rotation(float degrees) {
 }
 
 AffineTransform AffineTransform::multiply(const AffineTransform& o) const {
-    return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d,
-            a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+    return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
+            b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
 }
 
 AffineTransform AffineTransform::inverse() const {

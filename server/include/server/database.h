@@ -42,7 +42,8 @@ private:
 /// failure or deadlock, a uniqueness clash between concurrent writers) are retried by transaction().
 class DatabaseError : public std::runtime_error {
 public:
-    DatabaseError(const std::string& what, bool transient) : std::runtime_error(what), transient_(transient) {}
+    DatabaseError(const std::string& what, bool transient)
+        : std::runtime_error(what), transient_(transient) {}
     bool transient() const { return transient_; }
 
 private:

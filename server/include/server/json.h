@@ -22,11 +22,21 @@ public:
     Json(std::string text) : value_(std::move(text)) {}
     Json(const char* text) : value_(std::string(text)) {}
 
-    static Json object() { Json j; j.value_ = Object{}; return j; }
-    static Json array() { Json j; j.value_ = Array{}; return j; }
+    static Json object() {
+        Json j;
+        j.value_ = Object{};
+        return j;
+    }
+    static Json array() {
+        Json j;
+        j.value_ = Array{};
+        return j;
+    }
 
     /// Adds or replaces a member of an object (a null value becomes an object first).
     Json& set(std::string_view key, Json value);
+    /// Adds a member in front of the others (an object or null value), replacing one of that name.
+    Json& prepend(std::string_view key, Json value);
     /// Appends to an array (a null value becomes an array first).
     Json& push(Json value);
 

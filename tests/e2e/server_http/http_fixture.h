@@ -21,7 +21,8 @@ struct Answer {
 
     bool isJsonObject() const { return !json.HasParseError() && json.IsObject(); }
     int status() const {
-        return isJsonObject() && json.HasMember("status") && json["status"].IsInt() ? json["status"].GetInt() : -1;
+        return isJsonObject() && json.HasMember("status") && json["status"].IsInt() ? json["status"].GetInt()
+                                                                                    : -1;
     }
     std::string text(const char* key) const {
         return isJsonObject() && json.HasMember(key) && json[key].IsString() ? json[key].GetString() : "";
@@ -76,7 +77,9 @@ protected:
         return answer;
     }
 
-    Answer post(const std::string& path, const std::string& body) const { return post(*client(), path, body); }
+    Answer post(const std::string& path, const std::string& body) const {
+        return post(*client(), path, body);
+    }
 
     std::string folder_;
     std::unique_ptr<server::Server> server_;

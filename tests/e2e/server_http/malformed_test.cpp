@@ -43,7 +43,8 @@ RawAnswer sendRaw(int port, const std::string& bytes, bool halfClose) {
     if (halfClose) ::shutdown(fd, SHUT_WR);
     std::string received;
     char buffer[4096];
-    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) received.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+        received.append(buffer, static_cast<std::size_t>(n));
     ::close(fd);
     if (received.rfind("HTTP/1.", 0) != 0) {
         answer.closedWithoutAnswer = true;
@@ -56,8 +57,9 @@ RawAnswer sendRaw(int port, const std::string& bytes, bool halfClose) {
 }
 
 std::string post(const std::string& path, const std::string& body, const std::string& extraHeaders = "") {
-    return "POST " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Type: application/json\r\n" +
-           extraHeaders + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    return "POST " + path +
+           " HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Type: application/json\r\n" + extraHeaders +
+           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 struct Malformed {
@@ -74,26 +76,43 @@ std::vector<Malformed> corpus() {
         {"truncated JSON", post("/game/getBadge", "{\"userId\":"), 400, true},
         {"JSON array", post("/game/getBadge", "[1,2]"), 400, true},
         {"deeply nested JSON", post("/game/getBadge", deep), 400, true},
-        {"nested object member", post("/game/getBadge", "{\"userId\":{\"a\":" + std::string(2000, '[') + "}}"), 400, true},
+        {"nested object member",
+         post("/game/getBadge", "{\"userId\":{\"a\":" + std::string(2000, '[') + "}}"), 400, true},
         {"number instead of string", post("/game/getBadge", "{\"userId\":1}"), 400, true},
-        {"invalid UTF-8", post("/user/guestLogin", "{\"username\":\"\xc3\x28\",\"uniqueID\":\"d\"}"), 400, true},
-        {"NUL inside a name", post("/user/guestLogin", "{\"username\":\"a\\u0000b\",\"uniqueID\":\"d\"}"), 400, true},
-        {"huge number text", post("/game/getBadge", "{\"userId\":\"" + std::string(500, '9') + "\"}"), 400, true},
+        {"invalid UTF-8", post("/user/guestLogin", "{\"username\":\"\xc3\x28\",\"uniqueID\":\"d\"}"), 400,
+         true},
+        {"NUL inside a name", post("/user/guestLogin", "{\"username\":\"a\\u0000b\",\"uniqueID\":\"d\"}"),
+         400, true},
+        {"huge number text", post("/game/getBadge", "{\"userId\":\"" + std::string(500, '9') + "\"}"), 400,
+         true},
         {"duplicate members", post("/game/getBadge", "{\"userId\":\"1\",\"userId\":\"2\"}"), 400, true},
-        {"oversized body", post("/game/getBadge", "{\"userId\":\"" + std::string(70000, '1') + "\"}"), 413, true},
+        {"oversized body", post("/game/getBadge", "{\"userId\":\"" + std::string(70000, '1') + "\"}"), 413,
+         true},
         {"unknown path", post("/game/dropTables", "{}"), 404, true},
         {"unknown area", post("/admin/x", "{}"), 404, true},
         {"wrong method", "GET /game/getAllGames HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 405, true},
         {"DELETE", "DELETE /user/login HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 405, true},
-        {"path traversal", "GET /../../etc/passwd HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 0, false},
+        {"path traversal", "GET /../../etc/passwd HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 0,
+         false},
         {"body shorter than announced",
-         "POST /game/getBadge HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: 500\r\n\r\n{\"userId\":\"1\"}", 0, false, true},
-        {"negative length", "POST /game/getBadge HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: -5\r\n\r\n{}", 0, false, true},
+         "POST /game/getBadge HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: "
+         "500\r\n\r\n{\"userId\":\"1\"}",
+         0, false, true},
+        {"negative length",
+         "POST /game/getBadge HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: -5\r\n\r\n{}", 0,
+         false, true},
         {"enormous announced length",
-         "POST /game/getBadge HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: 99999999999\r\n\r\n{}", 0, false, true},
+         "POST /game/getBadge HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: "
+         "99999999999\r\n\r\n{}",
+         0, false, true},
         {"broken chunks",
-         "POST /game/getBadge HTTP/1.1\r\nHost: x\r\nConnection: close\r\nTransfer-Encoding: chunked\r\n\r\nZZ\r\nxx\r\n0\r\n\r\n", 0, false},
-        {"header flood", "GET /health HTTP/1.1\r\nHost: x\r\nConnection: close\r\nX: " + std::string(100000, 'a') + "\r\n\r\n", 0, false, true},
+         "POST /game/getBadge HTTP/1.1\r\nHost: x\r\nConnection: close\r\nTransfer-Encoding: "
+         "chunked\r\n\r\nZZ\r\nxx\r\n0\r\n\r\n",
+         0, false},
+        {"header flood",
+         "GET /health HTTP/1.1\r\nHost: x\r\nConnection: close\r\nX: " + std::string(100000, 'a') +
+             "\r\n\r\n",
+         0, false, true},
         {"not HTTP at all", std::string("\x16\x03\x01\x00\xa5\x01\x00\x00\xa1\x03\x03", 11), 0, false, true},
         {"empty request line", "\r\n\r\n", 0, false, true},
     };
@@ -101,11 +120,38 @@ std::vector<Malformed> corpus() {
 
 class Malformed_ : public ServerFixture {};
 
+// A client that asks for a large answer and resets the connection at once: the server's writes then
+// fail, which must not take the process down.
+void vanish(int port, const std::string& request) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        linger reset{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
+    ::close(fd);
+}
+
+TEST_F(Malformed_, ClientsVanishingMidAnswerLeaveTheServerUp) {
+    for (int i = 0; i < 20; ++i) {
+        vanish(server_->port(), "GET /p" + std::to_string(i) +
+                                    "/picture?width=1024&height=1024 HTTP/1.1\r\nHost: x\r\n\r\n");
+    }
+    const Answer health = post("/user/guestLogin", R"({"username":"After","uniqueID":"a1"})");
+    EXPECT_EQ(health.status(), 1) << health.body;
+}
+
 TEST_F(Malformed_, CorpusNeverCrashesHangsOrCorrupts) {
     const Answer before = post("/user/guestLogin", R"({"username":"Keeper","uniqueID":"k1"})");
     ASSERT_EQ(before.status(), 1) << before.body;
     const std::string keeper = std::to_string(before.json["userId"].GetInt());
-    ASSERT_EQ(post("/game/storeGameScore", R"({"userId":")" + keeper + R"(","score":"77","ballUsed":"2"})").status(), 1);
+    ASSERT_EQ(post("/game/storeGameScore", R"({"userId":")" + keeper + R"(","score":"77","ballUsed":"2"})")
+                  .status(),
+              1);
 
     for (const Malformed& m : corpus()) {
         SCOPED_TRACE(m.what);
@@ -129,8 +175,9 @@ TEST_F(Malformed_, CorpusNeverCrashesHangsOrCorrupts) {
 
     // Text that would change a statement if it were spliced in is stored as it is.
     const std::string sneaky = R"(x'); DROP TABLE users; --)";
-    const Answer odd = post("/user/guestLogin", R"({"username":")" + std::string("x'); DROP TABLE users; --") +
-                                                     R"(","uniqueID":"' OR '1'='1"})");
+    const Answer odd =
+        post("/user/guestLogin", R"({"username":")" + std::string("x'); DROP TABLE users; --") +
+                                     R"(","uniqueID":"' OR '1'='1"})");
     ASSERT_EQ(odd.status(), 1) << odd.body;
     EXPECT_EQ(odd.text("name"), sneaky);
     const Answer after = post("/game/getBadge", R"({"userId":")" + keeper + R"("})");

@@ -74,7 +74,8 @@ public:
                 buffered_.erase(0, nl + 1);
                 return l;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
             if (left.count() <= 0) return {};
             pollfd p{out_, POLLIN, 0};
             if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return {};
@@ -132,7 +133,8 @@ TEST_P(ProgramStops, OnSignalAfterServing) {
     const int port = std::stoi(first.substr(at + 17));
 
     httplib::Client client("127.0.0.1", port);
-    const auto login = client.Post("/user/guestLogin", R"({"username":"Sig","uniqueID":"d"})", "application/json");
+    const auto login =
+        client.Post("/user/guestLogin", R"({"username":"Sig","uniqueID":"d"})", "application/json");
     ASSERT_TRUE(login);
     EXPECT_EQ(login->status, 200);
 

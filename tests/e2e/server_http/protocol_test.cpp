@@ -24,7 +24,8 @@ struct Step {
 // The session: A is a guest, B and D are Facebook players, C is a second guest.
 const std::vector<Step>& session() {
     static const std::string login =
-        "userId:n name:s email:s deviceToken:s facebookId:s countryCode:s lifes:s deviceTokenBit:n countryFlagBit:n";
+        "userId:n name:s email:s deviceToken:s facebookId:s countryCode:s lifes:s deviceTokenBit:n "
+        "countryFlagBit:n";
     static const std::string race =
         "opponent:o gameId:n gameStatus:n turnStatus:n userId:s opponentId:s player1UnlockedBalls:s "
         "player2UnlockedBalls:s opponentMaxScore:s";
@@ -34,47 +35,62 @@ const std::vector<Step>& session() {
          login, R"({"firstName":"Bob","facebookId":"../etc","facebookAccessToken":"t"})", "B=userId"},
         {0, "/user/login", R"({"firstName":"Dee","facebookId":"5004","facebookAccessToken":"t"})", login,
          R"({"firstName":" ","facebookId":"5004","facebookAccessToken":"t"})", "D=userId"},
-        {1, "/user/guestLogin", R"({"username":"Ann","deviceType":"1","deviceToken":"p","countryCode":"IN","uniqueID":"d1"})",
+        {1, "/user/guestLogin",
+         R"({"username":"Ann","deviceType":"1","deviceToken":"p","countryCode":"IN","uniqueID":"d1"})",
          login + " username:s", R"({"username":"ann","uniqueID":"d9"})", "A=userId"},
-        {1, "/user/guestLogin", R"({"username":"Cy","uniqueID":"d3"})", login, R"({"username":"","uniqueID":"d3"})", "C=userId"},
-        {2, "/game/createGame", R"({"userId":"{A}","opponentType":"1","opponentFbId":"5001","userName":"Bob"})", race,
+        {1, "/user/guestLogin", R"({"username":"Cy","uniqueID":"d3"})", login,
+         R"({"username":"","uniqueID":"d3"})", "C=userId"},
+        {2, "/game/createGame",
+         R"({"userId":"{A}","opponentType":"1","opponentFbId":"5001","userName":"Bob"})", race,
          R"({"userId":"{A}","opponentType":"1","opponentFbId":"777","userName":"Nobody"})", "G=gameId"},
         {5, "/game/sendChallenge",
-         R"({"gameId":"{G}","userId":"{A}","score":"61","timeTaken":"61","typeOfRace":"13","ballUsed":"2"})", "score:s",
-         R"({"gameId":"{G}","userId":"{C}","score":"61","timeTaken":"61","typeOfRace":"13","ballUsed":"2"})", ""},
+         R"({"gameId":"{G}","userId":"{A}","score":"61","timeTaken":"61","typeOfRace":"13","ballUsed":"2"})",
+         "score:s",
+         R"({"gameId":"{G}","userId":"{C}","score":"61","timeTaken":"61","typeOfRace":"13","ballUsed":"2"})",
+         ""},
         {9, "/game/getAllGames", R"({"userId":"{B}"})", "games:g", R"({"userId":"999"})", ""},
         {6, "/game/acceptChallenge", R"({"gameId":"{G}","userId":"{B}"})", "opponentMaxScore:s opponentId:s",
          R"({"gameId":"{G}","userId":"{A}"})", ""},
         {5, "/game/sendChallenge",
-         R"({"gameId":"{G}","userId":"{B}","score":"58","timeTaken":"58","typeOfRace":"13","ballUsed":"1"})", "score:s",
-         R"({"gameId":"{G}","userId":"{B}","score":"50","timeTaken":"50","typeOfRace":"13","ballUsed":"1"})", ""},
-        {28, "/game/setBit", R"({"bit":"1","gameId":"{G}","userId":"{A}"})", "", R"({"bit":"1","gameId":"999","userId":"{A}"})", ""},
+         R"({"gameId":"{G}","userId":"{B}","score":"58","timeTaken":"58","typeOfRace":"13","ballUsed":"1"})",
+         "score:s",
+         R"({"gameId":"{G}","userId":"{B}","score":"50","timeTaken":"50","typeOfRace":"13","ballUsed":"1"})",
+         ""},
+        {28, "/game/setBit", R"({"bit":"1","gameId":"{G}","userId":"{A}"})", "",
+         R"({"bit":"1","gameId":"999","userId":"{A}"})", ""},
         {14, "/game/rematch", R"({"gameId":"{G}","userId":"{B}"})", race + " guestLogin:s",
          R"({"gameId":"999","userId":"{B}"})", "R=gameId"},
-        {10, "/game/deleteGame", R"({"gameId":"{R}","userId":"{B}"})", "", R"({"gameId":"{G}","userId":"{C}"})", ""},
-        {3, "/game/createGame", R"({"userId":"{A}","opponentType":"2","opponentId":"{C}","userName":"Cy"})", race,
-         R"({"userId":"{A}","opponentType":"2","opponentId":"{A}","userName":"Ann"})", "H=gameId"},
+        {10, "/game/deleteGame", R"({"gameId":"{R}","userId":"{B}"})", "",
+         R"({"gameId":"{G}","userId":"{C}"})", ""},
+        {3, "/game/createGame", R"({"userId":"{A}","opponentType":"2","opponentId":"{C}","userName":"Cy"})",
+         race, R"({"userId":"{A}","opponentType":"2","opponentId":"{A}","userName":"Ann"})", "H=gameId"},
         {23, "/game/cancelGame", R"({"userId":"{C}","gameId":"{H}","raceType":"11","ballUsed":"1"})", "",
          R"({"userId":"{C}","gameId":"{H}","raceType":"11","ballUsed":"1"})", ""},
-        {4, "/game/createGame", R"({"userId":"{C}","opponentType":"0","userName":""})", race + " guestLogin:s",
-         R"({"userId":"999","opponentType":"0","userName":""})", "K=gameId KO=opponentId"},
+        {4, "/game/createGame", R"({"userId":"{C}","opponentType":"0","userName":""})",
+         race + " guestLogin:s", R"({"userId":"999","opponentType":"0","userName":""})",
+         "K=gameId KO=opponentId"},
         {5, "/game/sendChallenge",
-         R"({"gameId":"{K}","userId":"{C}","score":"70","timeTaken":"70","typeOfRace":"11","ballUsed":"1"})", "score:s",
-         R"({"gameId":"{K}","userId":"{C}","score":"70","timeTaken":"70","typeOfRace":"11","ballUsed":"1"})", ""},
+         R"({"gameId":"{K}","userId":"{C}","score":"70","timeTaken":"70","typeOfRace":"11","ballUsed":"1"})",
+         "score:s",
+         R"({"gameId":"{K}","userId":"{C}","score":"70","timeTaken":"70","typeOfRace":"11","ballUsed":"1"})",
+         ""},
         {7, "/game/declineChallenge", R"({"gameId":"{K}"})", "", R"({"gameId":"{K}"})", ""},
         {8, "/game/getAllGuestUsers", R"({"userId":"{A}"})", "users:a", R"({"userId":"999"})", ""},
         {11, "/game/checkUnlockedBalls", R"({"userId":"{A}"})", "ballsUnlocked:s", R"({"userId":"999"})", ""},
-        {12, "/game/unlockBall", R"({"userId":"{A}","ballUnlock":"3"})", "", R"({"userId":"999","ballUnlock":"3"})", ""},
+        {12, "/game/unlockBall", R"({"userId":"{A}","ballUnlock":"3"})", "",
+         R"({"userId":"999","ballUnlock":"3"})", ""},
         {13, "/game/resetNotificationCount", R"({"userId":"{A}"})", "", R"({"userId":"999"})", ""},
         {15, "/user/getFbFriends", R"({"facebookId":"5001","fb_access_token":"t"})", "friends:a",
          R"({"facebookId":"nobody","fb_access_token":"t"})", ""},
         {16, "/game/setBadge", R"({"userId":"{A}","badge":"0","getNotifications":"1"})", "",
          R"({"userId":"999","badge":"0","getNotifications":"1"})", ""},
         {17, "/game/getBadge", R"({"userId":"{A}"})",
-         "badge:s maxScore:s ballsUnlocked:s userId:s deviceTokenBit:n countryFlagBit:n", R"({"userId":"999"})", ""},
+         "badge:s maxScore:s ballsUnlocked:s userId:s deviceTokenBit:n countryFlagBit:n",
+         R"({"userId":"999"})", ""},
         {18, "/user/getNotifications", R"({"userId":"{A}","getNotifications":"0"})", "getNotifications:s",
          R"({"userId":"999","getNotifications":"0"})", ""},
-        {19, "/game/getLifeUpdates", R"({"userId":"{A}","lifes":"6"})", "lifes:n", R"({"userId":"999","lifes":"6"})", ""},
+        {19, "/game/getLifeUpdates", R"({"userId":"{A}","lifes":"6"})", "lifes:n",
+         R"({"userId":"999","lifes":"6"})", ""},
         {22, "/game/storeGameScore", R"({"userId":"{A}","score":"410","ballUsed":"3"})", "",
          R"({"userId":"999","score":"410","ballUsed":"3"})", ""},
         {22, "/game/storeGameScore", R"({"userId":"{B}","score":"520","ballUsed":"1"})", "",
@@ -85,12 +101,14 @@ const std::vector<Step>& session() {
          R"({"userId":"{A}","ball":""})", ""},
         {24, "/game/setLife", R"({"userId":"{A}","lifes":"8"})", "", R"({"userId":"999","lifes":"8"})", ""},
         {25, "/game/getUserGameStatus", R"({"userId":"{B}"})",
-         "userId:n totalGames:n gameWon:n name:s facebookId:s countryCode:s maxScore:s totalUsers:s userRank:s",
+         "userId:n totalGames:n gameWon:n name:s facebookId:s countryCode:s maxScore:s totalUsers:s "
+         "userRank:s",
          R"({"userId":"999"})", ""},
         {26, "/game/getRecentSearches", R"({"userId":"{A}"})", "searches:a", R"({"userId":"999"})", ""},
         {29, "/user/updateDeviceToken", R"({"userId":"{A}","deviceToken":"q","countryCode":"IN"})", "",
          R"({"userId":"999","deviceToken":"q","countryCode":"IN"})", ""},
-        {27, "/user/logout", R"({"userId":"{A}","deviceToken":"q"})", "", R"({"userId":"999","deviceToken":"q"})", ""},
+        {27, "/user/logout", R"({"userId":"{A}","deviceToken":"q"})", "",
+         R"({"userId":"999","deviceToken":"q"})", ""},
     };
     return steps;
 }
@@ -106,12 +124,18 @@ std::string substitute(std::string text, const std::map<std::string, std::string
 
 bool hasType(const rapidjson::Value& v, char type) {
     switch (type) {
-        case 'n': return v.IsInt();
-        case 's': return v.IsString();
-        case 'a': return v.IsArray();
-        case 'o': return v.IsObject();
-        case 'g': return v.IsArray() || (v.IsObject() && v.HasMember("pending") && v.HasMember("completed"));
-        default: return false;
+        case 'n':
+            return v.IsInt();
+        case 's':
+            return v.IsString();
+        case 'a':
+            return v.IsArray();
+        case 'o':
+            return v.IsObject();
+        case 'g':
+            return v.IsArray() || (v.IsObject() && v.HasMember("pending") && v.HasMember("completed"));
+        default:
+            return false;
     }
 }
 
@@ -119,7 +143,8 @@ void expectAllStrings(const rapidjson::Value& rows, const char* what) {
     ASSERT_TRUE(rows.IsArray());
     for (const auto& row : rows.GetArray())
         for (const auto& member : row.GetObject())
-            EXPECT_TRUE(member.value.IsString()) << what << "." << member.name.GetString() << " is not a string";
+            EXPECT_TRUE(member.value.IsString())
+                << what << "." << member.name.GetString() << " is not a string";
 }
 
 class Protocol : public ServerFixture {};
@@ -138,7 +163,8 @@ TEST_F(Protocol, EveryKindAnswersItsMembersAndRefusesWithAMessage) {
         for (std::string token; types >> token;) {
             const std::string name = token.substr(0, token.find(':'));
             ASSERT_TRUE(good.json.HasMember(name.c_str())) << name << " missing in " << good.body;
-            EXPECT_TRUE(hasType(good.json[name.c_str()], token.back())) << name << " has the wrong type in " << good.body;
+            EXPECT_TRUE(hasType(good.json[name.c_str()], token.back()))
+                << name << " has the wrong type in " << good.body;
         }
         std::istringstream captures(step.capture);
         for (std::string capture; captures >> capture;) {
@@ -170,7 +196,8 @@ TEST_F(Protocol, EveryKindAnswersItsMembersAndRefusesWithAMessage) {
         }
         EXPECT_TRUE(found) << list.body;
     }
-    const Answer board = post(*c, "/game/getOverallLeaderboard", R"({"userId":")" + vars["A"] + R"(","ball":""})");
+    const Answer board =
+        post(*c, "/game/getOverallLeaderboard", R"({"userId":")" + vars["A"] + R"(","ball":""})");
     ASSERT_EQ(board.json["leaderboard"].Size(), 2u) << board.body;
     EXPECT_STREQ(board.json["leaderboard"][0]["rank"].GetString(), "1");
     EXPECT_STREQ(board.json["leaderboard"][0]["userId"].GetString(), vars["B"].c_str());
@@ -190,7 +217,8 @@ TEST_F(Protocol, MalformedMembersAreHttp400WithAJsonFailure) {
         {"/game/getBadge", "{}"},
         {"/game/getBadge", R"({"userId":5})"},
         {"/game/getBadge", R"({"userId":"five"})"},
-        {"/game/sendChallenge", R"({"gameId":"1","userId":"1","score":"-4","timeTaken":"1","typeOfRace":"11","ballUsed":"1"})"},
+        {"/game/sendChallenge",
+         R"({"gameId":"1","userId":"1","score":"-4","timeTaken":"1","typeOfRace":"11","ballUsed":"1"})"},
         {"/user/guestLogin", R"({"username":"A\u0001B","uniqueID":"x"})"},
         {"/game/getBadge", "not json"},
         {"/game/getBadge", "[]"},

@@ -42,7 +42,9 @@ struct EndCase {
     std::function<void(const Node&)> check;
 };
 
-void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EndCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ActionEndTable : public ActionTest, public ::testing::WithParamInterface<EndCase> {};
 
@@ -58,13 +60,19 @@ const BezierConfig kCurve{{10.0f, 40.0f}, {60.0f, 40.0f}, {80.0f, 0.0f}};
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ActionEndTable,
     ::testing::Values(
-        EndCase{"MoveBy", nullptr, [] { return MoveBy::create(1.0f, {100.0f, -50.0f}); }, 60,
-                [](const Node& n) { EXPECT_EQ(n.getPosition(), Vec2(100.0f, -50.0f)); }},
+        EndCase{"MoveBy", nullptr,
+                [] {
+                    return MoveBy::create(1.0f, {100.0f, -50.0f});
+                },
+                60, [](const Node& n) { EXPECT_EQ(n.getPosition(), Vec2(100.0f, -50.0f)); }},
         EndCase{"MoveTo", [](Node& n) { n.setPosition(3.0f, 4.0f); },
-                [] { return MoveTo::create(0.5f, {0.1f, 0.3f}); }, 30,
-                [](const Node& n) { EXPECT_EQ(n.getPosition(), Vec2(0.1f, 0.3f)); }},
-        EndCase{"RotateBy", [](Node& n) { n.setRotation(10.0f); }, [] { return RotateBy::create(2.0f, 90.0f); },
-                120, [](const Node& n) { EXPECT_FLOAT_EQ(n.getRotation(), 100.0f); }},
+                [] {
+                    return MoveTo::create(0.5f, {0.1f, 0.3f});
+                },
+                30, [](const Node& n) { EXPECT_EQ(n.getPosition(), Vec2(0.1f, 0.3f)); }},
+        EndCase{"RotateBy", [](Node& n) { n.setRotation(10.0f); },
+                [] { return RotateBy::create(2.0f, 90.0f); }, 120,
+                [](const Node& n) { EXPECT_FLOAT_EQ(n.getRotation(), 100.0f); }},
         EndCase{"RotateTo the short way", [](Node& n) { n.setRotation(350.0f); },
                 [] { return RotateTo::create(0.25f, 10.0f); }, 15,
                 [](const Node& n) { EXPECT_FLOAT_EQ(n.getRotation(), 370.0f); }},
@@ -95,18 +103,22 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const Node& n) { EXPECT_FALSE(n.isVisible()); }},
         EndCase{"Show", [](Node& n) { n.setVisible(false); }, [] { return Show::create(); }, 1,
                 [](const Node& n) { EXPECT_TRUE(n.isVisible()); }},
-        EndCase{"Sequence sums its parts",
-                nullptr,
+        EndCase{"Sequence sums its parts", nullptr,
                 [] {
                     return Sequence::create({MoveBy::create(0.5f, {10.0f, 0.0f}), DelayTime::create(0.25f),
                                              MoveBy::create(0.25f, {0.0f, 10.0f})});
                 },
                 60, [](const Node& n) { EXPECT_EQ(n.getPosition(), Vec2(10.0f, 10.0f)); }},
-        EndCase{"Repeat", nullptr, [] { return Repeat::create(MoveBy::create(0.1f, {1.0f, 0.0f}), 4); }, 24,
-                [](const Node& n) { EXPECT_FLOAT_EQ(n.getPositionX(), 4.0f); }},
+        EndCase{"Repeat", nullptr,
+                [] {
+                    return Repeat::create(MoveBy::create(0.1f, {1.0f, 0.0f}), 4);
+                },
+                24, [](const Node& n) { EXPECT_FLOAT_EQ(n.getPositionX(), 4.0f); }},
         EndCase{"EaseBounceInOut keeps the duration and the end", nullptr,
-                [] { return EaseBounceInOut::create(MoveBy::create(1.0f, {0.0f, 64.0f})); }, 60,
-                [](const Node& n) { EXPECT_EQ(n.getPosition(), Vec2(0.0f, 64.0f)); }}),
+                [] {
+                    return EaseBounceInOut::create(MoveBy::create(1.0f, {0.0f, 64.0f}));
+                },
+                60, [](const Node& n) { EXPECT_EQ(n.getPosition(), Vec2(0.0f, 64.0f)); }}),
     coretest::caseName<EndCase>);
 
 TEST_F(ActionTest, IntervalProgressIsLinearInFrames) {
@@ -148,9 +160,9 @@ TEST_F(ActionTest, BlinkTogglesAndRestoresWhenStoppedEarly) {
 TEST_F(ActionTest, InstantActionsInASequenceRunOnTheBoundaryFrame) {
     std::vector<std::int64_t> calls;
     auto record = [&] { calls.push_back(static_cast<std::int64_t>(stage().getFrameCount())); };
-    node->runAction(Sequence::create({CallFunc::create(record), DelayTime::create(0.5f), CallFunc::create(record),
-                                      MoveBy::create(0.5f, {1.0f, 0.0f}), CallFunc::create(record),
-                                      CallFunc::create(record)}));
+    node->runAction(Sequence::create({CallFunc::create(record), DelayTime::create(0.5f),
+                                      CallFunc::create(record), MoveBy::create(0.5f, {1.0f, 0.0f}),
+                                      CallFunc::create(record), CallFunc::create(record)}));
     runFrames(70);
     EXPECT_EQ(calls, (std::vector<std::int64_t>{1, 30, 60, 60}));
     EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
@@ -165,9 +177,9 @@ TEST_F(ActionTest, RepeatAndRepeatForeverKeepExactPeriods) {
                               repeated.push_back(static_cast<std::int64_t>(stage().getFrameCount()));
                           })}),
         3));
-    other->runAction(RepeatForever::create(Sequence::create({DelayTime::create(0.2f), CallFunc::create([&] {
-        forever.push_back(static_cast<std::int64_t>(stage().getFrameCount()));
-    })})));
+    other->runAction(RepeatForever::create(Sequence::create(
+        {DelayTime::create(0.2f),
+         CallFunc::create([&] { forever.push_back(static_cast<std::int64_t>(stage().getFrameCount())); })})));
     runFrames(120);
     EXPECT_EQ(repeated, (std::vector<std::int64_t>{6, 12, 18}));
     EXPECT_EQ(forever, (std::vector<std::int64_t>{12, 24, 36, 48, 60, 72, 84, 96, 108, 120}));
@@ -248,8 +260,9 @@ TEST_F(ActionTest, RemoveSelfAtTheEndOfASequenceFreesTheNode) {
     ProbeNode* doomed = ProbeNode::create(&destroyed);
     scene->addChild(doomed);
     Node* sender = nullptr;
-    doomed->runAction(Sequence::create({DelayTime::create(0.1f), CallFuncN::create([&](Node* n) { sender = n; }),
-                                        RemoveSelf::create(), CallFunc::create([] {})}));
+    doomed->runAction(
+        Sequence::create({DelayTime::create(0.1f), CallFuncN::create([&](Node* n) { sender = n; }),
+                          RemoveSelf::create(), CallFunc::create([] {})}));
     runFrames(6);
     EXPECT_EQ(sender, doomed);
     EXPECT_EQ(destroyed, 1);
@@ -261,8 +274,9 @@ TEST_F(ActionTest, RemoveSelfAtTheEndOfASequenceFreesTheNode) {
 TEST_F(ActionTest, StoppingAllActionsFromInsideAnActionIsSafe) {
     int later = 0;
     node->runAction(MoveBy::create(1.0f, {60.0f, 0.0f}));
-    node->runAction(Sequence::create({DelayTime::create(0.1f), CallFunc::create([&] { node->stopAllActions(); }),
-                                      DelayTime::create(0.1f), CallFunc::create([&] { ++later; })}));
+    node->runAction(
+        Sequence::create({DelayTime::create(0.1f), CallFunc::create([&] { node->stopAllActions(); }),
+                          DelayTime::create(0.1f), CallFunc::create([&] { ++later; })}));
     runFrames(30);
     EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
     EXPECT_EQ(later, 0);
@@ -348,7 +362,8 @@ TEST_F(ActionTest, BounceInOutCurveIsSymmetricAndPinnedAtTheEnds) {
     EXPECT_FLOAT_EQ(ease->ease(0.0f), 0.0f);
     EXPECT_FLOAT_EQ(ease->ease(0.5f), 0.5f);
     EXPECT_NEAR(ease->ease(1.0f), 1.0f, 1e-6f);
-    for (float t : {0.1f, 0.2f, 0.3f, 0.45f}) EXPECT_NEAR(ease->ease(t) + ease->ease(1.0f - t), 1.0f, 1e-5f) << t;
+    for (float t : {0.1f, 0.2f, 0.3f, 0.45f})
+        EXPECT_NEAR(ease->ease(t) + ease->ease(1.0f - t), 1.0f, 1e-5f) << t;
 }
 
 }  // namespace

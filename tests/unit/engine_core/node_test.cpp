@@ -338,10 +338,9 @@ TEST(ContextTeardown, DestroyingTheContextMidRunFreesTheWholeGraph) {
         listener->onTouchBegan = [heldByAction](engine::Touch*, engine::TouchEvent*) { return true; };
         services.get<engine::TouchDispatcher>().addEventListenerWithSceneGraphPriority(listener, b);
         services.get<engine::TouchDispatcher>().touchBegan(0, {});
-        stage.replaceScene(engine::Scene::create());  // pending, never entered
         stage.runFrame();
-        stage.replaceScene(engine::Scene::create());
-        engine::Node::create();  // still in the pool
+        stage.replaceScene(engine::Scene::create());  // pending, never entered
+        engine::Node::create();                       // still in the pool
         heldByTimer = nullptr;
         heldByAction = nullptr;
     }

@@ -17,8 +17,8 @@ protected:
     /// Frames (1-based) on which the owner's timer fired during `frames` frames.
     std::vector<int> firingFrames(float interval, unsigned repeat, float delay, int frames) {
         std::vector<int> fired;
-        scheduler().schedule([&](float) { fired.push_back(static_cast<int>(stage().getFrameCount())); }, &owner,
-                             interval, repeat, delay, false, "timer");
+        scheduler().schedule([&](float) { fired.push_back(static_cast<int>(stage().getFrameCount())); },
+                             &owner, interval, repeat, delay, false, "timer");
         runFrames(frames);
         return fired;
     }
@@ -35,7 +35,9 @@ struct TimerCase {
     std::vector<int> expected;
 };
 
-void PrintTo(const TimerCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TimerCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TimerTable : public SchedulerTest, public ::testing::WithParamInterface<TimerCase> {};
 
@@ -52,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
         TimerCase{"half second three times", 0.5f, 2, 0.0f, 200, {30, 60, 90}},
         TimerCase{"once after a second", 0.0f, 0, 1.0f, 200, {60}},
         TimerCase{"delay then interval", 0.25f, 1, 1.0f, 200, {60, 75}},
-        TimerCase{"shorter than a frame fires once a frame", 1.0f / 240.0f, kRepeatForever, 0.0f, 3, {1, 2, 3}},
+        TimerCase{
+            "shorter than a frame fires once a frame", 1.0f / 240.0f, kRepeatForever, 0.0f, 3, {1, 2, 3}},
         TimerCase{"third of a second", 1.0f / 3.0f, kRepeatForever, 0.0f, 61, {20, 40, 60}}),
     coretest::caseName<TimerCase>);
 
@@ -90,15 +93,19 @@ TEST_F(SchedulerTest, UnschedulingInsideCallbacks) {
     int a = 0, b = 0, self = 0;
     int ownerB = 0;
     // Scheduled first, so it runs before B in the same tick, and cancels B before B's turn.
-    scheduler().schedule([&](float) {
-        ++a;
-        scheduler().unschedule("b", &ownerB);
-    }, &owner, 0.0f, false, "a");
+    scheduler().schedule(
+        [&](float) {
+            ++a;
+            scheduler().unschedule("b", &ownerB);
+        },
+        &owner, 0.0f, false, "a");
     scheduler().schedule([&](float) { ++b; }, &ownerB, 0.0f, false, "b");
-    scheduler().schedule([&](float) {
-        ++self;
-        scheduler().unschedule("self", &owner);
-    }, &owner, 0.0f, false, "self");
+    scheduler().schedule(
+        [&](float) {
+            ++self;
+            scheduler().unschedule("self", &owner);
+        },
+        &owner, 0.0f, false, "self");
     runFrames(5);
     EXPECT_EQ(a, 5);
     EXPECT_EQ(b, 0);
@@ -109,10 +116,12 @@ TEST_F(SchedulerTest, UnschedulingInsideCallbacks) {
 
 TEST_F(SchedulerTest, UnscheduleAllFromInsideACallbackStopsTheRestOfTheTick) {
     int first = 0, second = 0;
-    scheduler().schedule([&](float) {
-        ++first;
-        scheduler().unscheduleAllForTarget(&owner);
-    }, &owner, 0.0f, false, "first");
+    scheduler().schedule(
+        [&](float) {
+            ++first;
+            scheduler().unscheduleAllForTarget(&owner);
+        },
+        &owner, 0.0f, false, "first");
     scheduler().schedule([&](float) { ++second; }, &owner, 0.0f, false, "second");
     runFrames(3);
     EXPECT_EQ(first, 1);
@@ -121,10 +130,13 @@ TEST_F(SchedulerTest, UnscheduleAllFromInsideACallbackStopsTheRestOfTheTick) {
 
 TEST_F(SchedulerTest, SchedulingInsideACallbackStartsOnTheNextTick) {
     std::vector<int> innerFrames;
-    scheduler().schedule([&](float) {
-        scheduler().schedule([&](float) { innerFrames.push_back(static_cast<int>(stage().getFrameCount())); },
-                             &owner, 0.0f, 1, 0.0f, false, "inner");
-    }, &owner, 0.0f, 0, 0.0f, false, "outer");
+    scheduler().schedule(
+        [&](float) {
+            scheduler().schedule(
+                [&](float) { innerFrames.push_back(static_cast<int>(stage().getFrameCount())); }, &owner,
+                0.0f, 1, 0.0f, false, "inner");
+        },
+        &owner, 0.0f, 0, 0.0f, false, "outer");
     runFrames(5);
     EXPECT_EQ(innerFrames, (std::vector<int>{2, 3}));
 }
@@ -152,8 +164,8 @@ TEST_F(SchedulerTest, ReschedulingAKeyReplacesTheTimer) {
 
 TEST_F(SchedulerTest, PausedTargetDoesNotAdvance) {
     std::vector<int> fired;
-    scheduler().schedule([&](float) { fired.push_back(static_cast<int>(stage().getFrameCount())); }, &owner, 0.5f,
-                         false, "timer");
+    scheduler().schedule([&](float) { fired.push_back(static_cast<int>(stage().getFrameCount())); }, &owner,
+                         0.5f, false, "timer");
     runFrames(10);
     scheduler().pauseTarget(&owner);
     EXPECT_TRUE(scheduler().isTargetPaused(&owner));
@@ -199,10 +211,12 @@ TEST_F(SchedulerTest, UpdatesSeeScaledTime) {
 
 TEST_F(SchedulerTest, UnscheduleUpdateFromItsOwnCallback) {
     int calls = 0;
-    scheduler().scheduleUpdate([&](float) {
-        ++calls;
-        scheduler().unscheduleUpdate(&owner);
-    }, &owner, 0, false);
+    scheduler().scheduleUpdate(
+        [&](float) {
+            ++calls;
+            scheduler().unscheduleUpdate(&owner);
+        },
+        &owner, 0, false);
     runFrames(3);
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(scheduler().isUpdateScheduled(&owner));

@@ -217,7 +217,7 @@ TEST_F(TouchTest, StopPropagationAndRegistrationErrors) {
     touches().addEventListenerWithFixedPriority(first, -2);
     touches().addEventListenerWithFixedPriority(recorder("second", always(true)), -1);
     auto* zero = recorder("zero", always(true));
-    touches().addEventListenerWithFixedPriority(zero, 0);  // refused
+    touches().addEventListenerWithFixedPriority(zero, 0);   // refused
     touches().addEventListenerWithFixedPriority(first, 4);  // already registered: refused
     EXPECT_FALSE(zero->isRegistered());
     EXPECT_EQ(first->getFixedPriority(), -2);

@@ -57,7 +57,8 @@ TEST(Random, MatchesThePosixGeneratorForTheSameSeed) {
     for (long seed : {0L, 1L, 42L, 1700000000L, -5L}) {
         Random ours(static_cast<std::uint64_t>(seed));
         ::srand48(seed);
-        for (int i = 0; i < 200; ++i) ASSERT_EQ(ours.lrand48(), ::lrand48()) << "seed " << seed << " draw " << i;
+        for (int i = 0; i < 200; ++i)
+            ASSERT_EQ(ours.lrand48(), ::lrand48()) << "seed " << seed << " draw " << i;
         ::srand48(seed);
         ours.seed(static_cast<std::uint64_t>(seed));
         for (int i = 0; i < 50; ++i) ASSERT_EQ(ours.uniform01(), ::drand48()) << "seed " << seed;

@@ -7,13 +7,16 @@
 #include <chrono>
 #include <thread>
 
+#include "../shell_rules/shell_context.hpp"
 #include "engine/core/scene.hpp"
+#include "engine/core/touch.hpp"
+#include "engine/graphics/layer_color.hpp"
 #include "engine/services/http_client.hpp"
+#include "engine/ui/label.hpp"
 #include "host/desktop_host.hpp"
 #include "host/device_identity.hpp"
 #include "host/host_script.hpp"
 #include "shell/CMHostBridge.h"
-#include "../shell_rules/shell_context.hpp"
 
 namespace {
 
@@ -55,7 +58,8 @@ TEST(HostScript, ReadsEveryMember) {
     ASSERT_TRUE(script) << error;
     EXPECT_EQ(script->network, (std::vector<bool>{true, false}));
     EXPECT_EQ(script->identity->id, "77");
-    EXPECT_EQ(script->videos, (std::vector<host::VideoOutcome>{host::VideoOutcome::skipped, host::VideoOutcome::watched}));
+    EXPECT_EQ(script->videos,
+              (std::vector<host::VideoOutcome>{host::VideoOutcome::skipped, host::VideoOutcome::watched}));
     EXPECT_EQ(script->videoFrames, 30);
     EXPECT_EQ(script->notificationsAllowed, false);
 }
@@ -63,7 +67,8 @@ TEST(HostScript, ReadsEveryMember) {
 TEST(DeviceIdentity, CountryFromLocaleAndStableDerivation) {
     const std::pair<const char*, const char*> locales[] = {
         {"en_GB.UTF-8", "GB"}, {"fr_FR", "FR"}, {"pt_br.utf8", "BR"}, {"C", "US"}, {"", "US"}, {"de_", "US"}};
-    for (const auto& [locale, country] : locales) EXPECT_EQ(host::countryFromLocale(locale), country) << locale;
+    for (const auto& [locale, country] : locales)
+        EXPECT_EQ(host::countryFromLocale(locale), country) << locale;
     const auto a = host::deriveIdentity("ada", "en_GB.UTF-8");
     const auto b = host::deriveIdentity("ada", "en_GB.UTF-8");
     const auto c = host::deriveIdentity("bob", "en_GB.UTF-8");
@@ -101,11 +106,12 @@ protected:
         return std::make_unique<host::DesktopHost>(context.services, config, script);
     }
     void listen(const char* selector) {
-        CMHostBridge::addSelector("Test", selector,
-                                  [this, name = std::string(selector)](engine::Node*, const Value& params) {
-                                      answers.emplace_back(name, params);
-                                  },
-                                  target);
+        CMHostBridge::addSelector(
+            "Test", selector,
+            [this, name = std::string(selector)](engine::Node*, const Value& params) {
+                answers.emplace_back(name, params);
+            },
+            target);
     }
     void send(const char* message, const Value& params = Value()) {
         CMHostBridge::sendMessageWithParams(message, params);
@@ -139,7 +145,8 @@ TEST_F(DesktopHostTest, NetworkCheckAsksTheGameServer) {
     });
     const int port = server.bind_to_any_port("127.0.0.1");
     std::thread serving([&] { server.listen_after_bind(); });
-    for (int i = 0; i < 500 && !server.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (int i = 0; i < 500 && !server.is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
 
     listen("callForNetworkStatus");
     auto desktop = makeHost("", "http://127.0.0.1:" + std::to_string(port) + "/");
@@ -165,8 +172,8 @@ TEST_F(DesktopHostTest, NoServerConfiguredMeansOffline) {
 
 TEST_F(DesktopHostTest, AnswersTheDeviceAndLoginMessages) {
     auto desktop = makeHost(R"({"pushToken": "tok-1", "country": "NZ", "advertisingId": "ad-9"})");
-    for (const char* selector : {"callBackToMainLayer", "setTokenIDOfPhone", "getCountryCode", "setAdvertisementID",
-                                 "replaceNewScene", "loginDetailViaFacebook"}) {
+    for (const char* selector : {"callBackToMainLayer", "setTokenIDOfPhone", "getCountryCode",
+                                 "setAdvertisementID", "replaceNewScene", "loginDetailViaFacebook"}) {
         listen(selector);
     }
     send("callRootViewControllerToCallBack", Value::object().set("buttonPressedInfo", 104));
@@ -199,7 +206,8 @@ TEST_F(DesktopHostTest, GeneratedIdentifiersAreStoredAndStable) {
         send("getTokenIDOfPhone");
         send("facebookLogin");
         ASSERT_EQ(answers.size(), 2u);
-        if (run == 0) firstToken = answers[0].second["TOKEN_ID"].asString() + answers[1].second["id"].asString();
+        if (run == 0)
+            firstToken = answers[0].second["TOKEN_ID"].asString() + answers[1].second["id"].asString();
         EXPECT_EQ(answers[0].second["TOKEN_ID"].asString() + answers[1].second["id"].asString(), firstToken);
     }
     EXPECT_TRUE(std::filesystem::exists(context.dir / "identity.json"));
@@ -246,10 +254,53 @@ TEST_F(DesktopHostTest, RewardedVideoOverlayEndsInTheReward) {
     EXPECT_EQ(answers.size(), 1u) << "a skipped video earns nothing";
 }
 
+TEST_F(DesktopHostTest, TheVideoOverlayShowsItsProgressAndBlocksTheScreen) {
+    auto desktop = makeHost(R"({"videoFrames": 120})");
+    int pressedBeneath = 0;
+    auto* touchable = engine::EventListenerTouchOneByOne::create();
+    touchable->onTouchBegan = [&](engine::Touch*, engine::TouchEvent*) {
+        ++pressedBeneath;
+        return true;
+    };
+    engine::TouchDispatcher::current().addEventListenerWithSceneGraphPriority(touchable, target);
+
+    send("showAdColonyAd");
+    engine::Node* overlay = context.stage().getRunningScene()->getChildByName("rewarded video");
+    ASSERT_NE(overlay, nullptr);
+    auto* backdrop = dynamic_cast<engine::LayerColor*>(overlay->getChildByName("backdrop"));
+    ASSERT_NE(backdrop, nullptr);
+    EXPECT_EQ(backdrop->getContentSize(), context.stage().getVisibleSize());
+    EXPECT_LT(backdrop->getColor().r + backdrop->getColor().g + backdrop->getColor().b, 60)
+        << "a dark screen";
+    EXPECT_GT(backdrop->getOpacity(), 200);
+    engine::Node* progress = overlay->getChildByName("progress");
+    auto* countdown = dynamic_cast<engine::Label*>(overlay->getChildByName("countdown"));
+    ASSERT_NE(progress, nullptr);
+    ASSERT_NE(countdown, nullptr);
+    EXPECT_TRUE(countdown->hasFont());
+
+    const float early = progress->getScaleX();
+    const std::string earlyText = countdown->getString();
+    EXPECT_EQ(earlyText, "Video ends in 2 s");
+    context.runFrames(60);
+    EXPECT_GT(progress->getScaleX(), early);
+    EXPECT_NEAR(progress->getScaleX(), 0.5f, 0.05f);
+    EXPECT_EQ(countdown->getString(), "Video ends in 1 s");
+
+    engine::TouchDispatcher::current().touchBegan(0, {10, 10});
+    engine::TouchDispatcher::current().touchEnded(0, {10, 10});
+    EXPECT_EQ(pressedBeneath, 0) << "the video takes every touch";
+    context.runFrames(70);
+    EXPECT_FALSE(desktop->isShowingVideo());
+    engine::TouchDispatcher::current().touchBegan(1, {10, 10});
+    EXPECT_EQ(pressedBeneath, 1);
+}
+
 TEST_F(DesktopHostTest, LoggedMessagesUnknownMessagesAndTheJournal) {
     auto desktop = makeHost("");
-    for (const char* message : {"showBannerAd", "hideBannerAd", "showInterstialad", "rateIt", "facebookInviteFriends",
-                                "scheduleNotificationForLivesToComeback", "cancelLifeNotification"}) {
+    for (const char* message :
+         {"showBannerAd", "hideBannerAd", "showInterstialad", "rateIt", "facebookInviteFriends",
+          "scheduleNotificationForLivesToComeback", "cancelLifeNotification"}) {
         send(message);
     }
     EXPECT_EQ(desktop->logged().size(), 7u);

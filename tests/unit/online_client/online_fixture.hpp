@@ -81,6 +81,8 @@ public:
         };
         server_.Post(R"(/.*)", handler);
         server_.Get(R"(/.*)", handler);
+        // One request per connection: a server can stop at once while the client lives on.
+        server_.set_keep_alive_max_count(1);
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
     }

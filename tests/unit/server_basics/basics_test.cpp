@@ -24,6 +24,8 @@ TEST(Json, DumpsMembersInOrderAndEscapesText) {
     EXPECT_EQ(answer.find("list")->at(1).number(), -5);
     EXPECT_TRUE(answer.find("list")->at(7).isNull());
     EXPECT_EQ(answer.find("nothing"), nullptr);
+    answer.prepend("list", 3);
+    EXPECT_EQ(answer.dump(), R"({"list":3,"status":0,"msg":"a\"b\\c\n\u0001"})");
 }
 
 TEST(RequestParse, KeepsStringMembersAndNotesOthers) {
@@ -38,10 +40,18 @@ TEST(RequestParse, KeepsStringMembersAndNotesOthers) {
 
 TEST(RequestParse, RefusesWhatIsNotOneFlatObject) {
     const std::vector<std::string> bodies = {
-        "", "   ", "{", "[]", "\"text\"", "42", "null", R"({"a":"1",})", R"({"a":"1"} trailing)",
-        R"({"a":"1","a":"2"})",              // a member named twice
+        "",
+        "   ",
+        "{",
+        "[]",
+        "\"text\"",
+        "42",
+        "null",
+        R"({"a":"1",})",
+        R"({"a":"1"} trailing)",
+        R"({"a":"1","a":"2"})",               // a member named twice
         std::string("{\"a\":\"\xff\xfe\"}"),  // not UTF-8
-        R"({"a":"\ud800"})",                 // a lone surrogate
+        R"({"a":"\ud800"})",                  // a lone surrogate
     };
     for (const std::string& body : bodies) {
         std::string error;
@@ -60,12 +70,12 @@ TEST(ServiceAnswers, MalformedMembersAreBadRequests) {
         int httpStatus;
     };
     const std::vector<Case> cases = {
-        {{}, {}, 400},                               // no userId
-        {{}, {"userId"}, 400},                       // userId not a string
-        {{{"userId", "abc"}}, {}, 400},               // not a number
-        {{{"userId", "0"}}, {}, 400},                 // not an id
+        {{}, {}, 400},                   // no userId
+        {{}, {"userId"}, 400},           // userId not a string
+        {{{"userId", "abc"}}, {}, 400},  // not a number
+        {{{"userId", "0"}}, {}, 400},    // not an id
         {{{"userId", "99999999999999999999"}}, {}, 400},
-        {{{"userId", "12"}}, {}, 200},                // well formed, unknown player: a refusal
+        {{{"userId", "12"}}, {}, 200},  // well formed, unknown player: a refusal
     };
     for (const Case& c : cases) {
         server::Request request;
@@ -88,9 +98,10 @@ TEST(CommandLine, ParsesFlagsAndRefusesBadOnes) {
     EXPECT_EQ(defaults->options.port, 8080);
     EXPECT_EQ(defaults->options.database.rfind("sqlite:", 0), 0u);
 
-    const auto full = server::parseCommandLine(
-        {"--listen", "[::1]:0", "--db", "postgresql://u@h/db", "--threads", "3", "--connections", "2", "--grant-lives", "7:2",
-         "--quiet"}, &error);
+    const auto full =
+        server::parseCommandLine({"--listen", "[::1]:0", "--db", "postgresql://u@h/db", "--threads", "3",
+                                  "--connections", "2", "--grant-lives", "7:2", "--quiet"},
+                                 &error);
     ASSERT_TRUE(full) << error;
     EXPECT_EQ(full->options.host, "::1");
     EXPECT_EQ(full->options.port, 0);
@@ -104,8 +115,8 @@ TEST(CommandLine, ParsesFlagsAndRefusesBadOnes) {
 
     const std::vector<std::vector<std::string>> bad = {
         {"--listen"},           {"--listen", "localhost"}, {"--listen", "h:70000"}, {"--listen", ":80"},
-        {"--db", "mysql://x"},  {"--db", "sqlite:"},       {"--threads", "0"}, {"--connections", "x"},      {"--grant-lives", "5"},
-        {"--grant-lives", "x:1"}, {"--frobnicate"},
+        {"--db", "mysql://x"},  {"--db", "sqlite:"},       {"--threads", "0"},      {"--connections", "x"},
+        {"--grant-lives", "5"}, {"--grant-lives", "x:1"},  {"--frobnicate"},
     };
     for (const auto& args : bad) {
         error.clear();

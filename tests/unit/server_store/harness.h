@@ -19,7 +19,8 @@ class Harness {
 public:
     explicit Harness(std::unique_ptr<server::Database> database) : db(std::move(database)) {
         server::migrateSchema(*db);
-        service = std::make_unique<server::Service>(*db, server::ServiceOptions{[this] { return clock; }, 42});
+        service =
+            std::make_unique<server::Service>(*db, server::ServiceOptions{[this] { return clock; }, 42});
     }
 
     server::Reply call(const std::string& path, const Members& members) const {
@@ -72,7 +73,8 @@ public:
     }
 
     /// A game created by challenger against opponent (by id) whose challenge is out with that time.
-    std::int64_t challenge(std::int64_t challenger, std::int64_t opponent, int time, int raceType = 11) const {
+    std::int64_t challenge(std::int64_t challenger, std::int64_t opponent, int time,
+                           int raceType = 11) const {
         const std::int64_t game = ok("/game/createGame", {{"userId", std::to_string(challenger)},
                                                           {"opponentType", "2"},
                                                           {"opponentId", std::to_string(opponent)},
@@ -99,7 +101,8 @@ public:
         const server::Json* games = answer.find("games");
         if (games == nullptr || games->isArray()) return all;
         for (const char* part : {"pending", "completed"})
-            for (std::size_t i = 0; i < games->find(part)->size(); ++i) all.push_back(games->find(part)->at(i));
+            for (std::size_t i = 0; i < games->find(part)->size(); ++i)
+                all.push_back(games->find(part)->at(i));
         return all;
     }
 

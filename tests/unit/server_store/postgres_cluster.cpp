@@ -73,8 +73,9 @@ bool PostgresCluster::start(const std::string& binaries, std::string* error) {
     }
     const int port = freeLoopbackPort();
     int status = 0;
-    std::string output = run(asUser_ + binaries_ + "/initdb -D " + folder_ + "/data -A trust -U tumblix -E UTF8 --no-sync",
-                             &status);
+    std::string output =
+        run(asUser_ + binaries_ + "/initdb -D " + folder_ + "/data -A trust -U tumblix -E UTF8 --no-sync",
+            &status);
     if (status != 0) {
         *error = "initdb failed: " + output;
         return false;
@@ -82,8 +83,8 @@ bool PostgresCluster::start(const std::string& binaries, std::string* error) {
     const std::string options = "-p " + std::to_string(port) + " -k " + folder_ +
                                 " -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off"
                                 " -c full_page_writes=off -c max_connections=60";
-    output = run(asUser_ + binaries_ + "/pg_ctl -D " + folder_ + "/data -l " + folder_ + "/log -w -t 30 -o '" +
-                     options + "' start",
+    output = run(asUser_ + binaries_ + "/pg_ctl -D " + folder_ + "/data -l " + folder_ +
+                     "/log -w -t 30 -o '" + options + "' start",
                  &status);
     if (status != 0) {
         *error = "pg_ctl start failed: " + output;

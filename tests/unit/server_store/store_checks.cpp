@@ -24,7 +24,9 @@ std::int64_t number(const Json& json, const char* key) {
     return member ? member->number() : -1;
 }
 
-std::string id(std::int64_t value) { return std::to_string(value); }
+std::string id(std::int64_t value) {
+    return std::to_string(value);
+}
 
 void guestLogin(Harness& h) {
     const std::int64_t ann = h.guest("Ann", "phone-1");
@@ -37,7 +39,8 @@ void guestLogin(Harness& h) {
     h.refused("/user/guestLogin", {{"username", "Zed"}, {"uniqueID", ""}});
     h.refused("/user/guestLogin", {{"username", std::string(31, 'x')}, {"uniqueID", "phone-2"}});
 
-    const Json answer = h.ok("/user/guestLogin", {{"username", "Ann"}, {"deviceToken", "123456789"}, {"uniqueID", "phone-1"}});
+    const Json answer = h.ok("/user/guestLogin",
+                             {{"username", "Ann"}, {"deviceToken", "123456789"}, {"uniqueID", "phone-1"}});
     EXPECT_EQ(text(answer, "username"), "Ann");
     EXPECT_EQ(text(answer, "facebookId"), "");
     EXPECT_EQ(text(answer, "lifes"), "10");
@@ -47,20 +50,25 @@ void guestLogin(Harness& h) {
 
 void facebookLogin(Harness& h) {
     const std::int64_t bob = h.facebook("Bob", "1001");
-    const Json again = h.ok("/user/login", {{"firstName", "Robert"}, {"lastName", "Smith"}, {"facebookId", "1001"},
-                                            {"facebookAccessToken", "t"}, {"deviceToken", "push-1"},
+    const Json again = h.ok("/user/login", {{"firstName", "Robert"},
+                                            {"lastName", "Smith"},
+                                            {"facebookId", "1001"},
+                                            {"facebookAccessToken", "t"},
+                                            {"deviceToken", "push-1"},
                                             {"countryCode", "gb"}});
     EXPECT_EQ(number(again, "userId"), bob);
     EXPECT_EQ(text(again, "name"), "Robert Smith");
     EXPECT_EQ(text(again, "countryCode"), "GB");
     EXPECT_EQ(number(again, "deviceTokenBit"), 1);
     // The id becomes a file name on every client that shows this player.
-    h.refused("/user/login", {{"firstName", "Eve"}, {"facebookId", "../../etc/x"}, {"facebookAccessToken", "t"}});
+    h.refused("/user/login",
+              {{"firstName", "Eve"}, {"facebookId", "../../etc/x"}, {"facebookAccessToken", "t"}});
     h.refused("/user/login", {{"firstName", ""}, {"facebookId", "1002"}, {"facebookAccessToken", "t"}});
 
     h.ok("/game/setLife", {{"userId", id(bob)}, {"lifes", "4"}});
     h.ok("/user/logout", {{"userId", id(bob)}, {"deviceToken", "push-1"}});
-    const Json back = h.ok("/user/login", {{"firstName", "Robert"}, {"facebookId", "1001"}, {"facebookAccessToken", "t"}});
+    const Json back =
+        h.ok("/user/login", {{"firstName", "Robert"}, {"facebookId", "1001"}, {"facebookAccessToken", "t"}});
     EXPECT_EQ(text(back, "lifes"), "4") << "lives are kept on the server across a logout";
     EXPECT_EQ(number(back, "deviceTokenBit"), 0) << "logging out forgets the device's token";
 }
@@ -68,8 +76,9 @@ void facebookLogin(Harness& h) {
 void wholeRace(Harness& h) {
     const std::int64_t ann = h.facebook("Ann", "2001");
     const std::int64_t bob = h.facebook("Bob", "2002");
-    const Json created = h.ok("/game/createGame",
-                              {{"userId", id(ann)}, {"opponentType", "1"}, {"opponentFbId", "2002"}, {"userName", "Bob"}});
+    const Json created =
+        h.ok("/game/createGame",
+             {{"userId", id(ann)}, {"opponentType", "1"}, {"opponentFbId", "2002"}, {"userName", "Bob"}});
     const std::int64_t game = number(created, "gameId");
     EXPECT_EQ(text(created, "opponentId"), id(bob));
     EXPECT_EQ(text(*created.find("opponent"), "facebookId"), "2002");
@@ -134,8 +143,12 @@ void raceRules(Harness& h) {
     const std::int64_t cy = h.guest("Cy");
     const std::int64_t game = h.challenge(ann, bob, 50);
     const auto sendBy = [&](std::int64_t player) {
-        return h.refused("/game/sendChallenge", {{"gameId", id(game)}, {"userId", id(player)}, {"score", "1"},
-                                                 {"timeTaken", "1"}, {"typeOfRace", "11"}, {"ballUsed", "1"}});
+        return h.refused("/game/sendChallenge", {{"gameId", id(game)},
+                                                 {"userId", id(player)},
+                                                 {"score", "1"},
+                                                 {"timeTaken", "1"},
+                                                 {"typeOfRace", "11"},
+                                                 {"ballUsed", "1"}});
     };
     sendBy(ann);  // already sent: Bob's turn now
     sendBy(cy);   // not a player
@@ -145,7 +158,8 @@ void raceRules(Harness& h) {
     h.refused("/game/deleteGame", {{"gameId", "999"}, {"userId", id(ann)}});
 
     // Quitting makes the other player the winner.
-    h.ok("/game/cancelGame", {{"userId", id(bob)}, {"gameId", id(game)}, {"raceType", "11"}, {"ballUsed", "2"}});
+    h.ok("/game/cancelGame",
+         {{"userId", id(bob)}, {"gameId", id(game)}, {"raceType", "11"}, {"ballUsed", "2"}});
     auto anns = h.games(ann);
     ASSERT_EQ(anns.size(), 1u);
     EXPECT_EQ(text(anns[0], "isCancelled"), "1");
@@ -153,7 +167,8 @@ void raceRules(Harness& h) {
     EXPECT_EQ(text(anns[0], "player1Wins"), "1");
     EXPECT_EQ(text(anns[0], "gameStatus"), "0") << "a cancelled game is decided by who quit, not by times";
     sendBy(bob);
-    h.refused("/game/cancelGame", {{"userId", id(ann)}, {"gameId", id(game)}, {"raceType", "11"}, {"ballUsed", "2"}});
+    h.refused("/game/cancelGame",
+              {{"userId", id(ann)}, {"gameId", id(game)}, {"raceType", "11"}, {"ballUsed", "2"}});
 
     // Declining forfeits too, and leaves the decliner's list.
     const std::int64_t second = h.challenge(cy, ann, 40);
@@ -166,8 +181,9 @@ void raceRules(Harness& h) {
     EXPECT_EQ(number(h.ok("/game/getUserGameStatus", {{"userId", id(cy)}}), "gameWon"), 1);
 
     // A game nobody else has seen yet simply goes when its creator deletes it.
-    const std::int64_t fresh = number(
-        h.ok("/game/createGame", {{"userId", id(ann)}, {"opponentType", "2"}, {"opponentId", id(cy)}}), "gameId");
+    const std::int64_t fresh =
+        number(h.ok("/game/createGame", {{"userId", id(ann)}, {"opponentType", "2"}, {"opponentId", id(cy)}}),
+               "gameId");
     h.ok("/game/deleteGame", {{"gameId", id(fresh)}, {"userId", id(ann)}});
     for (const Json& entry : h.games(cy)) EXPECT_NE(text(entry, "id"), id(fresh));
     EXPECT_EQ(number(h.ok("/game/getUserGameStatus", {{"userId", id(cy)}}), "totalGames"), 1);
@@ -191,17 +207,20 @@ void choosingOpponents(Harness& h) {
         members.insert(members.end(), extra.begin(), extra.end());
         return h.call("/game/createGame", members);
     };
-    EXPECT_EQ(text(h.ok("/game/createGame", {{"userId", id(ann)}, {"opponentType", "1"}, {"opponentFbId", "0"},
-                                             {"userName", "dan"}}),
-                   "opponentId"),
-              id(dan))
+    EXPECT_EQ(
+        text(h.ok("/game/createGame",
+                  {{"userId", id(ann)}, {"opponentType", "1"}, {"opponentFbId", "0"}, {"userName", "dan"}}),
+             "opponentId"),
+        id(dan))
         << "a typed friend's name is looked up";
     ++h.clock;
-    EXPECT_EQ(text(h.ok("/game/createGame", {{"userId", id(ann)}, {"opponentType", "2"}, {"opponentId", "0"},
-                                             {"userName", "GUS"}}),
-                   "opponentId"),
-              id(gus));
-    const Json guestRace = h.ok("/game/createGame", {{"userId", id(ann)}, {"opponentType", "2"}, {"opponentId", id(gus)}});
+    EXPECT_EQ(
+        text(h.ok("/game/createGame",
+                  {{"userId", id(ann)}, {"opponentType", "2"}, {"opponentId", "0"}, {"userName", "GUS"}}),
+             "opponentId"),
+        id(gus));
+    const Json guestRace =
+        h.ok("/game/createGame", {{"userId", id(ann)}, {"opponentType", "2"}, {"opponentId", id(gus)}});
     EXPECT_EQ(text(guestRace, "guestLogin"), "1");
     EXPECT_EQ(text(*guestRace.find("opponent"), "facebookId"), "");
     EXPECT_EQ(create({{"opponentType", "1"}, {"opponentFbId", "9999"}}).body.find("status")->number(), 0);
@@ -216,7 +235,8 @@ void choosingOpponents(Harness& h) {
     EXPECT_EQ(text(searches.find("searches")->at(1), "searchTerm"), "Dan");
 
     for (int i = 0; i < 20; ++i) {
-        const Json random = h.ok("/game/createGame", {{"userId", id(gus)}, {"opponentType", "0"}, {"userName", ""}});
+        const Json random =
+            h.ok("/game/createGame", {{"userId", id(gus)}, {"opponentType", "0"}, {"userName", ""}});
         EXPECT_NE(text(random, "opponentId"), id(gus));
     }
     const Json friends = h.ok("/user/getFbFriends", {{"facebookId", "3001"}, {"fb_access_token", "t"}});
@@ -241,12 +261,13 @@ void leaderboards(Harness& h) {
     const std::int64_t dee = h.facebook("Dee", "4004");
     h.guest("NoScore");
     const auto score = [&](std::int64_t player, int value, int ball) {
-        h.ok("/game/storeGameScore", {{"userId", id(player)}, {"score", std::to_string(value)}, {"ballUsed", std::to_string(ball)}});
+        h.ok("/game/storeGameScore",
+             {{"userId", id(player)}, {"score", std::to_string(value)}, {"ballUsed", std::to_string(ball)}});
         ++h.clock;
     };
     score(ann, 300, 2);
     score(bob, 500, 1);
-    score(cy, 300, 3);  // ties with Ann, reached later
+    score(cy, 300, 3);   // ties with Ann, reached later
     score(ann, 100, 1);  // lower: ignored
 
     const Json overall = h.ok("/game/getOverallLeaderboard", {{"userId", id(cy)}, {"ball", ""}});
@@ -293,16 +314,20 @@ void livesAndProgress(Harness& h) {
     EXPECT_EQ(number(h.ok("/game/getLifeUpdates", {{"userId", id(ann)}, {"lifes", "3"}}), "lifes"), 4);
     EXPECT_EQ(number(h.ok("/game/getLifeUpdates", {{"userId", id(ann)}, {"lifes", "7"}}), "lifes"), 0)
         << "a grant is handed over once";
-    EXPECT_EQ(text(h.ok("/user/guestLogin", {{"username", "Ann"}, {"uniqueID", "device-Ann"}}), "lifes"), "7");
+    EXPECT_EQ(text(h.ok("/user/guestLogin", {{"username", "Ann"}, {"uniqueID", "device-Ann"}}), "lifes"),
+              "7");
     EXPECT_EQ(h.call("/game/getLifeUpdates", {{"userId", id(ann)}, {"lifes", "-1"}}).httpStatus, 400);
 
     EXPECT_EQ(text(h.ok("/game/checkUnlockedBalls", {{"userId", id(ann)}}), "ballsUnlocked"), "1");
     h.ok("/game/unlockBall", {{"userId", id(ann)}, {"ballUnlock", "4"}});
-    EXPECT_EQ(text(h.ok("/game/unlockBall", {{"userId", id(ann)}, {"ballUnlock", "2"}}), "ballsUnlocked"), "4")
+    EXPECT_EQ(text(h.ok("/game/unlockBall", {{"userId", id(ann)}, {"ballUnlock", "2"}}), "ballsUnlocked"),
+              "4")
         << "unlocks are never lowered";
     EXPECT_EQ(h.call("/game/unlockBall", {{"userId", id(ann)}, {"ballUnlock", "11"}}).httpStatus, 400);
     h.ok("/game/storeGameScore", {{"userId", id(ann)}, {"score", "250"}, {"ballUsed", "4"}});
-    EXPECT_EQ(text(h.ok("/game/storeGameScore", {{"userId", id(ann)}, {"score", "90"}, {"ballUsed", "1"}}), "maxScore"), "250");
+    EXPECT_EQ(text(h.ok("/game/storeGameScore", {{"userId", id(ann)}, {"score", "90"}, {"ballUsed", "1"}}),
+                   "maxScore"),
+              "250");
     const Json badge = h.ok("/game/getBadge", {{"userId", id(ann)}});
     EXPECT_EQ(text(badge, "maxScore"), "250");
     EXPECT_EQ(text(badge, "ballsUnlocked"), "4");
@@ -317,11 +342,15 @@ void badgeAndNotifications(Harness& h) {
     EXPECT_EQ(text(h.ok("/game/getBadge", {{"userId", id(bob)}}), "badge"), "2");
     h.ok("/game/setBadge", {{"userId", id(bob)}, {"badge", "0"}, {"getNotifications", "0"}});
     EXPECT_EQ(text(h.ok("/game/getBadge", {{"userId", id(bob)}}), "badge"), "0");
-    EXPECT_EQ(text(h.games(bob)[0], "notify"), "1") << "opening the races clears the badge, not the games' flags";
+    EXPECT_EQ(text(h.games(bob)[0], "notify"), "1")
+        << "opening the races clears the badge, not the games' flags";
     h.ok("/game/resetNotificationCount", {{"userId", id(bob)}});
     for (const Json& entry : h.games(bob)) EXPECT_EQ(text(entry, "notify"), "0");
-    EXPECT_EQ(text(h.ok("/user/getNotifications", {{"userId", id(bob)}, {"getNotifications", "1"}}), "getNotifications"), "1");
-    const Json token = h.ok("/user/updateDeviceToken", {{"userId", id(bob)}, {"deviceToken", "push"}, {"countryCode", "x"}});
+    EXPECT_EQ(text(h.ok("/user/getNotifications", {{"userId", id(bob)}, {"getNotifications", "1"}}),
+                   "getNotifications"),
+              "1");
+    const Json token =
+        h.ok("/user/updateDeviceToken", {{"userId", id(bob)}, {"deviceToken", "push"}, {"countryCode", "x"}});
     EXPECT_EQ(number(token, "deviceTokenBit"), 1);
     EXPECT_EQ(number(token, "countryFlagBit"), 1) << "an unusable country code keeps the stored one";
 }
@@ -360,8 +389,8 @@ void concurrentGuestNames(Harness& h) {
     std::vector<std::thread> devices;
     for (int i = 0; i < 8; ++i) {
         devices.emplace_back([&h, &won, i] {
-            const server::Reply reply =
-                h.call("/user/guestLogin", {{"username", "Taken"}, {"uniqueID", "device-" + std::to_string(i)}});
+            const server::Reply reply = h.call(
+                "/user/guestLogin", {{"username", "Taken"}, {"uniqueID", "device-" + std::to_string(i)}});
             if (reply.body.find("status")->number() == 1) ++won;
             EXPECT_EQ(reply.httpStatus, 200) << reply.body.dump();
         });
@@ -379,15 +408,19 @@ void concurrentSends(Harness& h) {
     std::vector<std::thread> senders;
     for (int i = 0; i < 6; ++i) {
         senders.emplace_back([&, i] {
-            const server::Reply reply = h.call("/game/sendChallenge",
-                                               {{"gameId", id(game)}, {"userId", id(bob)}, {"score", std::to_string(20 + i)},
-                                                {"timeTaken", "1"}, {"typeOfRace", "11"}, {"ballUsed", "1"}});
+            const server::Reply reply = h.call("/game/sendChallenge", {{"gameId", id(game)},
+                                                                       {"userId", id(bob)},
+                                                                       {"score", std::to_string(20 + i)},
+                                                                       {"timeTaken", "1"},
+                                                                       {"typeOfRace", "11"},
+                                                                       {"ballUsed", "1"}});
             if (reply.body.find("status")->number() == 1) ++accepted;
         });
     }
     for (auto& t : senders) t.join();
     EXPECT_EQ(accepted.load(), 1);
-    EXPECT_EQ(text(h.ok("/game/getBadge", {{"userId", id(ann)}}), "badge"), "1") << "the result is notified once";
+    EXPECT_EQ(text(h.ok("/game/getBadge", {{"userId", id(ann)}}), "badge"), "1")
+        << "the result is notified once";
     EXPECT_EQ(number(h.ok("/game/getUserGameStatus", {{"userId", id(bob)}}), "gameWon"), 1);
 }
 

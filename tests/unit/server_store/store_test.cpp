@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <thread>
 
+#include <httplib.h>
+
 #include "harness.h"
+#include "server/server.h"
 #include "postgres_cluster.h"
 
 namespace store_test {
@@ -29,7 +32,9 @@ TEST_P(SqliteStore, Check) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Checks, SqliteStore, ::testing::ValuesIn(storeChecks()),
-                         [](const ::testing::TestParamInfo<StoreCheck>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<StoreCheck>& param) {
+                             return std::string(param.param.name);
+                         });
 
 void resetSchema(const std::string& url) {
     auto db = server::openDatabase(url, 1);
@@ -41,7 +46,8 @@ void resetSchema(const std::string& url) {
 
 TEST(PostgresStore, AllChecks) {
     const std::string binaries = testing_pg::PostgresCluster::findBinaries();
-    if (binaries.empty()) GTEST_SKIP() << "SKIPPED LOUDLY: PostgreSQL server binaries not found under /usr/lib/postgresql";
+    if (binaries.empty())
+        GTEST_SKIP() << "SKIPPED LOUDLY: PostgreSQL server binaries not found under /usr/lib/postgresql";
     testing_pg::PostgresCluster cluster;
     std::string error;
     ASSERT_TRUE(cluster.start(binaries, &error)) << error;
@@ -69,6 +75,24 @@ TEST(PostgresStore, AllChecks) {
     for (auto& t : starters) t.join();
     for (int v : versions) EXPECT_EQ(v, versions[0]);
     EXPECT_GT(versions[0], 0);
+
+    // Two stateless server processes on the one database: what one stores, the other serves.
+    server::ServerOptions options;
+    options.database = cluster.url();
+    options.storeConnections = 4;
+    server::Server first(options), second(options);
+    ASSERT_TRUE(first.start(&error)) << error;
+    ASSERT_TRUE(second.start(&error)) << error;
+    httplib::Client one("127.0.0.1", first.port()), two("127.0.0.1", second.port());
+    const auto login = one.Post("/user/guestLogin", R"({"username":"Shared","uniqueID":"d"})", "application/json");
+    ASSERT_TRUE(login);
+    ASSERT_NE(login->body.find("\"status\":1"), std::string::npos) << login->body;
+    const auto again = two.Post("/user/guestLogin", R"({"username":"shared","uniqueID":"other"})", "application/json");
+    ASSERT_TRUE(again);
+    EXPECT_NE(again->body.find("already taken"), std::string::npos) << again->body;
+    const auto health = two.Get("/health");
+    ASSERT_TRUE(health);
+    EXPECT_NE(health->body.find("postgresql"), std::string::npos);
 }
 
 TEST(StoreOpening, RefusesWhatItCannotUse) {
@@ -79,7 +103,8 @@ TEST(StoreOpening, RefusesWhatItCannotUse) {
         server::openDatabase("postgresql://who:secret@127.0.0.1:1/none?connect_timeout=2", 1);
         ADD_FAILURE() << "connected to nothing";
     } catch (const server::DatabaseError& e) {
-        EXPECT_EQ(std::string(e.what()).find("secret"), std::string::npos) << "the password stays out of messages";
+        EXPECT_EQ(std::string(e.what()).find("secret"), std::string::npos)
+            << "the password stays out of messages";
     }
 }
 

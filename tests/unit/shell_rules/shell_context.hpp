@@ -36,11 +36,13 @@ struct ShellContext {
               ("shell_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
-        engine::installCore(services, {.clockStart = kStart, .seed = 7, .frameWidth = frameWidth,
-                                       .frameHeight = frameHeight});
+        engine::installCore(
+            services,
+            {.clockStart = kStart, .seed = 7, .frameWidth = frameWidth, .frameHeight = frameHeight});
         files = &services.provide(std::make_unique<engine::Files>());
         files->setWritableDir(dir.string());
-        prefs = &services.provide(engine::Preferences::open((dir / "prefs.db").string(), (dir / "prefs.key").string()));
+        prefs = &services.provide(
+            engine::Preferences::open((dir / "prefs.db").string(), (dir / "prefs.key").string()));
         journal = &services.provide(std::make_unique<engine::Journal>());
         bridge = &services.provide(std::make_unique<engine::HostBridge>(services.mainQueue()));
         User::purgeShared();
@@ -48,6 +50,9 @@ struct ShellContext {
     }
 
     ~ShellContext() {
+        // The screen on stage leaves it while every service it may touch on the way out (the host
+        // bridge's router, the preference store) still exists.
+        engine::shutdownCore(services);
         SharedNode::purgeInstance();
         User::purgeShared();
         std::error_code ignored;

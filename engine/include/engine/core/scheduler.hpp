@@ -93,7 +93,7 @@ private:
 
     std::vector<std::unique_ptr<Entry>> entries_;  // in order of first scheduling
     std::unordered_map<const void*, Entry*> byTarget_;
-    std::vector<Update*> updates_;                 // sorted by priority, then order of scheduling
+    std::vector<Update*> updates_;  // sorted by priority, then order of scheduling
     float timeScale_ = 1.0f;
     bool ticking_ = false;
     bool dirty_ = false;

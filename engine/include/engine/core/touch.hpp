@@ -45,7 +45,8 @@ public:
     void moveTo(const Vec2& location);
 
 private:
-    Touch(int id, const Vec2& location) : id_(id), location_(location), previous_(location), start_(location) {}
+    Touch(int id, const Vec2& location)
+        : id_(id), location_(location), previous_(location), start_(location) {}
     int id_;
     Vec2 location_;
     Vec2 previous_;

@@ -22,10 +22,26 @@ struct Vec2 {
     constexpr Vec2 operator-() const { return {-x, -y}; }
     constexpr Vec2 operator*(float s) const { return {x * s, y * s}; }
     constexpr Vec2 operator/(float s) const { return {x / s, y / s}; }
-    constexpr Vec2& operator+=(const Vec2& o) { x += o.x; y += o.y; return *this; }
-    constexpr Vec2& operator-=(const Vec2& o) { x -= o.x; y -= o.y; return *this; }
-    constexpr Vec2& operator*=(float s) { x *= s; y *= s; return *this; }
-    constexpr Vec2& operator/=(float s) { x /= s; y /= s; return *this; }
+    constexpr Vec2& operator+=(const Vec2& o) {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    constexpr Vec2& operator-=(const Vec2& o) {
+        x -= o.x;
+        y -= o.y;
+        return *this;
+    }
+    constexpr Vec2& operator*=(float s) {
+        x *= s;
+        y *= s;
+        return *this;
+    }
+    constexpr Vec2& operator/=(float s) {
+        x /= s;
+        y /= s;
+        return *this;
+    }
     constexpr bool operator==(const Vec2& o) const { return x == o.x && y == o.y; }
     constexpr bool operator!=(const Vec2& o) const { return !(*this == o); }
 
@@ -51,10 +67,14 @@ struct Vec2 {
     static constexpr Vec2 anchorBottomLeft() { return {0.0f, 0.0f}; }
 };
 
-constexpr Vec2 operator*(float s, const Vec2& v) { return v * s; }
+constexpr Vec2 operator*(float s, const Vec2& v) {
+    return v * s;
+}
 
 /// Linear interpolation: `a` at t = 0, exactly `b` at t = 1.
-inline Vec2 lerp(const Vec2& a, const Vec2& b, float t) { return a * (1.0f - t) + b * t; }
+inline Vec2 lerp(const Vec2& a, const Vec2& b, float t) {
+    return a * (1.0f - t) + b * t;
+}
 
 /// A width and a height in points.
 struct Size {
@@ -149,7 +169,8 @@ struct Color4F {
     float a = 1.0f;
 
     constexpr Color4F() = default;
-    constexpr Color4F(float red, float green, float blue, float alpha) : r(red), g(green), b(blue), a(alpha) {}
+    constexpr Color4F(float red, float green, float blue, float alpha)
+        : r(red), g(green), b(blue), a(alpha) {}
     explicit Color4F(const Color3B& c, float alpha = 1.0f);
     explicit Color4F(const Color4B& c);
     constexpr bool operator==(const Color4F& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
@@ -195,7 +216,11 @@ struct AffineTransform {
     }
 };
 
-constexpr float degreesToRadians(float degrees) { return degrees * 0.01745329251994329577f; }
-constexpr float radiansToDegrees(float radians) { return radians * 57.29577951308232088f; }
+constexpr float degreesToRadians(float degrees) {
+    return degrees * 0.01745329251994329577f;
+}
+constexpr float radiansToDegrees(float radians) {
+    return radians * 57.29577951308232088f;
+}
 
 }  // namespace engine
