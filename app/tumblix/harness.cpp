@@ -22,6 +22,7 @@
 #include "scene_catalog.hpp"
 #include "scene_dump.hpp"
 #include "server/server.h"
+#include "online/ServerListener.h"
 #include "shell/AppDelegate.h"
 #include "shell/CMUtility.h"
 
@@ -94,6 +95,7 @@ struct Harness::Context {
 
     // The scene graph goes while the renderer and every service it may touch still exist.
     ~Context() {
+        ServerListener::overrideServerBaseURL("");
         app.reset();
         desktopHost.reset();
         if (services.tryGet<engine::Stage>() != nullptr) engine::shutdownCore(services);
@@ -209,6 +211,7 @@ bool Harness::startServer(std::string* error) {
 
 void Harness::startHostAndGame() {
     auto& services = context_->services;
+    ServerListener::overrideServerBaseURL(context_->serverUrl);
     host::DesktopHostConfig hostConfig;
     hostConfig.serverBaseUrl = context_->serverUrl;
     hostConfig.scriptPath = options_.hostFile;

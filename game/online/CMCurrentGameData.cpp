@@ -19,9 +19,10 @@ void CMCurrentGameData::purgeShared() {
 void CMCurrentGameData::setCurrentGameDetails(const std::string& loginType, std::string opponentUserName,
                                               const std::string& /*opponentEmail: not kept*/,
                                               std::string opponentFacebookId, int currentGameId,
-                                              int currentGameStatus, int currentTurnStatus, std::string userId,
-                                              std::string opponentId, std::string player1Unlock,
-                                              std::string player2Unlock, std::string opponentMaxScore) {
+                                              int currentGameStatus, int currentTurnStatus,
+                                              std::string userId, std::string opponentId,
+                                              std::string player1Unlock, std::string player2Unlock,
+                                              std::string opponentMaxScore) {
     setopponentLoginType(static_cast<UserLogin>(online::toInt(loginType)));
     setopponentUserName(std::move(opponentUserName));
     setopponentFacebookId(std::move(opponentFacebookId));

@@ -18,9 +18,9 @@ public:
     /// Sets every field but opponentEmail on this instance. `loginType` is a decimal string (atoi).
     void setCurrentGameDetails(const std::string& loginType, std::string opponentUserName,
                                const std::string& opponentEmail, std::string opponentFacebookId,
-                               int currentGameId, int currentGameStatus, int currentTurnStatus, std::string userId,
-                               std::string opponentId, std::string player1Unlock, std::string player2Unlock,
-                               std::string opponentMaxScore);
+                               int currentGameId, int currentGameStatus, int currentTurnStatus,
+                               std::string userId, std::string opponentId, std::string player1Unlock,
+                               std::string player2Unlock, std::string opponentMaxScore);
 
     /// 0 Facebook user, 1 guest.
     virtual UserLogin getopponentLoginType() const { return opponentLoginType_; }

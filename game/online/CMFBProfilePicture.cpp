@@ -59,12 +59,13 @@ void CMFBProfilePicture::downloadImage(std::string facebookId) {
     engine::HttpClient* http =
         engine::Services::hasCurrent() ? engine::Services::current().tryGet<engine::HttpClient>() : nullptr;
     if (http == nullptr) {
-        engine::log(engine::LogLevel::error, kTag, "no HTTP client in the engine context; picture not fetched");
+        engine::log(engine::LogLevel::error, kTag,
+                    "no HTTP client in the engine context; picture not fetched");
         return;
     }
     char path[160];
-    std::snprintf(path, sizeof path, "/%s/picture?type=normal&height=%d&width=%d", facebookId.c_str(), kPictureSide,
-                  kPictureSide);
+    std::snprintf(path, sizeof path, "/%s/picture?type=normal&height=%d&width=%d", facebookId.c_str(),
+                  kPictureSide, kPictureSide);
     engine::HttpRequest request;
     request.url = getPictureBaseURL() + path;
     request.method = engine::HttpMethod::get;
@@ -77,13 +78,15 @@ void CMFBProfilePicture::downloadImage(std::string facebookId) {
     http->sendImmediate(std::move(request));
 }
 
-void CMFBProfilePicture::onImageDownLoaded(engine::HttpClient* /*client*/, const engine::HttpResponse* response) {
+void CMFBProfilePicture::onImageDownLoaded(engine::HttpClient* /*client*/,
+                                           const engine::HttpResponse* response) {
     if (response == nullptr || !response->succeeded) return;
     // The tag names the file; it was built from a checked id, and is checked again as a file name.
     if (!engine::Files::isPlainFileName(response->tag)) return;
     const auto image = engine::Image::decode(response->body);
     if (!image || image->empty()) {
-        engine::log(engine::LogLevel::warning, kTag, "picture %s is not an image; not saved", response->tag.c_str());
+        engine::log(engine::LogLevel::warning, kTag, "picture %s is not an image; not saved",
+                    response->tag.c_str());
         return;
     }
     image->writePng(CMUtility::getDefaultPathToSavePic() + response->tag, engine::PngChannels::rgb);

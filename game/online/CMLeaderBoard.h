@@ -11,8 +11,9 @@ public:
     CMLeaderBoard() = default;
 
     /// Sets every field. Note the order: the rank comes before the ball, unlike the fields.
-    void setAllGameData(std::string UserID, std::string userName, std::string userScore, std::string faceBookID,
-                        std::string UserRank, std::string BallType, std::string RaceType, std::string CountryCode);
+    void setAllGameData(std::string UserID, std::string userName, std::string userScore,
+                        std::string faceBookID, std::string UserRank, std::string BallType,
+                        std::string RaceType, std::string CountryCode);
 
     virtual std::string getUserID() const { return UserID_; }
     virtual void setUserID(std::string v) { UserID_ = std::move(v); }

@@ -10,8 +10,9 @@ class CMProfileData : public engine::Ref {
 public:
     CMProfileData() = default;
 
-    void setProfileData(int userID, int totalGames, int gameWon, std::string UserName, std::string UserFacebookId,
-                        std::string countryCode, int maxScore, std::string totalUsers, std::string userRank);
+    void setProfileData(int userID, int totalGames, int gameWon, std::string UserName,
+                        std::string UserFacebookId, std::string countryCode, int maxScore,
+                        std::string totalUsers, std::string userRank);
 
     virtual int getuserID() const { return userID_; }
     virtual void setuserID(int v) { userID_ = v; }

@@ -10,8 +10,9 @@ class CMRank : public engine::Ref {
 public:
     CMRank() = default;
 
-    void setAllGameData(std::string UserRank, std::string userName, std::string userScore, std::string faceBookID,
-                        std::string BallType, std::string CountryCode, std::string userID);
+    void setAllGameData(std::string UserRank, std::string userName, std::string userScore,
+                        std::string faceBookID, std::string BallType, std::string CountryCode,
+                        std::string userID);
 
     virtual std::string getUserRank() const { return UserRank_; }
     virtual void setUserRank(std::string v) { UserRank_ = std::move(v); }

@@ -57,9 +57,13 @@ std::string memberString(const rapidjson::Value& object, const char* name) {
     return std::string(v->GetString(), v->GetStringLength());
 }
 
-int memberStringInt(const rapidjson::Value& object, const char* name) { return toInt(memberString(object, name)); }
+int memberStringInt(const rapidjson::Value& object, const char* name) {
+    return toInt(memberString(object, name));
+}
 
-bool hasMember(const rapidjson::Value& object, const char* name) { return findMember(object, name) != nullptr; }
+bool hasMember(const rapidjson::Value& object, const char* name) {
+    return findMember(object, name) != nullptr;
+}
 
 const rapidjson::Value& memberObject(const rapidjson::Value& object, const char* name) {
     const rapidjson::Value* v = findMember(object, name);

@@ -33,7 +33,8 @@ void recordRequest(int kind, const std::string& path, const online::RequestMembe
     engine::Journal* j = journal();
     if (j == nullptr) return;
     engine::Value body = engine::Value::object();
-    for (const auto& [name, value] : members) body.set(name, isCredential(name) ? std::string("<secret>") : value);
+    for (const auto& [name, value] : members)
+        body.set(name, isCredential(name) ? std::string("<secret>") : value);
     j->record("request", {{"kind", kind}, {"path", path}, {"body", std::move(body)}});
 }
 
@@ -52,9 +53,17 @@ void ServerListener::purgeInstance() {
     instance = nullptr;
 }
 
+namespace {
+std::string g_baseURLOverride;
+}
+
+void ServerListener::overrideServerBaseURL(const std::string& url) { g_baseURLOverride = url; }
+
 std::string ServerListener::getServerBaseURL() {
     std::string url = kDefaultServerBaseURL;
-    if (engine::Services::hasCurrent()) {
+    if (!g_baseURLOverride.empty()) {
+        url = g_baseURLOverride;
+    } else if (engine::Services::hasCurrent()) {
         if (auto* prefs = engine::Services::current().tryGet<engine::Preferences>()) {
             url = prefs->getString(kServerBaseURLKey, kDefaultServerBaseURL);
         }
@@ -71,24 +80,27 @@ void ServerListener::reteriveDataFromServer(std::string a1, std::string a2, std:
                                             std::string a5, std::string a6, std::string a7, std::string a8,
                                             ServerRequest kind) {
     if (!online::isServedByEightArguments(kind)) {
-        engine::log(engine::LogLevel::error, kTag, "request kind %d does not take eight arguments; not sent", kind);
+        engine::log(engine::LogLevel::error, kTag, "request kind %d does not take eight arguments; not sent",
+                    kind);
         failLater(kind);
         return;
     }
-    sendRequest(kind, {std::move(a1), std::move(a2), std::move(a3), std::move(a4), std::move(a5), std::move(a6),
-                       std::move(a7), std::move(a8), std::string()});
+    sendRequest(kind, {std::move(a1), std::move(a2), std::move(a3), std::move(a4), std::move(a5),
+                       std::move(a6), std::move(a7), std::move(a8), std::string()});
 }
 
-void ServerListener::reteriveDataFromServerForGame(std::string a1, std::string a2, std::string a3, std::string a4,
-                                                   std::string a5, std::string a6, std::string a7, std::string a8,
-                                                   std::string a9, ServerRequest kind) {
+void ServerListener::reteriveDataFromServerForGame(std::string a1, std::string a2, std::string a3,
+                                                   std::string a4, std::string a5, std::string a6,
+                                                   std::string a7, std::string a8, std::string a9,
+                                                   ServerRequest kind) {
     if (!online::isRequestKind(kind) || online::isServedByEightArguments(kind)) {
-        engine::log(engine::LogLevel::error, kTag, "request kind %d does not take nine arguments; not sent", kind);
+        engine::log(engine::LogLevel::error, kTag, "request kind %d does not take nine arguments; not sent",
+                    kind);
         failLater(kind);
         return;
     }
-    sendRequest(kind, {std::move(a1), std::move(a2), std::move(a3), std::move(a4), std::move(a5), std::move(a6),
-                       std::move(a7), std::move(a8), std::move(a9)});
+    sendRequest(kind, {std::move(a1), std::move(a2), std::move(a3), std::move(a4), std::move(a5),
+                       std::move(a6), std::move(a7), std::move(a8), std::move(a9)});
 }
 
 void ServerListener::sendRequest(int kind, const online::RequestArguments& args) {
@@ -99,7 +111,8 @@ void ServerListener::sendRequest(int kind, const online::RequestArguments& args)
     engine::HttpClient* http =
         engine::Services::hasCurrent() ? engine::Services::current().tryGet<engine::HttpClient>() : nullptr;
     if (http == nullptr) {
-        engine::log(engine::LogLevel::error, kTag, "no HTTP client in the engine context; request %d not sent", kind);
+        engine::log(engine::LogLevel::error, kTag,
+                    "no HTTP client in the engine context; request %d not sent", kind);
         failLater(kind);
         return;
     }

@@ -50,6 +50,10 @@ public:
     /// The game server's base URL from the preference store, without a trailing '/'.
     static std::string getServerBaseURL();
     static void setServerBaseURL(const std::string& url);
+    /// A base URL for this run only, winning over the stored one and never written to the store
+    /// (the harness's --server, whose embedded server listens on a different port every run).
+    /// An empty URL removes the override.
+    static void overrideServerBaseURL(const std::string& url);
 
     std::string typeName() const override { return "ServerListener"; }
 
@@ -58,8 +62,9 @@ public:
     virtual void setServerDelegate(ServerDelegate* delegate) { serverDelegate_ = delegate; }
 
     /// Kinds 0, 1 and 15: eight string arguments, each kind reading the ones its body names.
-    void reteriveDataFromServer(std::string a1, std::string a2, std::string a3, std::string a4, std::string a5,
-                                std::string a6, std::string a7, std::string a8, ServerRequest kind);
+    void reteriveDataFromServer(std::string a1, std::string a2, std::string a3, std::string a4,
+                                std::string a5, std::string a6, std::string a7, std::string a8,
+                                ServerRequest kind);
     /// Every other kind: nine string arguments.
     void reteriveDataFromServerForGame(std::string a1, std::string a2, std::string a3, std::string a4,
                                        std::string a5, std::string a6, std::string a7, std::string a8,
@@ -74,12 +79,12 @@ public:
     engine::RefPtr<CMProfileData> takeFirstProfile();
 
     // Filled by the answers; screens read them after their callback.
-    GameList openGames;      ///< kind 9: the user's turn, cancelled, or finished and not deleted by the user
-    GameList waitingGames;   ///< kind 9: accepted games waiting for the opponent's turn
-    GameList notifiedGames;  ///< kind 9: games of openGames' kind that carry a notification
-    GameList extraGames;     ///< no answer fills it; screens clear it with the others
-    FriendsList friendsList;     ///< kind 15 (Facebook friends) or kind 8 (guest users)
-    FriendsList recentSearches;  ///< kind 26
+    GameList openGames;       ///< kind 9: the user's turn, cancelled, or finished and not deleted by the user
+    GameList waitingGames;    ///< kind 9: accepted games waiting for the opponent's turn
+    GameList notifiedGames;   ///< kind 9: games of openGames' kind that carry a notification
+    GameList extraGames;      ///< no answer fills it; screens clear it with the others
+    FriendsList friendsList;  ///< kind 15 (Facebook friends) or kind 8 (guest users)
+    FriendsList recentSearches;                                  ///< kind 26
     std::vector<engine::RefPtr<CMLeaderBoard>> leaderBoardList;  ///< kinds 20 and 21
     std::vector<engine::RefPtr<CMRank>> rankList;                ///< kinds 20 and 21 ("myranks")
     /// Kind 25 appends one profile per answer and never empties it: the consumer does, after showing

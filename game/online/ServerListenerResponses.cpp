@@ -45,9 +45,12 @@ enum class Tail { silent, success, failure };
 
 const char* tailName(Tail tail) {
     switch (tail) {
-        case Tail::success: return "success";
-        case Tail::failure: return "failure";
-        case Tail::silent: break;
+        case Tail::success:
+            return "success";
+        case Tail::failure:
+            return "failure";
+        case Tail::silent:
+            break;
     }
     return "silent";
 }
@@ -70,9 +73,15 @@ Outcome ending(Tail tail) {
     o.tail = tail;
     return o;
 }
-Outcome success() { return ending(Tail::success); }
-Outcome silent() { return ending(Tail::silent); }
-Outcome transportFailure() { return ending(Tail::failure); }
+Outcome success() {
+    return ending(Tail::success);
+}
+Outcome silent() {
+    return ending(Tail::silent);
+}
+Outcome transportFailure() {
+    return ending(Tail::failure);
+}
 Outcome refusal(const JsonValue& answer) {
     Outcome o = ending(Tail::failure);
     o.serverMessage = true;
@@ -96,10 +105,13 @@ bool statusSucceeds(int kind, const JsonValue& answer) {
 
 /// Kinds whose answers are never reported, whatever happens to them.
 bool neverCallsBack(int kind) {
-    return kind == kRequestResetNotificationCount || kind == kRequestSetBadge || kind == kRequestUpdateDeviceToken;
+    return kind == kRequestResetNotificationCount || kind == kRequestSetBadge ||
+           kind == kRequestUpdateDeviceToken;
 }
 
-engine::Preferences& prefs() { return engine::Services::current().get<engine::Preferences>(); }
+engine::Preferences& prefs() {
+    return engine::Services::current().get<engine::Preferences>();
+}
 
 engine::RefPtr<CMFacebookFriendsData> person(std::string id, std::string name, std::string profileID) {
     auto data = engine::RefPtr<CMFacebookFriendsData>::adopt(new CMFacebookFriendsData());
@@ -146,7 +158,8 @@ struct ServerListener::Handlers {
 
 void ServerListener::onHttpRetrieveRequestCompleted(engine::HttpClient* /*client*/,
                                                     const engine::HttpResponse& response) {
-    engine::log(engine::LogLevel::info, kTag, "HTTP Status Code: %ld, tag = %s", response.code, response.tag.c_str());
+    engine::log(engine::LogLevel::info, kTag, "HTTP Status Code: %ld, tag = %s", response.code,
+                response.tag.c_str());
     const int kind = online::toInt(response.tag);
     Outcome outcome;
     if (getServerDelegate() == nullptr) {
@@ -170,7 +183,8 @@ void ServerListener::onHttpRetrieveRequestCompleted(engine::HttpClient* /*client
     }
     if (engine::Services::hasCurrent()) {
         if (auto* journal = engine::Services::current().tryGet<engine::Journal>()) {
-            journal->record("response", {{"kind", kind}, {"code", response.code}, {"tail", tailName(outcome.tail)}});
+            journal->record("response",
+                            {{"kind", kind}, {"code", response.code}, {"tail", tailName(outcome.tail)}});
         }
     }
     // Keep this object alive through the callbacks, which may purge or replace the singleton.
@@ -199,40 +213,54 @@ void ServerListener::Handlers::deliver(ServerListener& listener, int kind, Outco
 Outcome ServerListener::Handlers::handle(ServerListener& listener, int kind, const JsonValue& answer) {
     if (neverCallsBack(kind) || !online::isRequestKind(kind)) return silent();
     switch (kind) {
-        case kRequestGetAllGuestUsers: return guestUsers(listener, answer);
+        case kRequestGetAllGuestUsers:
+            return guestUsers(listener, answer);
         case kRequestGetOverallLeaderboard:
-        case kRequestGetFriendsLeaderboard: return leaderboard(listener, kind, answer);
-        default: break;
+        case kRequestGetFriendsLeaderboard:
+            return leaderboard(listener, kind, answer);
+        default:
+            break;
     }
     if (!statusSucceeds(kind, answer)) return refusal(answer);
     switch (kind) {
         case kRequestLogin:
-        case kRequestGuestLogin: return login(kind, answer);
+        case kRequestGuestLogin:
+            return login(kind, answer);
         case kRequestCreateGameWithFriend:
         case kRequestCreateGameWithGuest:
         case kRequestCreateGameWithRandom:
-        case kRequestRematch: return race(kind, answer);
-        case kRequestSendChallenge: CMUtility::setUserScore(memberStringInt(answer, "score")); return success();
+        case kRequestRematch:
+            return race(kind, answer);
+        case kRequestSendChallenge:
+            CMUtility::setUserScore(memberStringInt(answer, "score"));
+            return success();
         case kRequestAcceptChallenge:
             CMUtility::setOpponentMaxScore(memberStringInt(answer, "opponentMaxScore"),
                                            memberStringInt(answer, "opponentId"));
             return success();
-        case kRequestGetAllGames: return gameList(listener, answer);
+        case kRequestGetAllGames:
+            return gameList(listener, answer);
         case kRequestCheckUnlockedBalls: {
             const int balls = memberStringInt(answer, "ballsUnlocked");
             CMUtility::ballsCountUnlockedByUser = balls;
             CMUtility::setBallUnlocked(balls, true);
             return success();
         }
-        case kRequestGetFbFriends: return facebookFriends(listener, answer);
-        case kRequestGetBadge: return getBadge(answer);
+        case kRequestGetFbFriends:
+            return facebookFriends(listener, answer);
+        case kRequestGetBadge:
+            return getBadge(answer);
         case kRequestGetNotifications:
             CMUtility::setNotificationValue(static_cast<float>(memberStringInt(answer, "getNotifications")));
             return success();
-        case kRequestGetLifeUpdates: return lifeUpdates(answer);
-        case kRequestGetUserGameStatus: return profile(listener, answer);
-        case kRequestGetRecentSearches: return recentSearches(listener, answer);
-        default: return success();  // verdict-only kinds: 7, 10, 12, 22, 23, 24, 27, 28
+        case kRequestGetLifeUpdates:
+            return lifeUpdates(answer);
+        case kRequestGetUserGameStatus:
+            return profile(listener, answer);
+        case kRequestGetRecentSearches:
+            return recentSearches(listener, answer);
+        default:
+            return success();  // verdict-only kinds: 7, 10, 12, 22, 23, 24, 27, 28
     }
 }
 
@@ -240,11 +268,11 @@ Outcome ServerListener::Handlers::login(int kind, const JsonValue& answer) {
     const int userId = memberInt(answer, "userId");
     prefs().setInt(kLoginUserIdKey, userId);
     const bool guest = kind == kRequestGuestLogin;
-    User::shared()->setUserDetails(LoginStatus::LoggedIn, userId, guest ? UserLogin::Guest : UserLogin::Facebook,
-                                   memberString(answer, "name"), guest ? std::string() : memberString(answer, "email"),
-                                   memberString(answer, "deviceToken"),
-                                   guest ? std::string() : memberString(answer, "facebookId"),
-                                   memberString(answer, "countryCode"));
+    User::shared()->setUserDetails(
+        LoginStatus::LoggedIn, userId, guest ? UserLogin::Guest : UserLogin::Facebook,
+        memberString(answer, "name"), guest ? std::string() : memberString(answer, "email"),
+        memberString(answer, "deviceToken"), guest ? std::string() : memberString(answer, "facebookId"),
+        memberString(answer, "countryCode"));
     CMUtility::setNumberOflives(memberStringInt(answer, "lifes"));
     CMUtility::setDeviceTokenRegistered(userId, memberInt(answer, "deviceTokenBit"));
     CMUtility::setCountryFlagRegistered(userId, memberInt(answer, "countryFlagBit"));
@@ -308,8 +336,8 @@ Outcome ServerListener::Handlers::race(int kind, const JsonValue& answer) {
     if (known) {
         game->setCurrentGameDetails(loginType, detail.name, detail.email, detail.facebookId,
                                     memberInt(answer, "gameId"), memberInt(answer, "gameStatus"),
-                                    memberInt(answer, "turnStatus"), memberString(answer, "userId"), opponentId,
-                                    memberString(answer, "player1UnlockedBalls"),
+                                    memberInt(answer, "turnStatus"), memberString(answer, "userId"),
+                                    opponentId, memberString(answer, "player1UnlockedBalls"),
                                     memberString(answer, "player2UnlockedBalls"), opponentMaxScore);
     }
     CMUtility::setOpponentMaxScore(online::toInt(opponentMaxScore), online::toInt(opponentId));
@@ -344,15 +372,17 @@ void ServerListener::Handlers::addGame(ServerListener& listener, const JsonValue
     };
 
     auto game = engine::RefPtr<CMFetchAllGames>::adopt(new CMFetchAllGames());
-    game->setAllGamesDetails(
-        memberStringInt(entry, "id"), playerTwo ? opponentId : userId, playerTwo ? userId : opponentId, mine.name,
-        mine.email, mine.facebookId, theirs.name, theirs.email, theirs.facebookId, side("userScore", "opponentScore"),
-        side("userTime", "opponentTime"), side("opponentScore", "userScore"), side("opponentTime", "userTime"),
-        memberStringInt(entry, "raceType"), memberStringInt(entry, "gameStatus"), memberStringInt(entry, "turnStatus"),
-        memberStringInt(entry, "isAccepted"), side("player1deleted", "player2deleted"),
-        side("player2deleted", "player1deleted"), memberStringInt(entry, "isCancelled"),
-        completed ? memberStringInt(entry, "player1Wins") : 0, completed ? memberStringInt(entry, "player2Wins") : 0,
-        memberStringInt(entry, "cancelledBy"), memberStringInt(entry, "bit"));
+    game->setAllGamesDetails(memberStringInt(entry, "id"), playerTwo ? opponentId : userId,
+                             playerTwo ? userId : opponentId, mine.name, mine.email, mine.facebookId,
+                             theirs.name, theirs.email, theirs.facebookId, side("userScore", "opponentScore"),
+                             side("userTime", "opponentTime"), side("opponentScore", "userScore"),
+                             side("opponentTime", "userTime"), memberStringInt(entry, "raceType"),
+                             memberStringInt(entry, "gameStatus"), memberStringInt(entry, "turnStatus"),
+                             memberStringInt(entry, "isAccepted"), side("player1deleted", "player2deleted"),
+                             side("player2deleted", "player1deleted"), memberStringInt(entry, "isCancelled"),
+                             completed ? memberStringInt(entry, "player1Wins") : 0,
+                             completed ? memberStringInt(entry, "player2Wins") : 0,
+                             memberStringInt(entry, "cancelledBy"), memberStringInt(entry, "bit"));
     const bool notify = memberStringInt(entry, "notify") == 1;
 
     GameList* target = nullptr;
@@ -363,7 +393,8 @@ void ServerListener::Handlers::addGame(ServerListener& listener, const JsonValue
         } else if (game->getturnStatus() == 1) {
             target = &listener.waitingGames;
         }
-    } else if (game->getgameDeletedByPlayer1() == 0 && (game->getgameStatus() == 1 || game->getgameCancelled() != 0)) {
+    } else if (game->getgameDeletedByPlayer1() == 0 &&
+               (game->getgameStatus() == 1 || game->getgameCancelled() != 0)) {
         target = notify ? &listener.notifiedGames : &listener.openGames;
     }
     if (target != nullptr) target->push_back(std::move(game));
@@ -381,8 +412,8 @@ Outcome ServerListener::Handlers::guestUsers(ServerListener& listener, const Jso
     const JsonValue* users = memberArray(answer, "users");
     if (users == nullptr) return silent();
     for (const JsonValue& user : users->GetArray()) {
-        listener.friendsList.push_back(
-            person(memberString(user, "id"), memberString(user, "username"), memberString(user, "profileId")));
+        listener.friendsList.push_back(person(memberString(user, "id"), memberString(user, "username"),
+                                              memberString(user, "profileId")));
     }
     return people(Tail::success, status, listener.friendsList);
 }
@@ -392,7 +423,8 @@ Outcome ServerListener::Handlers::facebookFriends(ServerListener& listener, cons
     const JsonValue* friends = memberArray(answer, "friends");
     if (friends == nullptr) return silent();
     for (const JsonValue& f : friends->GetArray()) {
-        listener.friendsList.push_back(person(memberString(f, "id"), memberString(f, "name"), memberString(f, "id")));
+        listener.friendsList.push_back(
+            person(memberString(f, "id"), memberString(f, "name"), memberString(f, "id")));
     }
     return success();
 }
@@ -415,17 +447,19 @@ Outcome ServerListener::Handlers::leaderboard(ServerListener& listener, int kind
     if (rows == nullptr) return silent();
     for (const JsonValue& row : rows->GetArray()) {
         auto entry = engine::RefPtr<CMLeaderBoard>::adopt(new CMLeaderBoard());
-        entry->setAllGameData(memberString(row, "userId"), memberString(row, "name"), memberString(row, "score"),
-                              memberString(row, "facebookId"), memberString(row, "rank"),
-                              memberString(row, "ballUsed"), "", memberString(row, "countryCode"));
+        entry->setAllGameData(memberString(row, "userId"), memberString(row, "name"),
+                              memberString(row, "score"), memberString(row, "facebookId"),
+                              memberString(row, "rank"), memberString(row, "ballUsed"), "",
+                              memberString(row, "countryCode"));
         listener.leaderBoardList.push_back(std::move(entry));
     }
     if (const JsonValue* mine = memberArray(answer, "myranks")) {
         for (const JsonValue& row : mine->GetArray()) {
             auto rank = engine::RefPtr<CMRank>::adopt(new CMRank());
-            rank->setAllGameData(memberString(row, "myrank"), memberString(row, "name"), memberString(row, "score"),
-                                 memberString(row, "facebookId"), memberString(row, "ballUsed"),
-                                 memberString(row, "countryCode"), memberString(row, "userId"));
+            rank->setAllGameData(memberString(row, "myrank"), memberString(row, "name"),
+                                 memberString(row, "score"), memberString(row, "facebookId"),
+                                 memberString(row, "ballUsed"), memberString(row, "countryCode"),
+                                 memberString(row, "userId"));
             listener.rankList.push_back(std::move(rank));
         }
     }
@@ -434,10 +468,11 @@ Outcome ServerListener::Handlers::leaderboard(ServerListener& listener, int kind
 
 Outcome ServerListener::Handlers::profile(ServerListener& listener, const JsonValue& answer) {
     auto data = engine::RefPtr<CMProfileData>::adopt(new CMProfileData());
-    data->setProfileData(memberInt(answer, "userId"), memberInt(answer, "totalGames"), memberInt(answer, "gameWon"),
-                         memberString(answer, "name"), memberString(answer, "facebookId"),
-                         memberString(answer, "countryCode"), memberStringInt(answer, "maxScore"),
-                         memberString(answer, "totalUsers"), memberString(answer, "userRank"));
+    data->setProfileData(memberInt(answer, "userId"), memberInt(answer, "totalGames"),
+                         memberInt(answer, "gameWon"), memberString(answer, "name"),
+                         memberString(answer, "facebookId"), memberString(answer, "countryCode"),
+                         memberStringInt(answer, "maxScore"), memberString(answer, "totalUsers"),
+                         memberString(answer, "userRank"));
     listener.profileList.push_back(std::move(data));
     return success();
 }

@@ -21,9 +21,16 @@ struct KindSpec {
 const std::array<KindSpec, kRequestKindCount>& catalogue() {
     static const std::array<KindSpec, kRequestKindCount> kinds = {{
         {"/user/login",
-         {{"firstName", 1}, {"lastName", 2}, {"email", 3}, {"facebookId", 4}, {"facebookAccessToken", 5},
-          {"deviceType", 6}, {"deviceToken", 7}, {"countryCode", 8}}},
-        {"/user/guestLogin", {{"username", 1}, {"deviceType", 6}, {"deviceToken", 7}, {"countryCode", 8}, {"uniqueID", 2}}},
+         {{"firstName", 1},
+          {"lastName", 2},
+          {"email", 3},
+          {"facebookId", 4},
+          {"facebookAccessToken", 5},
+          {"deviceType", 6},
+          {"deviceToken", 7},
+          {"countryCode", 8}}},
+        {"/user/guestLogin",
+         {{"username", 1}, {"deviceType", 6}, {"deviceToken", 7}, {"countryCode", 8}, {"uniqueID", 2}}},
         {"/game/createGame", {{"userId", 1}, {"opponentType", 4}, {"opponentFbId", 2}, {"userName", 3}}},
         {"/game/createGame", {{"userId", 1}, {"opponentType", 4}, {"opponentId", 2}, {"userName", 3}}},
         {"/game/createGame", {{"userId", 1}, {"opponentType", 4}, {"userName", 5}}},
@@ -59,13 +66,17 @@ const std::array<KindSpec, kRequestKindCount>& catalogue() {
 
 }  // namespace
 
-bool isRequestKind(int kind) { return kind >= 0 && kind < kRequestKindCount; }
+bool isRequestKind(int kind) {
+    return kind >= 0 && kind < kRequestKindCount;
+}
 
 bool isServedByEightArguments(int kind) {
     return kind == kRequestLogin || kind == kRequestGuestLogin || kind == kRequestGetFbFriends;
 }
 
-std::string requestPath(int kind) { return isRequestKind(kind) ? catalogue()[kind].path : ""; }
+std::string requestPath(int kind) {
+    return isRequestKind(kind) ? catalogue()[kind].path : "";
+}
 
 RequestMembers requestMembers(int kind, const RequestArguments& args) {
     RequestMembers members;
@@ -82,13 +93,27 @@ std::string jsonString(const std::string& text) {
     out.push_back('"');
     for (const char c : text) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (static_cast<unsigned char>(c) < 0x20) {
                     char escaped[8];

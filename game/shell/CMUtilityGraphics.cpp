@@ -16,6 +16,7 @@
 #include "engine/ui/message_box.hpp"
 #include "menus/CMCustomAlertView.h"
 #include "menus/WatingScreen.h"
+#include "online/CMFBProfilePicture.h"
 #include "shell/CMUtility.h"
 #include "shell/LivesClock.h"
 
@@ -79,14 +80,11 @@ int CMUtility::showResult(engine::Node*, engine::Node* playerSprite, engine::Nod
 }
 
 engine::Sprite* CMUtility::getProfilePic(const std::string& facebookId) {
-    // Only a plain id may name a file in the writable directory.
-    if (!engine::Files::isPlainFileName(facebookId)) return nullptr;
+    // Only a well-formed id may name a file in the writable directory or a picture URL.
+    if (!CMFBProfilePicture::isValidFacebookId(facebookId)) return nullptr;
     const std::string path = getDefaultPathToSavePic() + facebookId + ".png";
     if (engine::Files::fileExistsAt(path)) return engine::Sprite::create(path);
-    // The download itself belongs to the profile-picture module; until it is wired the picture
-    // stays blank.
-    engine::log(engine::LogLevel::info, "CMUtility", "profile picture of %s not downloaded yet",
-                facebookId.c_str());
+    CMFBProfilePicture::shared()->downloadImage(facebookId);
     return nullptr;
 }
 

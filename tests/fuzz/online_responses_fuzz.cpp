@@ -15,11 +15,11 @@
 
 #include "engine/core/core.hpp"
 #include "engine/core/journal.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/services.hpp"
 #include "engine/services/files.hpp"
 #include "engine/services/http_client.hpp"
 #include "engine/services/preferences.hpp"
-#include "engine/core/log.hpp"
 #include "online/CMCurrentGameData.h"
 #include "online/ServerListener.h"
 #include "shell/User.h"
@@ -31,16 +31,20 @@ class ReadingDelegate : public ServerDelegate {
 public:
     virtual ~ReadingDelegate() = default;
     void serverResponseComplete(int) override { touchLists(); }
-    void serverListenerResponseFaliure(int) override { ServerListener::getInstance()->hasServerMessage = false; }
+    void serverListenerResponseFaliure(int) override {
+        ServerListener::getInstance()->hasServerMessage = false;
+    }
     void serverResponseCompleteWithGuestName(std::string, std::string, int, FriendsList list) override {
-        for (const auto& person : list) sink_ += person->name.size() + person->id.size() + person->profileID.size();
+        for (const auto& person : list)
+            sink_ += person->name.size() + person->id.size() + person->profileID.size();
     }
 
 private:
     void touchLists() {
         ServerListener* l = ServerListener::getInstance();
         for (const auto* games : {&l->openGames, &l->waitingGames, &l->notifiedGames}) {
-            for (const auto& g : *games) sink_ += g->getUserName().size() + static_cast<std::size_t>(g->getuserScore());
+            for (const auto& g : *games)
+                sink_ += g->getUserName().size() + static_cast<std::size_t>(g->getuserScore());
         }
         for (const auto& row : l->leaderBoardList) sink_ += row->getUserRank().size();
         for (const auto& rank : l->rankList) sink_ += rank->getuserID().size();
@@ -57,7 +61,8 @@ struct Context {
     Context() {
         engine::setLogLevel(engine::LogLevel::error);
         engine::installCore(services, {.clockStart = 1'700'000'000.0, .seed = 1});
-        const auto dir = std::filesystem::temp_directory_path() / ("online_fuzz_" + std::to_string(::getpid()));
+        const auto dir =
+            std::filesystem::temp_directory_path() / ("online_fuzz_" + std::to_string(::getpid()));
         auto& files = services.provide(std::make_unique<engine::Files>());
         files.setWritableDir(dir.string());
         services.provide(engine::Preferences::open(":memory:", ""));
@@ -81,11 +86,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     engine::HttpResponse response;
     const int tag = data[0] % 34;
-    response.tag = tag < 30 ? std::to_string(tag) : (tag == 30 ? "" : tag == 31 ? "-1" : tag == 32 ? "x9" : "99999999999");
+    response.tag = tag < 30 ? std::to_string(tag)
+                            : (tag == 30   ? ""
+                               : tag == 31 ? "-1"
+                               : tag == 32 ? "x9"
+                                           : "99999999999");
     switch (data[1] % 3) {
-        case 0: response.code = 200; response.succeeded = true; break;
-        case 1: response.code = 500; break;
-        default: response.code = -1; break;
+        case 0:
+            response.code = 200;
+            response.succeeded = true;
+            break;
+        case 1:
+            response.code = 500;
+            break;
+        default:
+            response.code = -1;
+            break;
     }
     response.body.assign(data + 3, data + size);
 

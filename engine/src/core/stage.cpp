@@ -125,10 +125,11 @@ void Stage::runFrame() {
     inFrame_ = false;
     // A copy: a listener may add or remove listeners.
     const auto listeners = frameEndListeners_;
-    for (const auto& [id, listener] : listeners) {
+    for (const auto& entry : listeners) {
+        const int id = entry.first;
         const bool stillRegistered = std::any_of(frameEndListeners_.begin(), frameEndListeners_.end(),
-                                                 [&](const auto& entry) { return entry.first == id; });
-        if (stillRegistered) listener(frameCount_);
+                                                 [id](const auto& each) { return each.first == id; });
+        if (stillRegistered) entry.second(frameCount_);
     }
 }
 

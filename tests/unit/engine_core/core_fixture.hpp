@@ -11,6 +11,7 @@
 #include "engine/core/action_manager.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/core.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/node.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/scene.hpp"
@@ -30,6 +31,8 @@ protected:
         options.clockStart = kStartTime;
         options.seed = 7;
         engine::installCore(services, options);
+        engine::setStrict(true);
+        engine::resetStrictProblems();
     }
 
     /// Takes the scene off the stage while the derived fixture's members (which stage callbacks
@@ -37,6 +40,9 @@ protected:
     void TearDown() override {
         stage().end();
         services.get<engine::AutoreleasePool>().drain();
+        // Strict mode: anything reported missing or malformed that the test did not expect fails it.
+        EXPECT_EQ(engine::strictProblemCount(), 0) << "unexpected problem: " << engine::lastStrictProblem();
+        engine::resetStrictProblems();
     }
 
     engine::Stage& stage() { return services.get<engine::Stage>(); }

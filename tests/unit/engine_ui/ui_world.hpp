@@ -1,5 +1,9 @@
 #pragma once
 // A fresh engine context with a running scene, for driving widgets by touches and frames.
+// Strict mode is on: a missing or malformed file reported during the test fails it, unless the
+// test expected the report and reset the count.
+
+#include <gtest/gtest.h>
 
 #include "engine/core/core.hpp"
 #include "engine/core/log.hpp"
@@ -20,8 +24,15 @@ public:
         installCore(services, options);
         scene = Scene::create();
         Stage::current().runWithScene(scene);
+        setStrict(true);
         resetStrictProblems();
     }
+    ~UiWorld() {
+        EXPECT_EQ(strictProblemCount(), 0) << "unexpected problem: " << lastStrictProblem();
+        resetStrictProblems();
+    }
+    UiWorld(const UiWorld&) = delete;
+    UiWorld& operator=(const UiWorld&) = delete;
 
     void frames(int n = 1) {
         for (int i = 0; i < n; ++i) Stage::current().runFrame();

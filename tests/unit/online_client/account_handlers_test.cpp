@@ -9,7 +9,8 @@ namespace {
 using AccountAnswers = OnlineTest;
 
 TEST_F(AccountAnswers, FacebookLoginStoresTheUserAndLives) {
-    const char* answer = R"({"status":1,"userId":42,"name":"Ann","email":"ann@example.org","deviceToken":"dev",
+    const char* answer =
+        R"({"status":1,"userId":42,"name":"Ann","email":"ann@example.org","deviceToken":"dev",
         "facebookId":"fb42","countryCode":"DE","lifes":"7","deviceTokenBit":1,"countryFlagBit":0})";
     EXPECT_EQ(exchange(0, answer), (Calls{"complete 0"}));
     EXPECT_EQ(prefs_->getInt("UserID"), 42);
@@ -118,7 +119,8 @@ TEST_F(AccountAnswers, LifeUpdatesAddClampAtZeroAndStartTheClock) {
         CMUtility::setNumberOflives(c.lives);
         prefs_->setInt("LifeCounterNeeded", c.waiting);
         prefs_->setString("keyForGameOverTime", "123");
-        EXPECT_EQ(exchange(19, std::string(R"({"status":1,"lifes":)") + c.grant + "}"), (Calls{"complete 19"}))
+        EXPECT_EQ(exchange(19, std::string(R"({"status":1,"lifes":)") + c.grant + "}"),
+                  (Calls{"complete 19"}))
             << c.what;
         EXPECT_EQ(CMUtility::getNumberOfLives(), c.after) << c.what;
         EXPECT_EQ(prefs_->getString("keyForGameOverTime"), c.clockStarted ? "1700000000" : "123") << c.what;

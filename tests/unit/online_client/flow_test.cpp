@@ -111,7 +111,8 @@ TEST_F(Flow, AnAnswerToAnUnknownTagEndsSilently) {
 }
 
 TEST_F(Flow, DeepNestingIsJustAnotherAnswer) {
-    const std::string deep = R"({"status":1,"x":)" + std::string(200000, '[') + std::string(200000, ']') + "}";
+    const std::string deep =
+        R"({"status":1,"x":)" + std::string(200000, '[') + std::string(200000, ']') + "}";
     EXPECT_EQ(exchange(7, deep), (Calls{"complete 7"}));
     EXPECT_EQ(exchange(7, std::string(300000, '[')), (Calls{"failure 7"}));
 }

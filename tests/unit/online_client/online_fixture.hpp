@@ -138,7 +138,8 @@ public:
     void serverListenerResponseFaliure(int kind) override {
         calls.push_back("failure " + std::to_string(kind));
         flagAtFailure = ServerListener::getInstance()->hasServerMessage;
-        messageAtFailure = engine::Services::current().get<engine::Preferences>().getString("MessageForMessageBox");
+        messageAtFailure =
+            engine::Services::current().get<engine::Preferences>().getString("MessageForMessageBox");
     }
     void serverResponseCompleteWithGuestName(std::string first, std::string second, int listKind,
                                              FriendsList list) override {

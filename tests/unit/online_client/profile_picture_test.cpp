@@ -74,8 +74,17 @@ TEST_F(ProfilePictures, FailuresLeaveNoFile) {
 }
 
 TEST_F(ProfilePictures, HostileIdsNeverDownload) {
-    const std::string hostile[] = {"", "../prefs", "a/b", "a b", "id?x=1", "id%2F", "a.b", "..", std::string(65, 'a'),
-                                   std::string("a\0b", 3), "\xc3\xa9"};
+    const std::string hostile[] = {"",
+                                   "../prefs",
+                                   "a/b",
+                                   "a b",
+                                   "id?x=1",
+                                   "id%2F",
+                                   "a.b",
+                                   "..",
+                                   std::string(65, 'a'),
+                                   std::string("a\0b", 3),
+                                   "\xc3\xa9"};
     for (const std::string& id : hostile) {
         EXPECT_FALSE(CMFBProfilePicture::isValidFacebookId(id)) << id;
         CMFBProfilePicture::shared()->downloadImage(id);

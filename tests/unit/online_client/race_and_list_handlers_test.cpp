@@ -33,7 +33,7 @@ TEST_F(RaceAnswers, EachKindFillsTheCurrentGame) {
         {3, "0", "0", 1, "", 2},      // a guest: never a Facebook id
         {4, "0", "1", 0, "fbBo", 2},  // random: the top-level "guestLogin" decides
         {4, "1", "0", 1, "", 2},
-        {14, "0", "1", 1, "", 0},     // rematch: the opponent's "guestLogin"; acceptance left alone
+        {14, "0", "1", 1, "", 0},  // rematch: the opponent's "guestLogin"; acceptance left alone
         {14, "1", "0", 0, "fbBo", 0},
     };
     for (const Case& c : cases) {
@@ -76,12 +76,25 @@ TEST_F(RaceAnswers, ARefusedRaceKeepsThePreviousGame) {
 
 /// A game-list entry with the given members over a neutral base (the user is player one, id 5).
 std::string entry(std::initializer_list<std::pair<const char*, const char*>> overrides) {
-    std::vector<std::pair<std::string, std::string>> m = {
-        {"id", "1"},           {"raceType", "12"},      {"gameStatus", "0"},     {"isAccepted", "1"},
-        {"turnStatus", "0"},   {"userId", "5"},         {"opponentId", "8"},     {"notify", "0"},
-        {"userScore", "10"},   {"userTime", "11"},      {"opponentScore", "20"}, {"opponentTime", "21"},
-        {"player1deleted", "0"}, {"player2deleted", "0"}, {"player1Wins", "3"},  {"player2Wins", "4"},
-        {"isCancelled", "0"},  {"cancelledBy", "0"},    {"bit", "0"}};
+    std::vector<std::pair<std::string, std::string>> m = {{"id", "1"},
+                                                          {"raceType", "12"},
+                                                          {"gameStatus", "0"},
+                                                          {"isAccepted", "1"},
+                                                          {"turnStatus", "0"},
+                                                          {"userId", "5"},
+                                                          {"opponentId", "8"},
+                                                          {"notify", "0"},
+                                                          {"userScore", "10"},
+                                                          {"userTime", "11"},
+                                                          {"opponentScore", "20"},
+                                                          {"opponentTime", "21"},
+                                                          {"player1deleted", "0"},
+                                                          {"player2deleted", "0"},
+                                                          {"player1Wins", "3"},
+                                                          {"player2Wins", "4"},
+                                                          {"isCancelled", "0"},
+                                                          {"cancelledBy", "0"},
+                                                          {"bit", "0"}};
     for (const auto& [name, value] : overrides) {
         for (auto& member : m) {
             if (member.first == name) member.second = value;
@@ -100,7 +113,8 @@ std::string gameList(const std::vector<std::string>& pending, const std::vector<
         for (const auto& item : items) text += (text.empty() ? "" : ",") + item;
         return text;
     };
-    return R"({"status":1,"games":{"pending":[)" + join(pending) + R"(],"completed":[)" + join(completed) + "]}}";
+    return R"({"status":1,"games":{"pending":[)" + join(pending) + R"(],"completed":[)" + join(completed) +
+           "]}}";
 }
 
 /// Which list a game went to: "open", "waiting", "notified" or "dropped".
@@ -124,18 +138,22 @@ TEST_F(GameListAnswers, SortingRules) {
         {"pending, my turn, notified", false, entry({{"notify", "1"}}), "notified"},
         {"pending, waiting for them", false, entry({{"turnStatus", "1"}}), "waiting"},
         {"pending, not accepted", false, entry({{"isAccepted", "0"}}), "dropped"},
-        {"pending, not accepted, waiting", false, entry({{"isAccepted", "0"}, {"turnStatus", "1"}}), "dropped"},
-        {"pending, cancelled wins over waiting", false, entry({{"turnStatus", "1"}, {"isCancelled", "1"}}), "open"},
+        {"pending, not accepted, waiting", false, entry({{"isAccepted", "0"}, {"turnStatus", "1"}}),
+         "dropped"},
+        {"pending, cancelled wins over waiting", false, entry({{"turnStatus", "1"}, {"isCancelled", "1"}}),
+         "open"},
         {"pending, odd turn status", false, entry({{"turnStatus", "2"}}), "dropped"},
         {"pending with a finished status", false, entry({{"gameStatus", "1"}}), "dropped"},
         {"completed, finished", true, entry({{"gameStatus", "1"}}), "open"},
         {"completed, notified", true, entry({{"gameStatus", "1"}, {"notify", "1"}}), "notified"},
         {"completed, deleted by me", true, entry({{"gameStatus", "1"}, {"player1deleted", "1"}}), "dropped"},
-        {"completed, deleted by them only", true, entry({{"gameStatus", "1"}, {"player2deleted", "1"}}), "open"},
+        {"completed, deleted by them only", true, entry({{"gameStatus", "1"}, {"player2deleted", "1"}}),
+         "open"},
         {"completed, cancelled while pending", true, entry({{"isCancelled", "1"}}), "open"},
         {"completed, neither finished nor cancelled", true, entry({}), "dropped"},
         {"completed, player two deleted it (me)", true,
-         entry({{"gameStatus", "1"}, {"userId", "8"}, {"opponentId", "5"}, {"player2deleted", "1"}}), "dropped"},
+         entry({{"gameStatus", "1"}, {"userId", "8"}, {"opponentId", "5"}, {"player2deleted", "1"}}),
+         "dropped"},
     };
     for (const Case& c : cases) {
         listener()->removeAllGames();
@@ -147,8 +165,13 @@ TEST_F(GameListAnswers, SortingRules) {
 
 TEST_F(GameListAnswers, PlayerOneAndPlayerTwoSeeTheirOwnSide) {
     User::shared()->setUserID(5);
-    const std::string asPlayerTwo = entry({{"id", "2"}, {"userId", "8"}, {"opponentId", "5"}, {"gameStatus", "1"},
-                                           {"player1deleted", "1"}, {"player2deleted", "0"}, {"bit", "1"},
+    const std::string asPlayerTwo = entry({{"id", "2"},
+                                           {"userId", "8"},
+                                           {"opponentId", "5"},
+                                           {"gameStatus", "1"},
+                                           {"player1deleted", "1"},
+                                           {"player2deleted", "0"},
+                                           {"bit", "1"},
                                            {"cancelledBy", "8"}});
     exchange(9, gameList({entry({})}, {asPlayerTwo}));
     ASSERT_EQ(listener()->openGames.size(), 2u);
@@ -208,13 +231,15 @@ TEST_F(GameListAnswers, SentTwiceListsEveryGameTwice) {
 TEST_F(GameListAnswers, NoGamesAndMalformedGames) {
     EXPECT_EQ(exchange(9, R"({"status":1,"games":[]})"), (Calls{"complete 9"}));
     EXPECT_EQ(exchange(9, R"({"status":1})"), (Calls{"complete 9"}));
-    EXPECT_EQ(exchange(9, R"({"status":1,"games":{"pending":[7,"x",null],"completed":{}}})"), (Calls{"complete 9"}));
+    EXPECT_EQ(exchange(9, R"({"status":1,"games":{"pending":[7,"x",null],"completed":{}}})"),
+              (Calls{"complete 9"}));
     EXPECT_EQ(placeOf(listener()), "dropped");
     EXPECT_EQ(exchange(9, R"({"status":0,"msg":"later"})"), (Calls{"failure 9"}));
 }
 
 TEST_F(PeopleAnswers, GuestUsers) {
-    const char* users = R"({"status":1,"users":[{"username":"Al","id":"3","profileId":"p3"},{"username":"Bea","id":"4"}]})";
+    const char* users =
+        R"({"status":1,"users":[{"username":"Al","id":"3","profileId":"p3"},{"username":"Bea","id":"4"}]})";
     EXPECT_EQ(exchange(8, users), (Calls{"people 1 [Al,Bea]"}));
     EXPECT_TRUE(delegate_.stringsEmpty);
     ASSERT_EQ(listener()->friendsList.size(), 2u);

@@ -20,7 +20,8 @@ struct WireCase {
 const WireCase kWire[] = {
     {0, "/user/login",
      R"({"firstName":"a1","lastName":"a2","email":"a3","facebookId":"a4","facebookAccessToken":"a5","deviceType":"a6","deviceToken":"a7","countryCode":"a8"})"},
-    {1, "/user/guestLogin", R"({"username":"a1","deviceType":"a6","deviceToken":"a7","countryCode":"a8","uniqueID":"a2"})"},
+    {1, "/user/guestLogin",
+     R"({"username":"a1","deviceType":"a6","deviceToken":"a7","countryCode":"a8","uniqueID":"a2"})"},
     {2, "/game/createGame", R"({"userId":"a1","opponentType":"a4","opponentFbId":"a2","userName":"a3"})"},
     {3, "/game/createGame", R"({"userId":"a1","opponentType":"a4","opponentId":"a2","userName":"a3"})"},
     {4, "/game/createGame", R"({"userId":"a1","opponentType":"a4","userName":"a5"})"},
@@ -65,7 +66,8 @@ TEST_F(Requests, EveryKindOnTheWire) {
         EXPECT_EQ(seen[i].method, "POST") << c.kind;
         EXPECT_EQ(seen[i].path, c.path) << c.kind;
         EXPECT_EQ(seen[i].body, c.body) << c.kind;
-        EXPECT_EQ(seen[i].contentTypes, std::vector<std::string>{"application/json; charset=utf-8"}) << c.kind;
+        EXPECT_EQ(seen[i].contentTypes, std::vector<std::string>{"application/json; charset=utf-8"})
+            << c.kind;
     }
     // Each answer came back under its kind's tag.
     const auto responses = journal_->eventsOfType("response");
@@ -84,14 +86,16 @@ TEST_F(Requests, KindSixteenAlwaysSendsBadgeZeroAndKindFourAnEmptyName) {
 }
 
 TEST_F(Requests, HostileTextStaysInsideItsValue) {
-    const std::string name = std::string("a\"b\\c\n\t\r\b\f") + '\x01' + '\x1f' + "\",\"deviceType\":\"9" + "\xc3\xa9";
+    const std::string name =
+        std::string("a\"b\\c\n\t\r\b\f") + '\x01' + '\x1f' + "\",\"deviceType\":\"9" + "\xc3\xa9";
     send(1, {name, "ad-id", "", "", "", "1", "tok", "DE", ""});
     settle();
     const auto seen = server_.seen();
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].body,
-              "{\"username\":\"a\\\"b\\\\c\\n\\t\\r\\b\\f\\u0001\\u001f\\\",\\\"deviceType\\\":\\\"9\xc3\xa9\","
-              "\"deviceType\":\"1\",\"deviceToken\":\"tok\",\"countryCode\":\"DE\",\"uniqueID\":\"ad-id\"}");
+    EXPECT_EQ(
+        seen[0].body,
+        "{\"username\":\"a\\\"b\\\\c\\n\\t\\r\\b\\f\\u0001\\u001f\\\",\\\"deviceType\\\":\\\"9\xc3\xa9\","
+        "\"deviceType\":\"1\",\"deviceToken\":\"tok\",\"countryCode\":\"DE\",\"uniqueID\":\"ad-id\"}");
     // A JSON reader sees the same five members, the name intact.
     rapidjson::Document doc;
     doc.Parse(seen[0].body.c_str(), seen[0].body.size());
