@@ -7,6 +7,7 @@
 #include "engine/core/clock.hpp"
 #include "engine/core/core.hpp"
 #include "engine/core/journal.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/core/services.hpp"
 #include "engine/core/stage.hpp"
@@ -238,6 +239,13 @@ void Harness::installReportSections() {
         return name.empty() ? engine::Value() : engine::Value(name);
     });
     journal.setSection("prefs", [&services] { return prefsSection(services.get<engine::Preferences>()); });
+    journal.setSection("problems", [] {
+        if (!engine::isStrict()) return engine::Value();
+        engine::Value section = engine::Value::object();
+        section.set("count", engine::strictProblemCount());
+        if (engine::strictProblemCount() > 0) section.set("last", engine::lastStrictProblem());
+        return section;
+    });
 }
 
 void Harness::applyScriptEvents(std::uint64_t frame) {
@@ -283,6 +291,12 @@ void Harness::afterFrame(std::uint64_t frame) {
 
 bool Harness::finish() {
     bool ok = !context_->captureFailed;
+    // In strict mode a missing or malformed asset fails the run, so a misspelt name cannot pass.
+    if (engine::isStrict() && engine::strictProblemCount() > 0) {
+        std::fprintf(stderr, "tumblix: strict mode: %d asset problem(s), the last: %s\n",
+                     engine::strictProblemCount(), engine::lastStrictProblem().c_str());
+        ok = false;
+    }
     if (!options_.reportFile.empty()) {
         const auto& services = context_->services;
         const engine::Value report =

@@ -131,6 +131,16 @@ void medal(cairo_t* cr, double w, double h, Rgb metal, const char* rank) {
 
 // One leaderboard tab: the border (frame) or the inner face; left tabs round their left
 // corners, right tabs their right ones.
+// A square frame for a profile picture: white fading to `bottom`, with a dark outline of
+// width `line` inside the square.
+void pictureFrame(cairo_t* cr, double size, double line, double radius, Rgb bottom) {
+    roundedRect(cr, line / 2, line / 2, size - line, size - line, radius);
+    fillVertical(cr, 0, size, hex(0xFFFFFF), bottom);
+    setColor(cr, hex(0x4A4A4A));
+    cairo_set_line_width(cr, line);
+    cairo_stroke(cr);
+}
+
 void tabShape(cairo_t* cr, double w, double h, bool left) {
     const double r = h * 0.35;
     cairo_new_path(cr);
@@ -188,14 +198,8 @@ void drawRaceSheets(const ArtScale& s, SheetBuilder& gameChart, SheetBuilder& ra
         gameChart.frame("DResult_" + std::to_string(i) + ".png", fw, fh, [&](cairo_t* cr) { resultFlag(cr, fw, fh, i); });
     }
     const int pb = s.px(84);
-    gameChart.frame("picBase.png", pb, pb, [&](cairo_t* cr) {
-        const double o = s.px(3);
-        roundedRect(cr, o / 2, o / 2, pb - o, pb - o, pb * 0.2);
-        fillVertical(cr, 0, pb, hex(0xFFFFFF), hex(0xC8C8C8));
-        setColor(cr, hex(0x4A4A4A));
-        cairo_set_line_width(cr, o);
-        cairo_stroke(cr);
-    });
+    gameChart.frame("picBase.png", pb, pb,
+                    [&](cairo_t* cr) { pictureFrame(cr, pb, s.px(3), pb * 0.2, hex(0xC8C8C8)); });
     {
         const int w = s.px(480), h = s.px(420);
         gameChart.frame("PopupBox.png", w, h, [&](cairo_t* cr) { board(cr, w, h, s.px(24), hex(0x6D4C9F), hex(0x3B2666)); });
@@ -282,14 +286,8 @@ void drawScoreSheet(const ArtScale& s, SheetBuilder& score) {
     score.frame("SilverMedal.png", mw, mh, [&](cairo_t* cr) { medal(cr, mw, mh, hex(0xC4CAD2), "2"); });
     score.frame("BronzeMedal.png", mw, mh, [&](cairo_t* cr) { medal(cr, mw, mh, hex(0xD08A4A), "3"); });
     const int ib = s.px(72);
-    score.frame("ImageBox.png", ib, ib, [&](cairo_t* cr) {
-        const double o = s.px(3);
-        roundedRect(cr, o / 2, o / 2, ib - o, ib - o, ib * 0.18);
-        fillVertical(cr, 0, ib, hex(0xFFFFFF), hex(0xCFCFCF));
-        setColor(cr, hex(0x4A4A4A));
-        cairo_set_line_width(cr, o);
-        cairo_stroke(cr);
-    });
+    score.frame("ImageBox.png", ib, ib,
+                [&](cairo_t* cr) { pictureFrame(cr, ib, s.px(3), ib * 0.18, hex(0xCFCFCF)); });
 }
 
 }  // namespace assetgen

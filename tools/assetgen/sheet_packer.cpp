@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "art_registry.hpp"
+#include "plist_writer.hpp"
 
 namespace assetgen {
 
@@ -52,19 +53,6 @@ int shelve(const std::vector<std::size_t>& order, const std::vector<const Canvas
     return y + shelfHeight + kGutter;
 }
 
-std::string escapeXml(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 SheetBuilder::SheetBuilder(std::string name) : name_(std::move(name)) {}
@@ -84,11 +72,7 @@ void SheetBuilder::add(std::string frameName, Canvas canvas) {
 
 std::string formatFrameList(const std::vector<PlistFrame>& frames, std::string_view textureName, int atlasWidth,
                             int atlasHeight) {
-    std::string xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-        "<plist version=\"1.0\">\n<dict>\n\t<key>frames</key>\n\t<dict>\n";
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on "{" + std::string chains.
     auto size = [](int w, int h) {
         std::string out(1, '{');
         out.append(std::to_string(w)).append(1, ',').append(std::to_string(h)).append(1, '}');
@@ -99,23 +83,24 @@ std::string formatFrameList(const std::vector<PlistFrame>& frames, std::string_v
         out.append(size(x, y)).append(1, ',').append(size(w, h)).append(1, '}');
         return out;
     };
+    PlistWriter plist;
+    plist.beginDict().key("frames").beginDict();
     for (const auto& f : frames) {
-        xml += "\t\t<key>" + escapeXml(f.name) + "</key>\n\t\t<dict>\n";
-        xml += "\t\t\t<key>frame</key>\n\t\t\t<string>" + rect(f.x, f.y, f.width, f.height) + "</string>\n";
-        xml += "\t\t\t<key>offset</key>\n\t\t\t<string>{0,0}</string>\n";
-        xml += std::string("\t\t\t<key>rotated</key>\n\t\t\t") + (f.rotated ? "<true/>" : "<false/>") + "\n";
-        xml += "\t\t\t<key>sourceColorRect</key>\n\t\t\t<string>" + rect(0, 0, f.width, f.height) + "</string>\n";
-        xml += "\t\t\t<key>sourceSize</key>\n\t\t\t<string>" + size(f.width, f.height) + "</string>\n";
-        xml += "\t\t</dict>\n";
+        plist.key(f.name).beginDict();
+        plist.key("frame").string(rect(f.x, f.y, f.width, f.height));
+        plist.key("offset").string("{0,0}");
+        plist.key("rotated").boolean(f.rotated);
+        plist.key("sourceColorRect").string(rect(0, 0, f.width, f.height));
+        plist.key("sourceSize").string(size(f.width, f.height));
+        plist.endDict();
     }
-    const std::string texture = escapeXml(textureName);
-    xml += "\t</dict>\n\t<key>metadata</key>\n\t<dict>\n";
-    xml += "\t\t<key>format</key>\n\t\t<integer>2</integer>\n";
-    xml += "\t\t<key>realTextureFileName</key>\n\t\t<string>" + texture + "</string>\n";
-    xml += "\t\t<key>size</key>\n\t\t<string>" + size(atlasWidth, atlasHeight) + "</string>\n";
-    xml += "\t\t<key>textureFileName</key>\n\t\t<string>" + texture + "</string>\n";
-    xml += "\t</dict>\n</dict>\n</plist>\n";
-    return xml;
+    plist.endDict().key("metadata").beginDict();
+    plist.key("format").integer(2);
+    plist.key("realTextureFileName").string(textureName);
+    plist.key("size").string(size(atlasWidth, atlasHeight));
+    plist.key("textureFileName").string(textureName);
+    plist.endDict().endDict();
+    return plist.finish();
 }
 
 void SheetBuilder::write(Pack& pack, std::string_view layout, std::initializer_list<std::string_view> folders) const {

@@ -72,6 +72,7 @@ struct Renderer::Impl {
     void setTarget(SDL_Texture* target);
     void applyClip();
     void resetBounds();
+    bool fillOpaqueRect(const RenderContext& ctx, const RenderContext::Command& c);
     void addTriangles(const RenderContext& ctx, const RenderContext::Command& c);
     void flush();
     void executeList(const RenderContext& ctx, const std::vector<RenderContext::Command>& list);

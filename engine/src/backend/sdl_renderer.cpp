@@ -101,7 +101,59 @@ void Renderer::Impl::resetBounds() {
     boundsMaxX = boundsMaxY = -1e30f;
 }
 
+// An untextured, opaque, axis-aligned rectangle of one colour (a colour layer, a bar) becomes a
+// plain fill: the software renderer otherwise rasterises and blends it pixel by pixel, which is
+// most of a headless frame when the scene has full-screen colour layers.
+bool Renderer::Impl::fillOpaqueRect(const RenderContext& ctx, const RenderContext::Command& c) {
+    if (c.texture || coverageOnly || c.indexCount != 6 || sdlBlendMode(c.blend) != SDL_BLENDMODE_BLEND) return false;
+    const auto& vertices = ctx.vertices();
+    const auto& indices = ctx.indices();
+    const Vertex& first = vertices[indices[c.firstIndex]];
+    float minX = first.position.x, maxX = minX, minY = first.position.y, maxY = minY;
+    for (std::uint32_t i = 0; i < 6; ++i) {
+        const Vertex& v = vertices[indices[c.firstIndex + i]];
+        if (v.color.a != 255 || v.color.r != first.color.r || v.color.g != first.color.g ||
+            v.color.b != first.color.b) {
+            return false;
+        }
+        minX = std::min(minX, v.position.x);
+        maxX = std::max(maxX, v.position.x);
+        minY = std::min(minY, v.position.y);
+        maxY = std::max(maxY, v.position.y);
+    }
+    // Every corner must sit on the bounding box and the two triangles must cover it (no rotation,
+    // no degenerate or overlapping halves): the triangles' areas add up to the box's.
+    auto onBoxCorner = [&](const Vec2& p) {
+        return (p.x == minX || p.x == maxX) && (p.y == minY || p.y == maxY);
+    };
+    float area = 0;
+    for (std::uint32_t t = 0; t < 2; ++t) {
+        const Vec2& a = vertices[indices[c.firstIndex + 3 * t]].position;
+        const Vec2& b = vertices[indices[c.firstIndex + 3 * t + 1]].position;
+        const Vec2& d = vertices[indices[c.firstIndex + 3 * t + 2]].position;
+        if (!onBoxCorner(a) || !onBoxCorner(b) || !onBoxCorner(d)) return false;
+        area += std::fabs((b.x - a.x) * (d.y - a.y) - (d.x - a.x) * (b.y - a.y)) * 0.5f;
+    }
+    if (std::fabs(area - (maxX - minX) * (maxY - minY)) > 1e-3f * std::max(1.0f, area)) return false;
+
+    flush();
+    const float h = static_cast<float>(height);
+    const SDL_FRect rect{(minX - viewOrigin.x) * scaleX, h - (maxY - viewOrigin.y) * scaleY,
+                         (maxX - minX) * scaleX, (maxY - minY) * scaleY};
+    boundsMinX = std::min(boundsMinX, rect.x);
+    boundsMaxX = std::max(boundsMaxX, rect.x + rect.w);
+    boundsMinY = std::min(boundsMinY, rect.y);
+    boundsMaxY = std::max(boundsMaxY, rect.y + rect.h);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer, first.color.r, first.color.g, first.color.b, 255);
+    SDL_RenderFillRectF(renderer, &rect);
+    ++stats.drawCalls;
+    stats.triangles += 2;
+    return true;
+}
+
 void Renderer::Impl::addTriangles(const RenderContext& ctx, const RenderContext::Command& c) {
+    if (fillOpaqueRect(ctx, c)) return;
     SDL_Texture* tex = coverageOnly ? nullptr : textureFor(c.texture);
     if (c.texture && !tex && !coverageOnly) return;
     const SDL_BlendMode blend = coverageOnly ? SDL_BLENDMODE_BLEND : sdlBlendMode(c.blend);

@@ -28,6 +28,22 @@ Vec2 cubicBezier(const BezierConfig& c, float t) {
 
 }  // namespace
 
+// ---- Relative moves: MoveBy, BezierBy ------------------------------------------------------------
+
+void RelativeMove::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    start_ = previous_ = target->getPosition();
+}
+
+void RelativeMove::update(float t) {
+    if (target_ == nullptr) return;
+    // Someone else moved the node since our last step: keep their change.
+    start_ += target_->getPosition() - previous_;
+    const Vec2 position = start_ + offsetAt(t);
+    target_->setPosition(position);
+    previous_ = position;
+}
+
 // ---- MoveBy / MoveTo ------------------------------------------------------------------------------
 
 MoveBy* MoveBy::create(float duration, const Vec2& delta) {
@@ -44,18 +60,8 @@ MoveBy* MoveBy::clone() const {
     return withTagOf(create(duration_, delta_));
 }
 
-void MoveBy::startWithTarget(Node* target) {
-    ActionInterval::startWithTarget(target);
-    start_ = previous_ = target->getPosition();
-}
-
-void MoveBy::update(float t) {
-    if (target_ == nullptr) return;
-    // Someone else moved the node since our last step: keep their change.
-    start_ += target_->getPosition() - previous_;
-    const Vec2 position = start_ + delta_ * t;
-    target_->setPosition(position);
-    previous_ = position;
+Vec2 MoveBy::offsetAt(float t) const {
+    return delta_ * t;
 }
 
 MoveTo* MoveTo::create(float duration, const Vec2& position) {
@@ -272,17 +278,8 @@ BezierBy* BezierBy::clone() const {
     return withTagOf(create(duration_, config_));
 }
 
-void BezierBy::startWithTarget(Node* target) {
-    ActionInterval::startWithTarget(target);
-    start_ = previous_ = target->getPosition();
-}
-
-void BezierBy::update(float t) {
-    if (target_ == nullptr) return;
-    start_ += target_->getPosition() - previous_;
-    const Vec2 position = start_ + (t >= 1.0f ? config_.endPosition : cubicBezier(config_, t));
-    target_->setPosition(position);
-    previous_ = position;
+Vec2 BezierBy::offsetAt(float t) const {
+    return t >= 1.0f ? config_.endPosition : cubicBezier(config_, t);
 }
 
 BezierTo* BezierTo::create(float duration, const BezierConfig& config) {

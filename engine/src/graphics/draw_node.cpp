@@ -46,18 +46,10 @@ void DrawNode::drawDot(const Vec2& center, float radius, const Color4F& color) {
 
 void DrawNode::drawSegment(const Vec2& from, const Vec2& to, float halfWidth, const Color4F& color) {
     if (halfWidth <= 0.0f) return;
-    const Vec2 d = (to - from).normalized();
-    if (d == Vec2{}) {
+    if (!addBand(from, to, halfWidth, color)) {
         drawDot(from, halfWidth, color);
         return;
     }
-    const Vec2 n{-d.y * halfWidth, d.x * halfWidth};
-    const std::uint32_t a = addVertex(from - n, color);
-    const std::uint32_t b = addVertex(from + n, color);
-    const std::uint32_t c = addVertex(to - n, color);
-    const std::uint32_t e = addVertex(to + n, color);
-    addTriangle(a, b, c);
-    addTriangle(c, b, e);
     drawDot(from, halfWidth, color);
     drawDot(to, halfWidth, color);
 }
@@ -87,15 +79,20 @@ void DrawNode::drawSolidRect(const Vec2& origin, const Vec2& destination, const 
 }
 
 void DrawNode::drawLine(const Vec2& from, const Vec2& to, const Color4F& color) {
+    addBand(from, to, 0.5f, color);
+}
+
+bool DrawNode::addBand(const Vec2& from, const Vec2& to, float halfWidth, const Color4F& color) {
     const Vec2 d = (to - from).normalized();
-    if (d == Vec2{}) return;
-    const Vec2 n{-d.y * 0.5f, d.x * 0.5f};
+    if (d == Vec2{}) return false;
+    const Vec2 n{-d.y * halfWidth, d.x * halfWidth};
     const std::uint32_t a = addVertex(from - n, color);
     const std::uint32_t b = addVertex(from + n, color);
     const std::uint32_t c = addVertex(to - n, color);
     const std::uint32_t e = addVertex(to + n, color);
     addTriangle(a, b, c);
     addTriangle(c, b, e);
+    return true;
 }
 
 void DrawNode::clear() {

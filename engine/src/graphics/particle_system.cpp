@@ -62,16 +62,6 @@ std::optional<std::vector<std::uint8_t>> inflateIfCompressed(const std::vector<s
     return out;
 }
 
-std::string folderOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string baseName(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 const Files& contextFiles(Files& fallback) {
     Files* f = Services::hasCurrent() ? Services::current().tryGet<Files>() : nullptr;
     return f ? *f : fallback;
@@ -83,7 +73,7 @@ ParticleSystem* ParticleSystem::create(const std::string& plistFile) {
     auto dict = loadPlistFile(plistFile);
     if (!dict) return nullptr;
     Files fallback;
-    const std::string folder = folderOf(contextFiles(fallback).fullPathFor(plistFile));
+    const std::string folder = Files::folderOf(contextFiles(fallback).fullPathFor(plistFile));
     auto* system = new ParticleSystem();
     if (!system->init() || !dict->isDict() || !system->initWithDictionary(*dict, folder)) {
         logFault(kTag, plistFile + ": not an emitter description");
@@ -173,7 +163,7 @@ bool ParticleSystem::loadTexture(const PlistValue& d, const std::string& folder)
     Files fallback;
     const Files& files = contextFiles(fallback);
     if (!name.empty()) {
-        for (const std::string& candidate : {folder + name, folder + baseName(name)}) {
+        for (const std::string& candidate : {folder + name, folder + Files::fileNameOf(name)}) {
             if (Files::fileExistsAt(candidate)) {
                 texture_ = cache.addImage(candidate);
                 if (texture_) return true;

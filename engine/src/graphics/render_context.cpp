@@ -51,6 +51,14 @@ std::uint32_t RenderContext::openList() {
     return static_cast<std::uint32_t>(listsUsed_++);
 }
 
+RenderContext::Command RenderContext::nextCommand(CommandKind kind, float globalZ) {
+    Command c;
+    c.globalZ = globalZ;
+    c.sequence = sequence_++;
+    c.kind = kind;
+    return c;
+}
+
 void RenderContext::addTriangles(Texture* texture, const BlendFunc& blend, std::span<const Vertex> vertices,
                                  std::span<const std::uint32_t> indices, float globalZ) {
     if (vertices.empty() || indices.size() < 3) return;
@@ -59,10 +67,7 @@ void RenderContext::addTriangles(Texture* texture, const BlendFunc& blend, std::
     const auto first = static_cast<std::uint32_t>(indices_.size());
     const std::size_t usable = indices.size() - indices.size() % 3;
     for (std::size_t i = 0; i < usable; ++i) indices_.push_back(base + indices[i]);
-    Command c;
-    c.globalZ = globalZ;
-    c.sequence = sequence_++;
-    c.kind = CommandKind::triangles;
+    Command c = nextCommand(CommandKind::triangles, globalZ);
     c.texture = texture;
     c.blend = blend;
     c.firstIndex = first;
@@ -88,10 +93,7 @@ void RenderContext::addSolidRect(const Rect& r, const AffineTransform& t, const 
 }
 
 void RenderContext::pushClipRect(const Rect& worldRect, float globalZ) {
-    Command c;
-    c.globalZ = globalZ;
-    c.sequence = sequence_++;
-    c.kind = CommandKind::clipRect;
+    Command c = nextCommand(CommandKind::clipRect, globalZ);
     c.clip = worldRect;
     const std::uint32_t list = openList();
     c.group = list;
@@ -105,10 +107,7 @@ void RenderContext::popClipRect() {
 }
 
 void RenderContext::pushStencil(float globalZ, float alphaThreshold, bool inverted) {
-    Command c;
-    c.globalZ = globalZ;
-    c.sequence = sequence_++;
-    c.kind = CommandKind::stencil;
+    Command c = nextCommand(CommandKind::stencil, globalZ);
     c.alphaThreshold = alphaThreshold;
     c.inverted = inverted;
     const std::uint32_t stencil = openList();

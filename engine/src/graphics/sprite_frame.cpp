@@ -76,16 +76,6 @@ Vec2 readPair(const PlistValue& v) {
     return {n[0], n[1]};
 }
 
-std::string folderOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string baseName(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 struct FrameGeometry {
     Rect rect;
     bool rotated = false;
@@ -177,7 +167,7 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const s
     Files* filesService = Services::current().tryGet<Files>();
     Files fallbackFiles;
     const Files& files = filesService ? *filesService : fallbackFiles;
-    const std::string plistFolder = folderOf(files.fullPathFor(plist));
+    const std::string plistFolder = Files::folderOf(files.fullPathFor(plist));
     std::string texName = textureFile;
     if (texName.empty()) texName = metadata["textureFileName"].asString();
     if (texName.empty()) texName = metadata["realTextureFileName"].asString();
@@ -191,7 +181,8 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const s
     if (!texName.empty() && texName[0] == '/') texPath = texName;
     else if (!textureFile.empty() && files.exists(textureFile)) texPath = files.fullPathFor(textureFile);
     else if (Files::fileExistsAt(plistFolder + texName)) texPath = plistFolder + texName;
-    else if (Files::fileExistsAt(plistFolder + baseName(texName))) texPath = plistFolder + baseName(texName);
+    else if (Files::fileExistsAt(plistFolder + Files::fileNameOf(texName)))
+        texPath = plistFolder + Files::fileNameOf(texName);
     else texPath = texName;  // through the search paths; logs as missing if absent
     Texture* texture = TextureCache::current().addImage(texPath);
     if (!texture) {

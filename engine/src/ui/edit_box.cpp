@@ -34,8 +34,8 @@ EditBox* EditBox::create(const Size& size, const std::string& background) {
 EditBox::~EditBox() {
     if (Services::hasCurrent()) {
         TextInput::current().release(this);
-        for (auto* l : {tapListener_.get(), outsideListener_.get()}) {
-            if (l && l->isRegistered()) TouchDispatcher::current().removeEventListener(l);
+        if (outsideListener_ && outsideListener_->isRegistered()) {
+            TouchDispatcher::current().removeEventListener(outsideListener_);
         }
     }
 }
@@ -56,12 +56,12 @@ bool EditBox::initWithBackground(const Size& size, Scale9Sprite* background) {
     addChild(placeholderLabel_);
     setContentSize(size);
 
-    tapListener_ = EventListenerTouchOneByOne::create();
-    tapListener_->onTouchBegan = [this](Touch* t, TouchEvent*) { return isVisibleInHierarchy() && containsWorld(t->getLocation()); };
-    tapListener_->onTouchEnded = [this](Touch* t, TouchEvent*) {
+    tap_->onTouchBegan = [this](Touch* t, TouchEvent*) {
+        return isVisibleInHierarchy() && containsWorld(t->getLocation());
+    };
+    tap_->onTouchEnded = [this](Touch* t, TouchEvent*) {
         if (containsWorld(t->getLocation())) beginEditing();
     };
-    tapListener_->setSwallowTouches(true);
 
     // While editing, every touch is seen first (and never claimed): one outside the box ends it
     // before whatever it lands on reacts, so a button pressed next sees the finished text.
@@ -87,7 +87,7 @@ void EditBox::setContentSize(const Size& size) {
 
 void EditBox::onEnter() {
     Node::onEnter();
-    if (!tapListener_->isRegistered()) TouchDispatcher::current().addEventListenerWithSceneGraphPriority(tapListener_, this);
+    tap_.attachTo(this);
 }
 
 void EditBox::onExit() {

@@ -25,11 +25,6 @@ std::string resolve(const std::string& name) {
     return Files::fileExistsAt(name) ? name : std::string();
 }
 
-std::string folderOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 std::optional<std::string> readFile(const std::string& path) {
     if (Files* files = Services::current().tryGet<Files>()) return files->readText(path);
     Files plain;
@@ -129,7 +124,7 @@ std::shared_ptr<LoadedBMFont> FontCache::bmfont(const std::string& name) {
     auto loaded = std::make_shared<LoadedBMFont>();
     loaded->path = path;
     loaded->data = std::move(*parsed.font);
-    const std::string folder = folderOf(path);
+    const std::string folder = Files::folderOf(path);
     for (const BMFontPage& page : loaded->data.pages) {
         const std::string pagePath = folder + page.file;
         Texture* texture = Files::fileExistsAt(pagePath) ? TextureCache::current().addImage(pagePath) : nullptr;

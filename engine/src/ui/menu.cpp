@@ -18,9 +18,7 @@ Menu* Menu::createWithArray(const std::vector<MenuItem*>& items) {
     return finishCreate(menu, menu->initWithArray(items));
 }
 
-Menu::~Menu() {
-    if (listener_ && listener_->isRegistered()) TouchDispatcher::current().removeEventListener(listener_);
-}
+Menu::~Menu() = default;
 
 bool Menu::initWithArray(const std::vector<MenuItem*>& items) {
     if (!Node::init()) return false;
@@ -34,19 +32,14 @@ bool Menu::initWithArray(const std::vector<MenuItem*>& items) {
         if (item) addChild(item);
     }
 
-    listener_ = EventListenerTouchOneByOne::create();
-    listener_->setSwallowTouches(true);
-    listener_->onTouchBegan = [this](Touch* t, TouchEvent*) { return onTouchBegan(t); };
-    listener_->onTouchMoved = [this](Touch* t, TouchEvent*) { onTouchMoved(t); };
-    listener_->onTouchEnded = [this](Touch* t, TouchEvent*) { onTouchEnded(t); };
-    listener_->onTouchCancelled = [this](Touch* t, TouchEvent*) { onTouchCancelled(t); };
+    touch_.route(this, &Menu::onTouchBegan, &Menu::onTouchMoved, &Menu::onTouchEnded,
+                 &Menu::onTouchCancelled);
     return true;
 }
 
 void Menu::onEnter() {
     Node::onEnter();
-    // The dispatcher drops a node's listeners at clean-up; a menu put back on stage registers again.
-    if (!listener_->isRegistered()) TouchDispatcher::current().addEventListenerWithSceneGraphPriority(listener_, this);
+    touch_.attachTo(this);
 }
 
 void Menu::onExit() {

@@ -37,9 +37,7 @@ MessageBox* MessageBox::show(const std::string& title, const std::string& messag
     return box;
 }
 
-MessageBox::~MessageBox() {
-    if (listener_ && listener_->isRegistered()) TouchDispatcher::current().removeEventListener(listener_);
-}
+MessageBox::~MessageBox() = default;
 
 bool MessageBox::initWithText(const std::string& title, const std::string& message, const std::string& button,
                               Callback onClose) {
@@ -78,15 +76,13 @@ bool MessageBox::initWithText(const std::string& title, const std::string& messa
     box->addChild(menu);
 
     // Claims every touch that reaches it; the button's menu, drawn above, is asked first.
-    listener_ = EventListenerTouchOneByOne::create();
-    listener_->setSwallowTouches(true);
-    listener_->onTouchBegan = [this](Touch*, TouchEvent*) { return !closed_; };
+    touch_->onTouchBegan = [this](Touch*, TouchEvent*) { return !closed_; };
     return true;
 }
 
 void MessageBox::onEnter() {
     Layer::onEnter();
-    if (!listener_->isRegistered()) TouchDispatcher::current().addEventListenerWithSceneGraphPriority(listener_, this);
+    touch_.attachTo(this);
     if (Journal* journal = Services::current().tryGet<Journal>()) {
         journal->record("message-box", {{"title", title_}, {"message", message_}});
     }

@@ -25,27 +25,21 @@ ScrollView* ScrollView::create(const Size& viewSize, Node* container) {
     return finishCreate(view, view->initWithViewSize(viewSize, container));
 }
 
-ScrollView::~ScrollView() {
-    if (listener_ && listener_->isRegistered()) TouchDispatcher::current().removeEventListener(listener_);
-}
+ScrollView::~ScrollView() = default;
 
 bool ScrollView::initWithViewSize(const Size& viewSize, Node* container) {
     if (!Node::init()) return false;
     setViewSize(viewSize);
     setContainer(container ? container : Node::create());
 
-    listener_ = EventListenerTouchOneByOne::create();
-    listener_->setSwallowTouches(true);
-    listener_->onTouchBegan = [this](Touch* t, TouchEvent*) { return onTouchBegan(t); };
-    listener_->onTouchMoved = [this](Touch* t, TouchEvent*) { onTouchMoved(t); };
-    listener_->onTouchEnded = [this](Touch* t, TouchEvent*) { onTouchEnded(t); };
-    listener_->onTouchCancelled = [this](Touch* t, TouchEvent*) { onTouchCancelled(t); };
+    touch_.route(this, &ScrollView::onTouchBegan, &ScrollView::onTouchMoved, &ScrollView::onTouchEnded,
+                 &ScrollView::onTouchCancelled);
     return true;
 }
 
 void ScrollView::onEnter() {
     Node::onEnter();
-    if (!listener_->isRegistered()) TouchDispatcher::current().addEventListenerWithSceneGraphPriority(listener_, this);
+    touch_.attachTo(this);
 }
 
 void ScrollView::onExit() {

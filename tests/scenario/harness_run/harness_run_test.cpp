@@ -94,13 +94,33 @@ TEST_F(HarnessRun, ScriptedTouchesReachTheScene) {
 TEST_F(HarnessRun, SeededPreferencesAppearInTheReport) {
     const auto result = tumblix({"--frames", "2", "--pref", "harnessCount=int:5", "--pref",
                                  "harnessLevel=float:0.5", "--pref", "name=string:Ann", "--pref", "ok=bool:true",
-                                 "--report", dir.file("report.json")});
+                                 "--pref", "facebooktoken=string:TOKEN-4711", "--report", dir.file("report.json")});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const engine::Value prefs = readJson(dir.file("report.json"))["prefs"];
     EXPECT_EQ(prefs["harnessCount"], engine::Value(5));
     EXPECT_EQ(prefs["harnessLevel"], engine::Value(0.5));
     EXPECT_EQ(prefs["name"], engine::Value("Ann"));
     EXPECT_EQ(prefs["ok"], engine::Value(true));
+    EXPECT_EQ(prefs["facebooktoken"], engine::Value("<secret>"));
+    EXPECT_EQ(readFile(dir.file("report.json")).find("TOKEN-4711"), std::string::npos);
+}
+
+TEST_F(HarnessRun, StrictModeCountsAssetProblemsInTheReport) {
+    // The tests run strict (TUMBLIX_STRICT=1): a clean run reports no problems.
+    const auto result = tumblix({"--frames", "3", "--report", dir.file("report.json")});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(readJson(dir.file("report.json"))["problems"]["count"].asInt(), 0);
+
+    // Without its asset pack the launch cannot find its sprite sheets: the run fails and says so.
+    std::filesystem::create_directories(dir.path() / "no-assets");
+    setenv("TUMBLIX_ASSETS", (dir.path() / "no-assets").c_str(), 1);
+    const auto bare = tumblix({"--frames", "3", "--report", dir.file("bare.json")});
+    unsetenv("TUMBLIX_ASSETS");
+    EXPECT_EQ(bare.exitCode, 1);
+    EXPECT_NE(bare.err.find("strict mode"), std::string::npos) << bare.err;
+    const engine::Value problems = readJson(dir.file("bare.json"))["problems"];
+    EXPECT_GT(problems["count"].asInt(), 0);
+    EXPECT_NE(problems["last"].asString().find("missing: "), std::string::npos) << problems.toJson();
 }
 
 TEST_F(HarnessRun, SameFlagsAndSeedGiveIdenticalReportsAndDumps) {

@@ -81,7 +81,8 @@ TEST(Generation, SecondRunWritesTheBuildsBytesAndReportsWhatItWrote) {
     EXPECT_TRUE(fs::exists(builtSheet)) << "the build writes a contact sheet at " << builtSheet;
     const auto sheet = readBytes(dir / "contact-sheet.png");
     const auto size = pngSize(sheet);
-    EXPECT_TRUE(size && size->first * size->second > 1000 * 1000) << "a contact sheet with room for every frame";
+    EXPECT_TRUE(size && size->first * size->second > 1000 * 1000)
+        << "a contact sheet with room for every frame";
     if (fs::exists(builtSheet)) {
         EXPECT_EQ(sheet, readBytes(builtSheet)) << "the contact sheet differs between runs";
     }

@@ -32,12 +32,24 @@ void* countedAllocation(std::size_t size) {
 
 }  // namespace
 
-void* operator new(std::size_t size) { return countedAllocation(size); }
-void* operator new[](std::size_t size) { return countedAllocation(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new(std::size_t size) {
+    return countedAllocation(size);
+}
+void* operator new[](std::size_t size) {
+    return countedAllocation(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 using namespace engine;
 using namespace gfxtest;
@@ -119,8 +131,8 @@ TEST_F(FrameAllocationTest, SteadyFramesDoNotAllocatePerSprite) {
     const std::size_t few = allocationsOfSteadyFrames(100, kFrames);
     const std::size_t many = allocationsOfSteadyFrames(2000, kFrames);
     // Twenty times the sprites: a per-sprite allocation would add at least 1,900 a frame.
-    EXPECT_LE(many, few + kFrames) << "allocations in " << kFrames << " frames: " << few << " with 100 sprites, "
-                                   << many << " with 2,000";
+    EXPECT_LE(many, few + kFrames) << "allocations in " << kFrames << " frames: " << few
+                                   << " with 100 sprites, " << many << " with 2,000";
 }
 
 }  // namespace

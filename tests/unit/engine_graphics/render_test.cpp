@@ -9,6 +9,9 @@
 #include "engine/graphics/progress_timer.hpp"
 #include "engine/graphics/render_context.hpp"
 #include "engine/graphics/sprite.hpp"
+#include "engine/graphics/sprite_frame.hpp"
+#include "engine/graphics/texture_cache.hpp"
+#include "engine/ui/scale9_sprite.hpp"
 
 using namespace engine;
 using namespace gfxtest;
@@ -75,6 +78,100 @@ TEST_F(RenderTest, SpriteDefaultsToCentreAnchorAndFollowsScaleAndRotation) {
     EXPECT_TRUE(near(at(32, 25), kRed));
     EXPECT_TRUE(near(at(57, 25), kRed)) << "scaled sprite reaches 20 points left of its centre";
     EXPECT_TRUE(near(at(93, 25), kGreen));
+}
+
+TEST_F(RenderTest, SpriteTakesNewFramesAndTexturesFlipsVerticallyAndBlends) {
+    // Top half red, bottom half blue (rows from the top); a strip of four colours for frames.
+    writePng("updown.png", 20, 20, [](int, int y) { return y < 10 ? kRed : kBlue; });
+    writePng("strip.png", 40, 10, [](int x, int) {
+        return x < 10 ? kRed : x < 20 ? kGreen : x < 30 ? kBlue : kWhite;
+    });
+    writeSolidPng("green.png", 10, 10, kGreen);
+    Scene* scene = newScene();
+    scene->addChild(LayerColor::create(Color4B(0, 128, 0, 255), 50, 50));  // the bottom-left quarter
+
+    Sprite* upright = Sprite::create("updown.png");
+    upright->setPosition(75, 75);
+    Sprite* flipped = Sprite::create("updown.png");
+    flipped->setPosition(75, 25);
+    flipped->setFlippedY(true);
+    Sprite* reframed = Sprite::create("strip.png", Rect(0, 0, 10, 10));
+    Texture* strip = TextureCache::current().addImage("strip.png");
+    ASSERT_TRUE(strip);
+    SpriteFrameCache::current().addSpriteFrame(SpriteFrame::createWithTexture(strip, Rect(20, 0, 10, 10)),
+                                               "blue");
+    reframed->setSpriteFrame("blue");
+    reframed->setPosition(25, 75);
+    Sprite* retextured = Sprite::create("strip.png", Rect(30, 0, 10, 10));
+    retextured->setTexture("green.png");
+    retextured->setPosition(40, 75);
+    Sprite* normal = Sprite::create("updown.png");  // over the dark green quarter
+    normal->setPosition(15, 25);
+    Sprite* additive = Sprite::create("updown.png");
+    additive->setPosition(35, 25);
+    additive->setBlendFunc(BlendFunc::ADDITIVE);
+    for (Sprite* s : {upright, flipped, reframed, retextured, normal, additive}) scene->addChild(s);
+    frame();
+
+    EXPECT_TRUE(near(at(75, 80), kRed)) << describe(at(75, 80));
+    EXPECT_TRUE(near(at(75, 70), kBlue)) << describe(at(75, 70));
+    EXPECT_TRUE(near(at(75, 30), kBlue)) << "a vertical flip puts the top below: " << describe(at(75, 30));
+    EXPECT_TRUE(near(at(75, 20), kRed)) << describe(at(75, 20));
+    EXPECT_TRUE(near(at(25, 75), kBlue)) << "the new frame shows: " << describe(at(25, 75));
+    EXPECT_EQ(reframed->getSpriteFrameName(), "blue");
+    EXPECT_EQ(reframed->getContentSize(), Size(10, 10));
+    EXPECT_TRUE(near(at(40, 75), kGreen)) << "the new texture shows: " << describe(at(40, 75));
+    EXPECT_TRUE(near(at(15, 30), kRed)) << "normal blending covers: " << describe(at(15, 30));
+    EXPECT_TRUE(near(at(35, 30), Color4B(255, 128, 0, 255)))
+        << "additive blending adds: " << describe(at(35, 30));
+    EXPECT_TRUE(near(at(35, 20), Color4B(0, 128, 255, 255))) << describe(at(35, 20));
+}
+
+TEST_F(RenderTest, NineSliceBoxKeepsItsCornersAndStretchesTheRest) {
+    // 30 × 30: red 10 × 10 corners, green edges, a blue centre.
+    writePng("box.png", 30, 30, [](int x, int y) {
+        const bool edgeX = x < 10 || x >= 20, edgeY = y < 10 || y >= 20;
+        return edgeX && edgeY ? kRed : edgeX || edgeY ? kGreen : kBlue;
+    });
+    Scene* scene = newScene();
+    Scale9Sprite* wide = Scale9Sprite::create("box.png");
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(wide->getOriginalSize(), Size(30, 30));
+    wide->setPreferredSize(Size(80, 40));
+    wide->setAnchorPoint({0, 0});
+    wide->setPosition(10, 50);  // covers (10..90, 50..90)
+    Scale9Sprite* small = Scale9Sprite::create("box.png");
+    small->setPreferredSize(Size(16, 16));  // smaller than two corners: they shrink to 8 × 8
+    small->setAnchorPoint({0, 0});
+    small->setPosition(10, 10);
+    scene->addChild(wide);
+    scene->addChild(small);
+    frame();
+
+    struct Probe {
+        int x, y;
+        Color4B expected;
+        const char* what;
+    };
+    const Probe probes[] = {
+        {15, 55, kRed, "bottom-left corner"},
+        {85, 55, kRed, "bottom-right corner"},
+        {15, 85, kRed, "top-left corner"},
+        {85, 85, kRed, "top-right corner"},
+        {25, 55, kGreen, "bottom edge"},
+        {15, 70, kGreen, "left edge"},
+        {85, 70, kGreen, "right edge"},
+        {50, 85, kGreen, "top edge"},
+        {50, 70, kBlue, "stretched centre"},
+        {21, 61, kBlue, "centre starts after the corner"},
+        {12, 12, kRed, "shrunk corner"},
+        {23, 23, kRed, "shrunk corner"},
+        {30, 20, kBlack, "outside the small box"},
+    };
+    for (const Probe& p : probes) {
+        EXPECT_TRUE(near(at(p.x, p.y), p.expected))
+            << p.what << " at " << p.x << "," << p.y << ": " << describe(at(p.x, p.y));
+    }
 }
 
 TEST_F(RenderTest, ColourAndOpacityTintTheSpriteAndCascade) {

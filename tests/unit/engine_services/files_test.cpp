@@ -125,4 +125,23 @@ TEST(Files, PlainFileNames) {
     for (const auto& [name, plain] : cases) EXPECT_EQ(Files::isPlainFileName(name), plain) << name;
 }
 
+TEST(Files, FolderAndFileNameOfAPath) {
+    struct Case {
+        std::string path, folder, name;
+    };
+    const Case cases[] = {
+        {"/pack/iPad/sheet.plist", "/pack/iPad/", "sheet.plist"},
+        {"fonts/Level.fnt", "fonts/", "Level.fnt"},
+        {"plain.png", "", "plain.png"},
+        {"/", "/", ""},
+        {"dir/", "dir/", ""},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Files::folderOf(c.path), c.folder) << c.path;
+        EXPECT_EQ(Files::fileNameOf(c.path), c.name) << c.path;
+        EXPECT_EQ(Files::folderOf(c.path) + Files::fileNameOf(c.path), c.path) << "the parts make the path";
+    }
+}
+
 }  // namespace

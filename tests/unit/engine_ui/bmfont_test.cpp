@@ -5,21 +5,12 @@
 #include <string>
 
 #include "engine/ui/bmfont.hpp"
+#include "font_fixture.hpp"
 
 namespace engine {
 namespace {
 
-const char* kDemoFont =
-    "info face=\"Demo Sans\" size=16 bold=0 italic=0 charset=\"\" unicode=1 stretchH=100 smooth=1 aa=1 "
-    "padding=0,0,0,0 spacing=1,1 outline=0\n"
-    "common lineHeight=18 base=14 scaleW=64 scaleH=64 pages=1 packed=0 alphaChnl=0 redChnl=4 greenChnl=4 blueChnl=4\n"
-    "page id=0 file=\"demo_0.png\"\n"
-    "chars count=3\n"
-    "char id=32   x=0     y=0     width=0     height=0     xoffset=0     yoffset=14    xadvance=4     page=0  chnl=15\n"
-    "char id=65   x=1     y=1     width=10    height=11    xoffset=0     yoffset=3     xadvance=10    page=0  chnl=15\n"
-    "char id=86   x=12    y=1     width=10    height=11    xoffset=0     yoffset=3     xadvance=10    page=0  chnl=15\n"
-    "kernings count=1\n"
-    "kerning first=65  second=86  amount=-1\n";
+using testing::kDemoFont;
 
 BMFontData parseOk(const std::string& text) {
     BMFontParseResult r = parseBMFont(text);

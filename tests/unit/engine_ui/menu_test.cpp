@@ -6,13 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "engine/graphics/sprite.hpp"
+#include "engine/graphics/sprite_frame.hpp"
+#include "engine/graphics/texture_cache.hpp"
+#include "engine/ui/label.hpp"
 #include "engine/ui/menu.hpp"
 #include "engine/ui/scroll_view.hpp"
+#include "font_fixture.hpp"
 #include "ui_world.hpp"
 
 namespace engine {
 namespace {
 
+using testing::FontFixture;
 using testing::UiWorld;
 
 /// A face of a given size, so items have a touchable area without any picture.
@@ -204,6 +210,98 @@ TEST_F(MenuTest, AlignsItemsAroundTheOrigin) {
     menu->alignItemsVerticallyWithPadding(10);  // heights 20 + 10 + 40 = 70, first at the top
     EXPECT_EQ(a->getPosition(), Vec2(0, 25));
     EXPECT_EQ(b->getPosition(), Vec2(0, -15));
+}
+
+// Items made from pictures and from labels, as the screens make their buttons.
+class PictureAndLabelItemTest : public MenuTest {
+protected:
+    FontFixture files;
+
+    std::string picture(const std::string& name, int w, int h) {
+        Image(w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 4, 255))
+            .writePng(files.path(name));
+        return files.path(name);
+    }
+    static std::string shownPicture(const MenuItemSprite* item) {
+        for (Node* n : item->getChildren()) {
+            if (n->isVisible()) return static_cast<Sprite*>(n)->getSpriteFrameName();
+        }
+        return "none";
+    }
+};
+
+TEST_F(PictureAndLabelItemTest, ImageItemsShowTheirPressedPictureFromFilesOrFrames) {
+    const std::string up = picture("up.png", 40, 20), down = picture("down.png", 44, 22);
+    Texture* texture = TextureCache::current().addImage(up);
+    ASSERT_TRUE(texture);
+    SpriteFrameCache::current().addSpriteFrame(SpriteFrame::createWithTexture(texture, Rect(0, 0, 30, 10)),
+                                               "b.up");
+    SpriteFrameCache::current().addSpriteFrame(SpriteFrame::createWithTexture(texture, Rect(0, 10, 30, 10)),
+                                               "b.down");
+
+    MenuItemImage* fromFiles =
+        MenuItemImage::create(up, down, [this](Ref*) { activations.push_back("files"); });
+    MenuItemImage* fromFrames = MenuItemImage::createWithSpriteFrameNames(
+        "b.up", "b.down", [this](Ref*) { activations.push_back("frames"); });
+    ASSERT_TRUE(fromFiles && fromFrames);
+    EXPECT_EQ(fromFiles->getContentSize(), Size(40, 20)) << "the normal picture gives the size";
+    EXPECT_EQ(fromFrames->getContentSize(), Size(30, 10));
+    fromFiles->setPosition(0, 30);
+    fromFrames->setPosition(0, -30);
+    Menu* menu = Menu::create({fromFiles, fromFrames});
+    menu->setPosition(100, 100);
+    world.scene->addChild(menu);
+
+    struct Case {
+        MenuItemImage* item;
+        Vec2 at;
+        std::string normal, pressed, activation;
+    };
+    const Case cases[] = {{fromFiles, {100, 130}, up, down, "files"},
+                          {fromFrames, {100, 70}, "b.up", "b.down", "frames"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(shownPicture(c.item), c.normal);
+        world.touches().touchBegan(0, c.at);
+        EXPECT_EQ(shownPicture(c.item), c.pressed);
+        world.touches().touchEnded(0, c.at);
+        EXPECT_EQ(shownPicture(c.item), c.normal);
+        EXPECT_EQ(activations.back(), c.activation);
+    }
+
+    MenuItemImage* broken = MenuItemImage::create(files.path("absent.png"), down);
+    ASSERT_NE(broken, nullptr) << "a missing picture leaves a usable item";
+    EXPECT_EQ(strictProblemCount(), 1);
+    EXPECT_NE(lastStrictProblem().find("absent.png"), std::string::npos) << lastStrictProblem();
+    resetStrictProblems();
+}
+
+TEST_F(PictureAndLabelItemTest, LabelItemGrowsWhilePressedAndGreysWhenDisabled) {
+    Label* text = Label::createWithBMFont(files.path("demo.fnt"), "AV");
+    ASSERT_TRUE(text && text->hasFont());
+    MenuItemLabel* item = MenuItemLabel::create(text, [this, text](Ref* sender) {
+        activations.push_back(static_cast<MenuItemLabel*>(sender)->getLabel() == text ? "label" : "other");
+    });
+    EXPECT_EQ(item->getContentSize(), text->getContentSize());
+    Menu* menu = Menu::create({item});
+    menu->setPosition(100, 100);
+    world.scene->addChild(menu);
+
+    world.touches().touchBegan(0, {100, 100});
+    EXPECT_FLOAT_EQ(text->getScale(), MenuItemLabel::kSelectedZoom);
+    world.touches().touchEnded(0, {100, 100});
+    EXPECT_FLOAT_EQ(text->getScale(), 1.0f);
+    EXPECT_EQ(activations, std::vector<std::string>{"label"});
+
+    text->setString("AVAV");
+    item->updateSize();
+    EXPECT_EQ(item->getContentSize(), text->getContentSize()) << "the item follows its text";
+
+    item->setEnabled(false);
+    EXPECT_EQ(text->getColor(), Color3B(126, 126, 126));
+    world.tap({100, 100});
+    EXPECT_EQ(activations.size(), 1u);
+    item->setEnabled(true);
+    EXPECT_EQ(text->getColor(), Color3B::WHITE);
 }
 
 }  // namespace

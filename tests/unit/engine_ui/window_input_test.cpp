@@ -23,7 +23,9 @@ using testing::UiWorld;
 struct Recorder : EditBoxDelegate {
     std::vector<std::string> calls;
     void editBoxEditingDidBegin(EditBox*) override { calls.push_back("begin"); }
-    void editBoxTextChanged(EditBox*, const std::string& text) override { calls.push_back("changed:" + text); }
+    void editBoxTextChanged(EditBox*, const std::string& text) override {
+        calls.push_back("changed:" + text);
+    }
     void editBoxEditingDidEnd(EditBox* box) override { calls.push_back("end:" + box->getText()); }
     void editBoxReturn(EditBox* box) override { calls.push_back("return:" + box->getText()); }
 };
@@ -100,9 +102,9 @@ TEST_F(WindowInputTest, KeyboardTypesIntoTheBoxTheMouseFocused) {
     key(SDLK_RETURN);
     ASSERT_TRUE(window_->pollEvents());
 
-    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"begin", "changed:Jo", "changed:Jo\xC3\xAB!",
-                                                        "changed:Jo\xC3\xAB", "end:Jo\xC3\xAB",
-                                                        "return:Jo\xC3\xAB"}));
+    EXPECT_EQ(recorder.calls,
+              (std::vector<std::string>{"begin", "changed:Jo", "changed:Jo\xC3\xAB!", "changed:Jo\xC3\xAB",
+                                        "end:Jo\xC3\xAB", "return:Jo\xC3\xAB"}));
     EXPECT_FALSE(box->isEditing());
     EXPECT_FALSE(SDL_IsTextInputActive()) << "Return ends the entry and turns text input off";
     EXPECT_EQ(keys, (std::vector<Key>{Key::backspace, Key::enter}));
@@ -139,8 +141,9 @@ TEST_F(WindowInputTest, MouseIsTouchZeroInDesignPoints) {
     std::vector<std::string> seen;
     auto* listener = EventListenerTouchOneByOne::create();
     listener->onTouchBegan = [&](Touch* t, TouchEvent*) {
-        seen.push_back("began " + std::to_string(t->getId()) + " " + std::to_string(static_cast<int>(t->getLocation().x)) +
-                       "," + std::to_string(static_cast<int>(t->getLocation().y)));
+        seen.push_back("began " + std::to_string(t->getId()) + " " +
+                       std::to_string(static_cast<int>(t->getLocation().x)) + "," +
+                       std::to_string(static_cast<int>(t->getLocation().y)));
         return true;
     };
     listener->onTouchMoved = [&](Touch* t, TouchEvent*) {

@@ -10,20 +10,31 @@
 
 namespace engine {
 
-/// Moves by a delta. Moves running at the same time on one node add up: a change of position
-/// made by someone else during the move is kept and the move continues from there.
-class MoveBy : public ActionInterval {
+/// A move along a path relative to where the node stood at the start. Moves running at the same
+/// time on one node add up: a change of position made by someone else during the move is kept
+/// and the move continues from there.
+class RelativeMove : public ActionInterval {
 public:
-    static MoveBy* create(float duration, const Vec2& delta);
-    MoveBy* clone() const override;
     void startWithTarget(Node* target) override;
     void update(float t) override;
 
 protected:
-    bool initWithDuration(float duration, const Vec2& delta);
-    Vec2 delta_;
+    /// The offset from the start at progress `t` (0 to 1).
+    virtual Vec2 offsetAt(float t) const = 0;
     Vec2 start_;
     Vec2 previous_;
+};
+
+/// Moves by a delta (a relative move: concurrent moves add up).
+class MoveBy : public RelativeMove {
+public:
+    static MoveBy* create(float duration, const Vec2& delta);
+    MoveBy* clone() const override;
+
+protected:
+    bool initWithDuration(float duration, const Vec2& delta);
+    Vec2 offsetAt(float t) const override;
+    Vec2 delta_;
 };
 
 /// Moves to a position; ends exactly there.
@@ -150,18 +161,15 @@ struct BezierConfig {
 
 /// Follows a cubic Bézier from the current position; the points are relative to the start.
 /// Combines with other moves like MoveBy.
-class BezierBy : public ActionInterval {
+class BezierBy : public RelativeMove {
 public:
     static BezierBy* create(float duration, const BezierConfig& config);
     BezierBy* clone() const override;
-    void startWithTarget(Node* target) override;
-    void update(float t) override;
 
 protected:
     bool initWithDuration(float duration, const BezierConfig& config);
+    Vec2 offsetAt(float t) const override;
     BezierConfig config_;
-    Vec2 start_;
-    Vec2 previous_;
 };
 
 /// Follows a cubic Bézier whose points are absolute (in the parent's space).

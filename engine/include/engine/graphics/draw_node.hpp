@@ -49,6 +49,8 @@ protected:
 private:
     std::uint32_t addVertex(const Vec2& p, const Color4F& c);
     void addTriangle(std::uint32_t a, std::uint32_t b, std::uint32_t c);
+    /// The rectangle of half-width `halfWidth` around the segment; false when it has no length.
+    bool addBand(const Vec2& from, const Vec2& to, float halfWidth, const Color4F& color);
 
     std::vector<Vertex> local_;  // node-space positions
     std::vector<std::uint32_t> indices_;

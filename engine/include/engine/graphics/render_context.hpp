@@ -116,6 +116,8 @@ public:
 
 private:
     std::uint32_t openList();
+    /// A command of `kind` at `globalZ`, next in the walk order.
+    Command nextCommand(CommandKind kind, float globalZ);
     std::vector<Command>& currentList() { return lists_[stack_.back()]; }
 
     const Camera* camera_ = nullptr;

@@ -67,6 +67,13 @@ public:
     /// Use before building a path in the writable directory from outside input.
     static bool isPlainFileName(std::string_view name);
 
+    /// The folder part of `path` with its trailing '/' ("a/b/c.png" gives "a/b/"); empty when the
+    /// path has no folder. Files named inside another file (a sheet's texture, a font's pages)
+    /// are looked for beside it with this.
+    static std::string folderOf(std::string_view path);
+    /// The part of `path` after its last '/' (all of it when there is none).
+    static std::string fileNameOf(std::string_view path);
+
 private:
     std::string resolveLocked(std::string_view name) const;
 

@@ -14,6 +14,7 @@
 
 #include "engine/core/node.hpp"
 #include "engine/ui/text_input.hpp"
+#include "engine/ui/widget_touch.hpp"
 
 namespace engine {
 
@@ -114,7 +115,7 @@ private:
     Scale9Sprite* background_ = nullptr;  // children
     Label* textLabel_ = nullptr;
     Label* placeholderLabel_ = nullptr;
-    RefPtr<EventListenerTouchOneByOne> tapListener_;
+    WidgetTouch tap_;
     RefPtr<EventListenerTouchOneByOne> outsideListener_;
 };
 

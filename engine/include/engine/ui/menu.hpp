@@ -17,6 +17,7 @@
 
 #include "engine/core/node.hpp"
 #include "engine/ui/menu_item.hpp"
+#include "engine/ui/widget_touch.hpp"
 
 namespace engine {
 
@@ -64,7 +65,7 @@ private:
     void onTouchCancelled(Touch* touch);
     void select(MenuItem* item);
 
-    RefPtr<EventListenerTouchOneByOne> listener_;
+    WidgetTouch touch_;
     RefPtr<MenuItem> selectedItem_;
     int trackedTouch_ = -1;
     bool enabled_ = true;

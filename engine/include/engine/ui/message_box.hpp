@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/core/scene.hpp"
+#include "engine/ui/widget_touch.hpp"
 
 namespace engine {
 
@@ -51,7 +52,7 @@ private:
     std::string message_;
     Callback onClose_;
     MenuItemLabel* button_ = nullptr;
-    RefPtr<EventListenerTouchOneByOne> listener_;
+    WidgetTouch touch_;
     bool closed_ = false;
 };
 

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "engine/core/node.hpp"
+#include "engine/ui/widget_touch.hpp"
 
 namespace engine {
 
@@ -117,7 +118,7 @@ private:
     Node* container_ = nullptr;  // child
     ScrollDirection direction_ = ScrollDirection::both;
     ScrollViewDelegate* delegate_ = nullptr;
-    RefPtr<EventListenerTouchOneByOne> listener_;
+    WidgetTouch touch_;
     bool bounceable_ = true;
     bool touchEnabled_ = true;
     bool clipping_ = true;
