@@ -188,8 +188,10 @@ std::int64_t requireNumber(const Request& request, std::string_view name, std::i
     return value;
 }
 
+// Any number reads as an id: one no row carries (0 from a client that is not logged in, say) is
+// then refused like every unknown id, with a message the player sees, rather than as a bad request.
 std::int64_t requireId(const Request& request, std::string_view name) {
-    return requireNumber(request, name, 1, (std::int64_t{1} << 53));
+    return requireNumber(request, name, -(std::int64_t{1} << 53), (std::int64_t{1} << 53));
 }
 
 namespace {

@@ -73,7 +73,7 @@ TEST(ServiceAnswers, MalformedMembersAreBadRequests) {
         {{}, {}, 400},                   // no userId
         {{}, {"userId"}, 400},           // userId not a string
         {{{"userId", "abc"}}, {}, 400},  // not a number
-        {{{"userId", "0"}}, {}, 400},    // not an id
+        {{{"userId", "0"}}, {}, 200},    // no player has id 0 (a client not logged in): a refusal
         {{{"userId", "99999999999999999999"}}, {}, 400},
         {{{"userId", "12"}}, {}, 200},  // well formed, unknown player: a refusal
     };
