@@ -3,8 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <functional>
-#include <map>
+#include <limits>
 
 namespace harness {
 namespace {
@@ -72,6 +71,10 @@ bool parsePref(const std::string& text, PrefSeed* out, std::string* why) {
         out->type = PrefSeed::Type::integer;
         if (!parseSigned(value, &out->intValue)) {
             *why = "not an integer: " + value;
+            return false;
+        }
+        if (out->intValue < std::numeric_limits<int>::min() || out->intValue > std::numeric_limits<int>::max()) {
+            *why = "an int preference holds 32 bits: " + value;
             return false;
         }
     } else if (type == "float") {

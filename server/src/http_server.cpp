@@ -48,6 +48,8 @@ struct Server::Impl {
     std::unique_ptr<Service> service;
     httplib::Server http;
     std::thread listener;
+    /// The listening socket, noted when the library creates it.
+    int listeningSocket = -1;
     int port = 0;
     bool running = false;
 
@@ -163,11 +165,10 @@ bool Server::start(std::string* error) {
     s.http.set_read_timeout(10);
     s.http.set_write_timeout(10);
     s.http.set_payload_max_length(s.options.bodyLimit);
-    int listening = -1;
-    s.http.set_socket_options([&listening](socket_t sock) {
+    s.http.set_socket_options([&s](socket_t sock) {
         int on = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        listening = sock;
+        s.listeningSocket = sock;
     });
     s.routes();
 
@@ -179,7 +180,7 @@ bool Server::start(std::string* error) {
     if (s.port <= 0) return fail("cannot listen on " + s.options.host + ":" + std::to_string(s.options.port));
     // The library listens with a backlog of a handful of connections; a burst of clients beyond it
     // would wait for their SYN to be retried a second later. Listening again widens the queue.
-    if (listening >= 0) ::listen(listening, SOMAXCONN);
+    if (s.listeningSocket >= 0) ::listen(s.listeningSocket, SOMAXCONN);
     s.listener = std::thread([&s] { s.http.listen_after_bind(); });
     // stop() only reaches a server that has begun listening, so start() returns once it has.
     for (int i = 0; i < 5000 && !s.http.is_running(); ++i)

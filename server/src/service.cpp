@@ -299,8 +299,8 @@ int countryFlagBit(const Player& player) {
     return player.countryCode.empty() ? 0 : 1;
 }
 
-std::string boardCountry(const Player& player) {
-    return player.countryCode.empty() ? std::string("blank") : player.countryCode;
+std::string boardCountry(const std::string& countryCode) {
+    return countryCode.empty() ? std::string("blank") : countryCode;
 }
 
 std::string decimal(std::int64_t value) {

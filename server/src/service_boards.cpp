@@ -13,10 +13,6 @@ namespace {
 constexpr const char* kRankOrder = "ORDER BY max_score DESC, max_score_at, id";
 constexpr std::int64_t kBoardLimit = 100;
 
-std::string countryOf(const std::string& code) {
-    return code.empty() ? std::string("blank") : code;
-}
-
 // Which players a board or a rank counts: a SQL condition on users and its parameters.
 struct Filter {
     std::string sql = "1 = 1";
@@ -74,7 +70,7 @@ Json board(Context& ctx, const Request& request, bool friendsOnly) {
                           .set("userId", r.text(0))
                           .set("score", r.text(2))
                           .set("facebookId", r.integer(6) == 1 ? std::string() : r.text(4))
-                          .set("countryCode", countryOf(r.text(5)))
+                          .set("countryCode", boardCountry(r.text(5)))
                           .set("rank", decimal(++rank)));
         }
         const bool onBoard =
@@ -87,7 +83,7 @@ Json board(Context& ctx, const Request& request, bool friendsOnly) {
                           .set("name", self.name)
                           .set("userId", decimal(self.id))
                           .set("facebookId", self.kind == 1 ? std::string() : self.facebookId)
-                          .set("countryCode", countryOf(self.countryCode)));
+                          .set("countryCode", boardCountry(self.countryCode)));
         }
     });
     return Json::object().set("leaderboard", std::move(rows)).set("myranks", std::move(mine));
@@ -124,7 +120,7 @@ Json userGameStatus(Context& ctx, const Request& request) {
                      .set("gameWon", won)
                      .set("name", p.name)
                      .set("facebookId", p.kind == 1 ? std::string() : p.facebookId)
-                     .set("countryCode", countryOf(p.countryCode))
+                     .set("countryCode", boardCountry(p.countryCode))
                      .set("maxScore", decimal(p.maxScore))
                      .set("totalUsers", decimal(players))
                      .set("userRank", decimal(rank));

@@ -75,8 +75,8 @@ std::optional<Player> findPlayer(Connection& c, std::string_view where, std::ini
 /// 1 when the store holds a usable push token for the player (the placeholder token is not one).
 int deviceTokenBit(const Player& player);
 int countryFlagBit(const Player& player);
-/// The country code as the boards show it: "blank" when none is stored.
-std::string boardCountry(const Player& player);
+/// A stored country code as the boards and profiles show it: "blank" when none is stored.
+std::string boardCountry(const std::string& countryCode);
 
 std::string decimal(std::int64_t value);
 

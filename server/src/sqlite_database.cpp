@@ -37,15 +37,19 @@ public:
         }
         sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-        run("PRAGMA journal_mode=WAL");
-        run("PRAGMA synchronous=NORMAL");
-        run("PRAGMA foreign_keys=ON");
+        // A file that is not a database opens fine and fails at its first statement; the destructor
+        // does not run for a constructor that throws, so the handle is closed here.
+        try {
+            run("PRAGMA journal_mode=WAL");
+            run("PRAGMA synchronous=NORMAL");
+            run("PRAGMA foreign_keys=ON");
+        } catch (...) {
+            close();
+            throw;
+        }
     }
 
-    ~SqliteConnection() override {
-        for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
-        sqlite3_close(db_);
-    }
+    ~SqliteConnection() override { close(); }
 
     std::vector<Row> query(std::string_view sql, std::initializer_list<Param> params) override {
         return execute(sql, params.begin(), params.end());
@@ -79,6 +83,13 @@ public:
     }
 
 private:
+    void close() noexcept {
+        for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
+        statements_.clear();
+        sqlite3_close(db_);
+        db_ = nullptr;
+    }
+
     void releaseWriters() noexcept {
         if (!holding_) return;
         holding_ = false;

@@ -80,6 +80,7 @@ TEST(HarnessOptions, RejectsBadFlagsWithOneLine) {
         {{"--dump", "10:"}, "FRAME:PATH"},
         {{"--pref", "novalue"}, "KEY=TYPE:VALUE"},
         {{"--pref", "k=int:1.5"}, "not an integer"},
+        {{"--pref", "k=int:4294967296"}, "32 bits"},
         {{"--pref", "k=bool:yes"}, "true or false"},
         {{"--pref", "k=list:1"}, "unknown type"},
         {{"--pref", "=int:1"}, "KEY=TYPE:VALUE"},

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include <httplib.h>
@@ -99,6 +100,13 @@ TEST(StoreOpening, RefusesWhatItCannotUse) {
     EXPECT_THROW(server::openDatabase("mysql://x", 1), server::DatabaseError);
     EXPECT_THROW(server::openDatabase("sqlite:", 1), server::DatabaseError);
     EXPECT_THROW(server::openDatabase("sqlite:/nonexistent-dir/x/y.sqlite", 1), server::DatabaseError);
+    const std::string notADatabase = freshSqliteFile("not-a-database");
+    {
+        std::ofstream junk(notADatabase, std::ios::binary);
+        junk << std::string(4096, 'x');
+    }
+    EXPECT_THROW(server::openDatabase("sqlite:" + notADatabase, 1), server::DatabaseError)
+        << "a file that opens but holds no database is refused";
     try {
         server::openDatabase("postgresql://who:secret@127.0.0.1:1/none?connect_timeout=2", 1);
         ADD_FAILURE() << "connected to nothing";
