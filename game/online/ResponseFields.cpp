@@ -12,6 +12,11 @@ const rapidjson::Value& emptyObject() {
     return empty;
 }
 
+const rapidjson::Value& emptyArray() {
+    static const rapidjson::Value empty(rapidjson::kArrayType);
+    return empty;
+}
+
 const rapidjson::Value* findMember(const rapidjson::Value& object, const char* name) {
     if (!object.IsObject()) return nullptr;
     const auto it = object.FindMember(name);
@@ -73,6 +78,11 @@ const rapidjson::Value& memberObject(const rapidjson::Value& object, const char*
 const rapidjson::Value* memberArray(const rapidjson::Value& object, const char* name) {
     const rapidjson::Value* v = findMember(object, name);
     return v != nullptr && v->IsArray() ? v : nullptr;
+}
+
+const rapidjson::Value& memberElements(const rapidjson::Value& object, const char* name) {
+    const rapidjson::Value* array = memberArray(object, name);
+    return array != nullptr ? *array : emptyArray();
 }
 
 }  // namespace online

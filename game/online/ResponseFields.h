@@ -28,5 +28,8 @@ bool hasMember(const rapidjson::Value& object, const char* name);
 const rapidjson::Value& memberObject(const rapidjson::Value& object, const char* name);
 /// The member when it is an array, otherwise nullptr.
 const rapidjson::Value* memberArray(const rapidjson::Value& object, const char* name);
+/// The member when it is an array, otherwise an empty array: a list that is missing or of another
+/// type has no entries.
+const rapidjson::Value& memberElements(const rapidjson::Value& object, const char* name);
 
 }  // namespace online

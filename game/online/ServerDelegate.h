@@ -14,7 +14,7 @@ public:
     virtual void serverResponseComplete(int kind) = 0;
     /// The request of that kind failed: network, HTTP, an unreadable body, or the server said no.
     /// ServerListener::hasServerMessage tells the last case apart (the server's text is then the
-    /// stored message-box text); the handler clears the flag.
+    /// stored message-box text); the delegate clears the flag once it has reported the failure.
     virtual void serverListenerResponseFaliure(int kind) = 0;
     /// A list of people arrived. `first` and `second` are always empty. `listKind` is 1 for the guest
     /// users of request kind 8, 0 when that request failed (the list is then empty), 2 for the recent

@@ -19,6 +19,8 @@ constexpr const char* kTag = "ServerListener";
 constexpr const char* kContentType = "Content-Type: application/json; charset=utf-8";
 
 ServerListener* instance = nullptr;
+/// The run's base URL when one was given (overrideServerBaseURL); empty otherwise.
+std::string baseURLOverride;
 
 /// Body members that carry a credential: the journal shows them as "<secret>".
 bool isCredential(const std::string& member) {
@@ -53,16 +55,14 @@ void ServerListener::purgeInstance() {
     instance = nullptr;
 }
 
-namespace {
-std::string g_baseURLOverride;
+void ServerListener::overrideServerBaseURL(const std::string& url) {
+    baseURLOverride = url;
 }
-
-void ServerListener::overrideServerBaseURL(const std::string& url) { g_baseURLOverride = url; }
 
 std::string ServerListener::getServerBaseURL() {
     std::string url = kDefaultServerBaseURL;
-    if (!g_baseURLOverride.empty()) {
-        url = g_baseURLOverride;
+    if (!baseURLOverride.empty()) {
+        url = baseURLOverride;
     } else if (engine::Services::hasCurrent()) {
         if (auto* prefs = engine::Services::current().tryGet<engine::Preferences>()) {
             url = prefs->getString(kServerBaseURLKey, kDefaultServerBaseURL);

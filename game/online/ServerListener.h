@@ -44,7 +44,8 @@ public:
 
     /// The singleton, made on first use with every list empty, no delegate and the flag cleared.
     static ServerListener* getInstance();
-    /// Drops the singleton (tests start each case from a fresh one). Answers still to come are dropped.
+    /// Drops the singleton (tests start each case from a fresh one). An answer still to come goes to
+    /// the listener that exists when it arrives, and is dropped when there is none.
     static void purgeInstance();
 
     /// The game server's base URL from the preference store, without a trailing '/'.

@@ -33,7 +33,9 @@ constexpr const char* kTag = "ServerListener";
 /// The server's user id from a login answer; written and never read by the game.
 constexpr const char* kLoginUserIdKey = "UserID";
 
+using online::hasMember;
 using online::memberArray;
+using online::memberElements;
 using online::memberInt;
 using online::memberObject;
 using online::memberString;
@@ -61,8 +63,7 @@ struct Outcome {
     /// A failure the server explained: the flag is set and "msg" becomes the message-box text.
     bool serverMessage = false;
     std::string message;
-    /// The success tail calls serverResponseComplete unless a list callback takes its place.
-    bool completes = true;
+    /// A list of people follows: it replaces the success callback, and comes after a failure's.
     bool hasList = false;
     int listKind = 0;
     FriendsList list;
@@ -88,9 +89,8 @@ Outcome refusal(const JsonValue& answer) {
     o.message = memberString(answer, "msg");
     return o;
 }
-Outcome people(Tail tail, int listKind, FriendsList list) {
-    Outcome o = ending(tail);
-    o.completes = false;
+/// `o` followed by the list callback with a copy of `list`.
+Outcome withList(Outcome o, int listKind, FriendsList list) {
     o.hasList = true;
     o.listKind = listKind;
     o.list = std::move(list);
@@ -129,7 +129,7 @@ struct PlayerDetail {
 PlayerDetail readDetail(const JsonValue& detail) {
     PlayerDetail d;
     d.name = memberString(detail, "name");
-    if (!online::hasMember(detail, "username")) {
+    if (!hasMember(detail, "username")) {
         d.email = memberString(detail, "email");
         d.facebookId = memberString(detail, "facebookId");
     }
@@ -199,7 +199,7 @@ void ServerListener::Handlers::deliver(ServerListener& listener, int kind, Outco
             CMUtility::addMessageForMessageScreen(outcome.message);
         }
         if (ServerDelegate* d = listener.getServerDelegate()) d->serverListenerResponseFaliure(kind);
-    } else if (outcome.tail == Tail::success && outcome.completes) {
+    } else if (outcome.tail == Tail::success && !outcome.hasList) {
         if (ServerDelegate* d = listener.getServerDelegate()) d->serverResponseComplete(kind);
     }
     // The delegate is read again: the failure callback may have changed it.
@@ -341,7 +341,8 @@ Outcome ServerListener::Handlers::race(int kind, const JsonValue& answer) {
                                     memberString(answer, "player2UnlockedBalls"), opponentMaxScore);
     }
     CMUtility::setOpponentMaxScore(online::toInt(opponentMaxScore), online::toInt(opponentId));
-    // The user created this race; a rematch's pop-up sets the status itself.
+    // The user created this race; a rematch's pop-up sets the status itself. A random opponent of
+    // unknown login type leaves the current game untouched, its status included.
     if (known && kind != kRequestRematch) game->setchallengeAcceptanceStatus(2);
     return success();
 }
@@ -349,8 +350,8 @@ Outcome ServerListener::Handlers::race(int kind, const JsonValue& answer) {
 Outcome ServerListener::Handlers::gameList(ServerListener& listener, const JsonValue& answer) {
     const JsonValue& games = memberObject(answer, "games");
     for (const char* part : {"pending", "completed"}) {
-        if (const JsonValue* entries = memberArray(games, part)) {
-            for (const JsonValue& entry : entries->GetArray()) addGame(listener, entry, part[0] == 'c');
+        for (const JsonValue& entry : memberElements(games, part).GetArray()) {
+            addGame(listener, entry, part[0] == 'c');
         }
     }
     return success();
@@ -403,26 +404,20 @@ void ServerListener::Handlers::addGame(ServerListener& listener, const JsonValue
 Outcome ServerListener::Handlers::guestUsers(ServerListener& listener, const JsonValue& answer) {
     const int status = memberInt(answer, "status");
     listener.friendsList.clear();
-    if (status == 0) {
-        Outcome o = refusal(answer);
-        o.hasList = true;
-        o.listKind = 0;
-        return o;
-    }
+    if (status == 0) return withList(refusal(answer), 0, {});
     const JsonValue* users = memberArray(answer, "users");
     if (users == nullptr) return silent();
     for (const JsonValue& user : users->GetArray()) {
         listener.friendsList.push_back(person(memberString(user, "id"), memberString(user, "username"),
                                               memberString(user, "profileId")));
     }
-    return people(Tail::success, status, listener.friendsList);
+    return withList(success(), status, listener.friendsList);
 }
 
 Outcome ServerListener::Handlers::facebookFriends(ServerListener& listener, const JsonValue& answer) {
     listener.friendsList.clear();
-    const JsonValue* friends = memberArray(answer, "friends");
-    if (friends == nullptr) return silent();
-    for (const JsonValue& f : friends->GetArray()) {
+    if (!hasMember(answer, "friends")) return silent();
+    for (const JsonValue& f : memberElements(answer, "friends").GetArray()) {
         listener.friendsList.push_back(
             person(memberString(f, "id"), memberString(f, "name"), memberString(f, "id")));
     }
@@ -431,21 +426,19 @@ Outcome ServerListener::Handlers::facebookFriends(ServerListener& listener, cons
 
 Outcome ServerListener::Handlers::recentSearches(ServerListener& listener, const JsonValue& answer) {
     listener.recentSearches.clear();
-    const JsonValue* searches = memberArray(answer, "searches");
-    if (searches == nullptr) return silent();
-    for (const JsonValue& s : searches->GetArray()) {
+    if (!hasMember(answer, "searches")) return silent();
+    for (const JsonValue& s : memberElements(answer, "searches").GetArray()) {
         listener.recentSearches.push_back(person("0", memberString(s, "searchTerm"), ""));
     }
-    return people(Tail::success, 2, listener.recentSearches);
+    return withList(success(), 2, listener.recentSearches);
 }
 
 Outcome ServerListener::Handlers::leaderboard(ServerListener& listener, int kind, const JsonValue& answer) {
     if (!statusSucceeds(kind, answer)) return refusal(answer);
     listener.rankList.clear();
     listener.leaderBoardList.clear();
-    const JsonValue* rows = memberArray(answer, "leaderboard");
-    if (rows == nullptr) return silent();
-    for (const JsonValue& row : rows->GetArray()) {
+    if (!hasMember(answer, "leaderboard")) return silent();
+    for (const JsonValue& row : memberElements(answer, "leaderboard").GetArray()) {
         auto entry = engine::RefPtr<CMLeaderBoard>::adopt(new CMLeaderBoard());
         entry->setAllGameData(memberString(row, "userId"), memberString(row, "name"),
                               memberString(row, "score"), memberString(row, "facebookId"),
@@ -453,15 +446,13 @@ Outcome ServerListener::Handlers::leaderboard(ServerListener& listener, int kind
                               memberString(row, "countryCode"));
         listener.leaderBoardList.push_back(std::move(entry));
     }
-    if (const JsonValue* mine = memberArray(answer, "myranks")) {
-        for (const JsonValue& row : mine->GetArray()) {
-            auto rank = engine::RefPtr<CMRank>::adopt(new CMRank());
-            rank->setAllGameData(memberString(row, "myrank"), memberString(row, "name"),
-                                 memberString(row, "score"), memberString(row, "facebookId"),
-                                 memberString(row, "ballUsed"), memberString(row, "countryCode"),
-                                 memberString(row, "userId"));
-            listener.rankList.push_back(std::move(rank));
-        }
+    for (const JsonValue& row : memberElements(answer, "myranks").GetArray()) {
+        auto rank = engine::RefPtr<CMRank>::adopt(new CMRank());
+        rank->setAllGameData(memberString(row, "myrank"), memberString(row, "name"),
+                             memberString(row, "score"), memberString(row, "facebookId"),
+                             memberString(row, "ballUsed"), memberString(row, "countryCode"),
+                             memberString(row, "userId"));
+        listener.rankList.push_back(std::move(rank));
     }
     return success();
 }

@@ -405,7 +405,8 @@ void Repeat::startWithTarget(Node* target) {
 void Repeat::update(float t) {
     if (target_ == nullptr) return;
     const double cycles = t >= 1.0f ? static_cast<double>(times_) : static_cast<double>(t) * times_;
-    while (completed_ < times_ && (t >= 1.0f || atOrPast(cycles, completed_ + 1.0))) {
+    // target_ turns null when a cycle's callback stops this action: no further cycle may run then.
+    while (target_ != nullptr && completed_ < times_ && (t >= 1.0f || atOrPast(cycles, completed_ + 1.0))) {
         inner_->update(1.0f);
         inner_->stop();
         innerRunning_ = false;

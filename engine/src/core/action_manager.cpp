@@ -37,8 +37,12 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
         entry = created.get();
         entries_.push_back(std::move(created));
         byTarget_[target] = entry;
+    } else if (entry->removed) {
+        // Emptied during this update and not yet compacted: the target has no actions, so the
+        // caller's paused state applies, as for a new entry.
+        entry->removed = false;
+        entry->paused = paused;
     }
-    entry->removed = false;
     entry->actions.push_back(Running{RefPtr<Action>(action), false});
     action->startWithTarget(target);
 }
@@ -46,8 +50,9 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
 void ActionManager::finish(Running& running, bool callStop) {
     if (running.removed) return;
     running.removed = true;
-    // The action being stepped is stopped by update() once its step returns.
-    if (callStop && running.action.get() != stepping_) running.action->stop();
+    // Also for the action being stepped: a sequence or repeat stopped by one of its own callbacks
+    // sees its target gone at once and runs nothing more in this step.
+    if (callStop) running.action->stop();
     if (!updating_) compact();
 }
 
@@ -169,14 +174,9 @@ void ActionManager::update(float dt) {
             // Copied: the vector may grow while the action runs.
             RefPtr<Action> action = entry.actions[j].action;
             if (entry.actions[j].removed) continue;
-            stepping_ = action.get();
             action->step(dt);
-            stepping_ = nullptr;
             Running& running = entry.actions[j];
-            if (running.removed) {
-                // Stopped from inside its own step: finish the stop now that the step is over.
-                if (action->getTarget() != nullptr) action->stop();
-            } else if (action->isDone()) {
+            if (!running.removed && action->isDone()) {
                 running.removed = true;
                 action->stop();
             }

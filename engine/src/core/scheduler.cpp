@@ -71,7 +71,12 @@ Scheduler::Entry* Scheduler::findEntry(const void* target) const {
 
 Scheduler::Entry& Scheduler::entryFor(void* target, bool paused) {
     if (Entry* existing = findEntry(target)) {
-        existing->removed = false;
+        // An entry emptied during this tick (and so not yet compacted) stands for a target with
+        // nothing scheduled: it takes the caller's paused state like a new one.
+        if (existing->removed) {
+            existing->removed = false;
+            existing->paused = paused;
+        }
         return *existing;
     }
     auto entry = std::make_unique<Entry>();

@@ -7,6 +7,9 @@
 #include <rapidjson/writer.h>
 
 #include <cmath>
+#include <limits>
+#include <string_view>
+#include <unordered_map>
 
 namespace engine {
 namespace {
@@ -47,32 +50,53 @@ void write(const Value& value, Writer& writer) {
     }
 }
 
-Value fromRapid(const rapidjson::Value& v) {
+// Deeper documents are refused: converting (and later destroying) a Value recurses once per level,
+// and outside text (host crossings, script files) must not be able to exhaust the stack.
+constexpr int kMaxDepth = 512;
+
+/// Converts `v` into `out`; false when the document nests deeper than kMaxDepth.
+bool fromRapid(const rapidjson::Value& v, int depth, Value& out) {
+    if (depth > kMaxDepth) return false;
     switch (v.GetType()) {
-        case rapidjson::kNullType: return Value();
-        case rapidjson::kFalseType: return Value(false);
-        case rapidjson::kTrueType: return Value(true);
+        case rapidjson::kNullType: out = Value(); return true;
+        case rapidjson::kFalseType: out = Value(false); return true;
+        case rapidjson::kTrueType: out = Value(true); return true;
         case rapidjson::kNumberType:
-            if (v.IsInt64()) return Value(static_cast<long long>(v.GetInt64()));
-            if (v.IsUint64()) return Value(static_cast<double>(v.GetUint64()));
-            return Value(v.GetDouble());
-        case rapidjson::kStringType: return Value(std::string(v.GetString(), v.GetStringLength()));
+            if (v.IsInt64()) {
+                out = Value(static_cast<long long>(v.GetInt64()));
+            } else if (v.IsUint64()) {
+                out = Value(static_cast<double>(v.GetUint64()));
+            } else {
+                out = Value(v.GetDouble());
+            }
+            return true;
+        case rapidjson::kStringType: out = Value(std::string(v.GetString(), v.GetStringLength())); return true;
         case rapidjson::kArrayType: {
-            Value::Array items;
-            items.reserve(v.Size());
-            for (const auto& item : v.GetArray()) items.push_back(fromRapid(item));
-            return Value(std::move(items));
+            Value::Array items(v.Size());
+            for (rapidjson::SizeType i = 0; i < v.Size(); ++i) {
+                if (!fromRapid(v[i], depth + 1, items[i])) return false;
+            }
+            out = Value(std::move(items));
+            return true;
         }
         case rapidjson::kObjectType: {
-            Value result = Value::object();
+            // A repeated name keeps its first place and takes the last value, as Value::set does; the
+            // index keeps that linear in the number of members.
+            Value::Object members;
+            members.reserve(v.MemberCount());
+            std::unordered_map<std::string_view, std::size_t> index;
             for (const auto& member : v.GetObject()) {
-                result.set(std::string(member.name.GetString(), member.name.GetStringLength()),
-                           fromRapid(member.value));
+                const std::string_view name(member.name.GetString(), member.name.GetStringLength());
+                const auto [slot, fresh] = index.try_emplace(name, members.size());
+                if (fresh) members.emplace_back(std::string(name), Value());
+                if (!fromRapid(member.value, depth + 1, members[slot->second].second)) return false;
             }
-            return result;
+            out = Value(std::move(members));
+            return true;
         }
     }
-    return Value();
+    out = Value();
+    return true;
 }
 
 }  // namespace
@@ -84,7 +108,14 @@ bool Value::asBool(bool fallback) const {
 
 std::int64_t Value::asInt(std::int64_t fallback) const {
     if (const auto* i = std::get_if<std::int64_t>(&data_)) return *i;
-    if (const auto* d = std::get_if<double>(&data_)) return static_cast<std::int64_t>(*d);
+    if (const auto* d = std::get_if<double>(&data_)) {
+        // Converting a double outside the int64 range is undefined; saturate instead.
+        if (std::isnan(*d)) return fallback;
+        constexpr double kLimit = 9223372036854775808.0;  // 2^63
+        if (*d >= kLimit) return std::numeric_limits<std::int64_t>::max();
+        if (*d < -kLimit) return std::numeric_limits<std::int64_t>::min();
+        return static_cast<std::int64_t>(*d);
+    }
     return fallback;
 }
 
@@ -165,7 +196,8 @@ std::string Value::toPrettyJson() const {
 
 std::optional<Value> Value::parseJson(std::string_view text, std::string* error) {
     rapidjson::Document document;
-    document.Parse(text.data(), text.size());
+    // The iterative parser keeps its stack on the heap, so nesting cannot overflow the call stack.
+    document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
     if (document.HasParseError()) {
         if (error != nullptr) {
             *error = std::string(rapidjson::GetParseError_En(document.GetParseError())) + " at offset " +
@@ -173,7 +205,12 @@ std::optional<Value> Value::parseJson(std::string_view text, std::string* error)
         }
         return std::nullopt;
     }
-    return fromRapid(document);
+    Value result;
+    if (!fromRapid(document, 0, result)) {
+        if (error != nullptr) *error = "nested deeper than " + std::to_string(kMaxDepth) + " levels";
+        return std::nullopt;
+    }
+    return result;
 }
 
 }  // namespace engine

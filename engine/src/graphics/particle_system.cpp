@@ -72,6 +72,10 @@ const Files& contextFiles(Files& fallback) {
 ParticleSystem* ParticleSystem::create(const std::string& plistFile) {
     auto dict = loadPlistFile(plistFile);
     if (!dict) return nullptr;
+    if (const std::int64_t pool = (*dict)["maxParticles"].asInt64(); pool > kMaxTotalParticles) {
+        logFault(kTag, plistFile + ": maxParticles " + std::to_string(pool) + " cut to " +
+                           std::to_string(kMaxTotalParticles));
+    }
     Files fallback;
     const std::string folder = Files::folderOf(contextFiles(fallback).fullPathFor(plistFile));
     auto* system = new ParticleSystem();
@@ -90,14 +94,14 @@ ParticleSystem* ParticleSystem::createWithTotalParticles(int count) {
 }
 
 void ParticleSystem::setTotalParticles(int count) {
-    particles_.assign(static_cast<std::size_t>(std::max(0, count)), Particle{});
+    particles_.assign(static_cast<std::size_t>(std::clamp(count, 0, kMaxTotalParticles)), Particle{});
     count_ = std::min(count_, static_cast<int>(particles_.size()));
 }
 
 bool ParticleSystem::initWithDictionary(const PlistValue& d, const std::string& folder) {
     if (!d.isDict()) return false;
     Settings& s = settings_;
-    setTotalParticles(d["maxParticles"].asInt());
+    setTotalParticles(static_cast<int>(std::clamp<std::int64_t>(d["maxParticles"].asInt64(), 0, kMaxTotalParticles)));
     s.life = d["particleLifespan"].asFloat();
     s.lifeVar = d["particleLifespanVariance"].asFloat();
     emissionRate_ = s.life > 0.0f ? static_cast<float>(particles_.size()) / s.life : 0.0f;
@@ -279,7 +283,7 @@ void ParticleSystem::spawnParticle() {
             p.deltaRadius = (endRadius - p.radius) / ttl;
         }
         p.angle = a;
-        p.degreesPerSecond = (s.rotatePerSecond + s.rotatePerSecondVar * rnd()) * kPi / 180.0f;
+        p.radiansPerSecond = (s.rotatePerSecond + s.rotatePerSecondVar * rnd()) * kPi / 180.0f;
     }
 }
 
@@ -311,7 +315,7 @@ void ParticleSystem::update(float dt) {
             p.dir += (radial + tangential + settings_.gravity) * dt;
             p.pos += p.dir * dt;
         } else {
-            p.angle += p.degreesPerSecond * dt;
+            p.angle += p.radiansPerSecond * dt;
             p.radius += p.deltaRadius * dt;
             p.pos = {-std::cos(p.angle) * p.radius, -std::sin(p.angle) * p.radius};
         }

@@ -190,7 +190,7 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const s
         return false;
     }
 
-    auto& names = framesOfFile_[plist];
+    auto& added = framesOfFile_[plist];
     for (const auto& [name, dict] : frames.members()) {
         if (!dict.isDict()) {
             logFault(kTag, plist + ": frame " + name + " is not a dictionary");
@@ -204,12 +204,12 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const s
         SpriteFrame* frame = SpriteFrame::createWithTexture(texture, g.rect, g.rotated, g.offset, g.originalSize);
         frame->setName(name);
         frames_[name] = frame;
-        names.push_back(name);
+        added.emplace_back(name, frame);
         for (const auto& alias : g.aliases) {
             if (alias.empty()) continue;
             if (frames_.count(alias)) log(LogLevel::warning, kTag, "%s: alias %s already names a frame", plist.c_str(), alias.c_str());
             frames_[alias] = frame;
-            names.push_back(alias);
+            added.emplace_back(alias, frame);
         }
     }
     return true;
@@ -222,7 +222,10 @@ bool SpriteFrameCache::isSpriteFramesWithFileLoaded(const std::string& plist) co
 void SpriteFrameCache::removeSpriteFramesFromFile(const std::string& plist) {
     auto it = framesOfFile_.find(plist);
     if (it == framesOfFile_.end()) return;
-    for (const auto& name : it->second) frames_.erase(name);
+    for (const auto& [name, frame] : it->second) {
+        auto named = frames_.find(name);
+        if (named != frames_.end() && named->second.get() == frame.get()) frames_.erase(named);
+    }
     framesOfFile_.erase(it);
 }
 

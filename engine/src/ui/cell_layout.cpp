@@ -10,8 +10,9 @@ void CellLayout::rebuild(std::vector<float> lengths) {
     starts_.resize(lengths_.size());
     float at = 0;
     for (std::size_t i = 0; i < lengths_.size(); ++i) {
+        lengths_[i] = std::max(0.f, lengths_[i]);  // a negative size is an empty cell
         starts_[i] = at;
-        at += std::max(0.f, lengths_[i]);
+        at += lengths_[i];
     }
 }
 

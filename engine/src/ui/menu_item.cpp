@@ -34,12 +34,6 @@ void MenuItem::setEnabled(bool enabled) { enabled_ = enabled; }
 
 // ---- MenuItemSprite -------------------------------------------------------------------------------
 
-namespace {
-constexpr int kNormalZ = 0;
-constexpr int kSelectedZ = 0;
-constexpr int kDisabledZ = 0;
-}  // namespace
-
 MenuItemSprite* MenuItemSprite::create(Node* normal, Node* selected, Callback callback) {
     return create(normal, selected, nullptr, std::move(callback));
 }
@@ -57,30 +51,30 @@ bool MenuItemSprite::initWithFaces(Node* normal, Node* selected, Node* disabled,
     return true;
 }
 
-void MenuItemSprite::replaceFace(Node*& slot, Node* face, int z) {
+void MenuItemSprite::replaceFace(Node*& slot, Node* face) {
     if (slot == face) return;
     if (face) {
         face->setAnchorPoint({0, 0});
         face->setPosition(0, 0);
-        addChild(face, z);
+        addChild(face);
     }
     if (slot) removeChild(slot, true);
     slot = face;
 }
 
 void MenuItemSprite::setNormalImage(Node* face) {
-    replaceFace(normal_, face, kNormalZ);
+    replaceFace(normal_, face);
     if (normal_) setContentSize(normal_->getContentSize());
     updateFaces();
 }
 
 void MenuItemSprite::setSelectedImage(Node* face) {
-    replaceFace(selectedFace_, face, kSelectedZ);
+    replaceFace(selectedFace_, face);
     updateFaces();
 }
 
 void MenuItemSprite::setDisabledImage(Node* face) {
-    replaceFace(disabled_, face, kDisabledZ);
+    replaceFace(disabled_, face);
     updateFaces();
 }
 

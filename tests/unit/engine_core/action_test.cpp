@@ -193,6 +193,35 @@ TEST_F(ActionTest, RepeatOfInstantActionRunsAllAtOnce) {
     EXPECT_EQ(calls, 3);
 }
 
+TEST_F(ActionTest, RepeatStoppedByItsOwnCallbackRunsNoFurtherCycle) {
+    std::vector<Node*> senders;
+    node->runAction(Repeat::create(CallFuncN::create([&](Node* sender) {
+                                       senders.push_back(sender);
+                                       sender->stopAllActions();
+                                   }),
+                                   3));
+    runFrames(2);
+    EXPECT_EQ(senders, std::vector<Node*>{node});
+}
+
+TEST_F(ActionTest, TargetEmptiedDuringAnUpdateTakesThePausedStateOfItsNextAction) {
+    ProbeNode* loose = ProbeNode::create();
+    scene->addChild(loose);
+    loose->runAction(RepeatForever::create(DelayTime::create(1.0f)));
+    int looseCalls = 0;
+    // Within one update: every action of `loose` goes, then a new one comes that must wait.
+    node->runAction(CallFunc::create([&] {
+        actions().removeAllActionsFromTarget(loose);
+        actions().addAction(CallFunc::create([&] { ++looseCalls; }), loose, true);
+    }));
+    runFrames(3);
+    EXPECT_TRUE(actions().isTargetPaused(loose));
+    EXPECT_EQ(looseCalls, 0);
+    actions().resumeTarget(loose);
+    runFrames(1);
+    EXPECT_EQ(looseCalls, 1);
+}
+
 TEST_F(ActionTest, TagsFindAndStopActions) {
     Action* move = MoveBy::create(1.0f, {10.0f, 0.0f});
     move->setTag(7);

@@ -141,6 +141,41 @@ TEST_F(SchedulerTest, SchedulingInsideACallbackStartsOnTheNextTick) {
     EXPECT_EQ(innerFrames, (std::vector<int>{2, 3}));
 }
 
+TEST_F(SchedulerTest, TargetEmptiedDuringATickTakesThePausedStateOfItsNextTimer) {
+    int other = 0;
+    int otherCalls = 0;
+    scheduler().schedule([&](float) { ++otherCalls; }, &other, 0.0f, false, "running");
+    scheduler().schedule(
+        [&](float) {
+            scheduler().unscheduleAllForTarget(&other);
+            scheduler().schedule([&](float) { ++otherCalls; }, &other, 0.0f, true, "waiting");
+        },
+        &owner, 0.0f, 0, 0.0f, false, "swap");
+    runFrames(3);
+    EXPECT_EQ(otherCalls, 1);  // the first tick's "running" only
+    EXPECT_TRUE(scheduler().isTargetPaused(&other));
+}
+
+TEST_F(SchedulerTest, NodeTakenOffStageByATimerKeepsNewTimersWaiting) {
+    engine::Scene* scene = startScene();
+    engine::RefPtr<engine::Node> leaving(engine::Node::create());
+    scene->addChild(leaving);
+    leaving->schedule([](float) {}, "busy");
+    int offStageCalls = 0;
+    scene->scheduleOnce(
+        [&](float) {
+            leaving->removeFromParent();
+            leaving->scheduleOnce([&](float) { ++offStageCalls; }, 0.0f, "later");
+        },
+        0.0f, "remove");
+    runFrames(5);
+    EXPECT_FALSE(leaving->isRunning());
+    EXPECT_EQ(offStageCalls, 0);
+    scene->addChild(leaving);
+    runFrames(1);
+    EXPECT_EQ(offStageCalls, 1);
+}
+
 TEST_F(SchedulerTest, OnceTimerMayScheduleItsOwnKeyAgain) {
     std::vector<int> frames;
     std::function<void(float)> again = [&](float) {

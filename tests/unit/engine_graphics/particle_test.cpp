@@ -139,4 +139,19 @@ TEST_F(ParticleTest, MissingOrBrokenEmitterFilesAreReported) {
     resetStrictProblems();
 }
 
+TEST_F(ParticleTest, AnAbsurdPoolSizeIsCappedAndReported) {
+    // A file asking for billions of particles must not make the program try to hold them.
+    writeSolidPng("dot.png", 4, 4, kWhite);
+    std::string huge = emitter("<key>textureFileName</key><string>dot.png</string>");
+    const std::string pool = "<key>maxParticles</key><real>30</real>";
+    huge.replace(huge.find(pool), pool.size(), "<key>maxParticles</key><real>4e12</real>");
+    writeText("huge.plist", huge);
+    ParticleSystem* fx = ParticleSystem::create("huge.plist");
+    ASSERT_TRUE(fx);
+    EXPECT_GT(fx->getTotalParticles(), 1000);
+    EXPECT_LE(fx->getTotalParticles(), ParticleSystem::kMaxTotalParticles);
+    EXPECT_EQ(strictProblemCount(), 1) << "the pool size is reported";
+    resetStrictProblems();
+}
+
 }  // namespace

@@ -166,6 +166,28 @@ TEST_F(SpriteSheetTest, FramesOutsideTheAtlasAreSkippedAndTheRestLoad) {
     resetStrictProblems();
 }
 
+TEST_F(SpriteSheetTest, RemovingASheetKeepsFramesALaterSheetGaveTheSameName) {
+    // Two sheets both name a frame "coin.png"; the second one loaded wins the name. Taking the
+    // first sheet away must not take the second sheet's frame with it.
+    writeAtlas("atlas.png");
+    writePng("other.png", 64, 64, [](int, int) { return kBlue; });
+    writeText("first.plist", sheetPlist(2, "atlas.png"));
+    writeText("second.plist", sheetPlist(2, "other.png"));
+    SpriteFrameCache& cache = SpriteFrameCache::current();
+    ASSERT_TRUE(cache.addSpriteFramesWithFile("first.plist"));
+    ASSERT_TRUE(cache.addSpriteFramesWithFile("second.plist"));
+    SpriteFrame* second = cache.findSpriteFrame("coin.png");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->getTexture()->pixelAt(1, 1), kBlue);
+
+    cache.removeSpriteFramesFromFile("first.plist");
+    EXPECT_EQ(cache.findSpriteFrame("coin.png"), second) << "the second sheet still has its frame";
+    EXPECT_FALSE(cache.isSpriteFramesWithFileLoaded("first.plist"));
+    cache.removeSpriteFramesFromFile("second.plist");
+    EXPECT_EQ(cache.findSpriteFrame("coin.png"), nullptr);
+    EXPECT_EQ(cache.count(), 0u);
+}
+
 TEST_F(SpriteSheetTest, AnimateShowsEachFrameInTurnOnceOrForever) {
     std::string frames;
     for (int i = 0; i < 3; ++i) {

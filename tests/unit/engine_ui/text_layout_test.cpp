@@ -97,6 +97,12 @@ TEST(CellLayout, FindsCellsAndVisibleWindows) {
     EXPECT_EQ(layout.indexAt(-5), 0u);
     EXPECT_EQ(layout.indexAt(1000), 3u);
 
+    // A data source's negative size counts as an empty cell, in the total as everywhere else.
+    CellLayout negative;
+    negative.rebuild({10, -5});
+    EXPECT_EQ(negative.length(1), 0);
+    EXPECT_EQ(negative.total(), 10);
+
     CellLayout empty;
     empty.rebuild({});
     auto nothing = empty.visibleRange(0, 100);

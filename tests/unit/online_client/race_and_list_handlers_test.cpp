@@ -256,6 +256,46 @@ TEST_F(PeopleAnswers, GuestUsers) {
     EXPECT_TRUE(delegate_.flagAtFailure);
     EXPECT_EQ(exchange(8, R"({"status":1,"users":{}})"), Calls{});
     EXPECT_EQ(lastResponse()["tail"].asString(), "silent");
+    // The list callback carries the answer's status as its list kind.
+    EXPECT_EQ(exchange(8, R"({"status":3,"users":[{"username":"Al"}]})"), (Calls{"people 3 [Al]"}));
+}
+
+TEST_F(PeopleAnswers, AListOfAnotherTypeIsAnEmptyListButAMissingOneEndsSilently) {
+    struct Case {
+        int kind;
+        const char* body;
+        Calls calls;
+    };
+    const Case cases[] = {
+        {15, R"({"status":1,"friends":{"id":"fb1"}})", {"complete 15"}},
+        {15, R"({"status":1,"friends":null})", {"complete 15"}},
+        {15, R"({"status":1})", {}},
+        {26, R"({"status":1,"searches":"dan"})", {"people 2 []"}},
+        {26, R"({"status":1})", {}},
+        {20, R"({"status":1,"leaderboard":{},"myranks":[{"myrank":"4"}]})", {"complete 20"}},
+        {21, R"({"status":1,"leaderboard":7})", {"complete 21"}},
+        {21, R"({"status":1,"myranks":[{"myrank":"4"}]})", {}},
+    };
+    for (const Case& c : cases) {
+        listener()->friendsList.push_back(
+            engine::RefPtr<CMFacebookFriendsData>::adopt(new CMFacebookFriendsData()));
+        listener()->recentSearches.push_back(
+            engine::RefPtr<CMFacebookFriendsData>::adopt(new CMFacebookFriendsData()));
+        listener()->leaderBoardList.push_back(engine::RefPtr<CMLeaderBoard>::adopt(new CMLeaderBoard()));
+        const std::string what = std::to_string(c.kind) + " " + c.body;
+        EXPECT_EQ(exchange(c.kind, c.body), c.calls) << what;
+        EXPECT_EQ(lastResponse()["tail"].asString(), c.calls.empty() ? "silent" : "success") << what;
+        // Either way the answer emptied its own list first.
+        const std::size_t ownList = c.kind == 15   ? listener()->friendsList.size()
+                                    : c.kind == 26 ? listener()->recentSearches.size()
+                                                   : listener()->leaderBoardList.size();
+        EXPECT_EQ(ownList, 0u) << what;
+        EXPECT_EQ(listener()->rankList.size(), c.kind == 20 ? 1u : 0u) << what;
+        listener()->friendsList.clear();
+        listener()->recentSearches.clear();
+        listener()->leaderBoardList.clear();
+        listener()->rankList.clear();
+    }
 }
 
 TEST_F(PeopleAnswers, FacebookFriendsAndRecentSearches) {

@@ -69,7 +69,6 @@ private:
     std::vector<std::unique_ptr<Entry>> entries_;
     std::unordered_map<const Node*, Entry*> byTarget_;
     bool updating_ = false;
-    const Action* stepping_ = nullptr;
 };
 
 }  // namespace engine

@@ -49,7 +49,8 @@ public:
     bool isArray() const { return std::holds_alternative<Array>(data_); }
     bool isObject() const { return std::holds_alternative<Object>(data_); }
 
-    /// Lenient readers: a value of another kind reads as the fallback (numbers convert).
+    /// Lenient readers: a value of another kind reads as the fallback (numbers convert; a real
+    /// outside the int64 range saturates, NaN reads as the fallback).
     bool asBool(bool fallback = false) const;
     std::int64_t asInt(std::int64_t fallback = 0) const;
     double asReal(double fallback = 0.0) const;
@@ -74,7 +75,8 @@ public:
     std::string toJson() const;
     /// Indented JSON text (two spaces), for files people read.
     std::string toPrettyJson() const;
-    /// Parses JSON text; nullopt (and a message in *error when given) on malformed input.
+    /// Parses JSON text; nullopt (and a message in *error when given) on malformed input or on
+    /// nesting deeper than 512 levels. A repeated member name keeps its first place and last value.
     static std::optional<Value> parseJson(std::string_view text, std::string* error = nullptr);
 
     friend bool operator==(const Value& a, const Value& b) { return a.data_ == b.data_; }

@@ -5,8 +5,9 @@
 // the origin. More cameras are nodes added to the scene: an orthographic camera shows a view of
 // a given size whose bottom-left corner is the camera's world position, stretched over the whole
 // frame. A node is drawn by each camera whose flag is in the node's camera mask. Cameras draw in
-// ascending depth (ties in scene order); the default camera draws last, so with the default
-// depth of -1 an added camera's content lies beneath the default camera's.
+// ascending depth; the default camera has depth 0, and an added camera of the same depth draws
+// after it (added cameras among themselves keep scene order). So with the default depth of -1
+// an added camera's content lies beneath the default camera's.
 
 #include <cstdint>
 #include <string>

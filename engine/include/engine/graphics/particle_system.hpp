@@ -34,6 +34,8 @@ public:
     static constexpr float kStartSizeEqualToEndSize = -1.0f;
     /// minRadius value that keeps the radius constant.
     static constexpr float kStartRadiusEqualToEndRadius = -1.0f;
+    /// The largest particle pool; a bigger request (a broken file) is cut to this size.
+    static constexpr int kMaxTotalParticles = 65536;
 
     /// The emitter described by `plistFile` (through the search paths); nullptr (logged) when
     /// the file is missing or malformed.
@@ -66,6 +68,7 @@ public:
     PositionType getPositionType() const { return positionType_; }
     void setEmitterMode(Mode mode) { mode_ = mode; }
     Mode getEmitterMode() const { return mode_; }
+    /// Resizes the pool (0 to kMaxTotalParticles); particles beyond the new size die.
     void setTotalParticles(int count);
     int getTotalParticles() const { return static_cast<int>(particles_.size()); }
     void setEmissionRate(float perSecond) { emissionRate_ = perSecond; }
@@ -113,7 +116,7 @@ private:
         Vec2 dir;
         float radialAccel = 0, tangentialAccel = 0;
         // radius
-        float angle = 0, degreesPerSecond = 0, radius = 0, deltaRadius = 0;
+        float angle = 0, radiansPerSecond = 0, radius = 0, deltaRadius = 0;
     };
 
     void spawnParticle();

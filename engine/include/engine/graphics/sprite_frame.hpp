@@ -89,7 +89,9 @@ public:
 
 private:
     std::map<std::string, RefPtr<SpriteFrame>> frames_;
-    std::map<std::string, std::vector<std::string>> framesOfFile_;  // plist name → frame names
+    /// The names a sheet registered and the frame each got. A later sheet may take a name over;
+    /// removing the first sheet then leaves that name alone.
+    std::map<std::string, std::vector<std::pair<std::string, RefPtr<SpriteFrame>>>> framesOfFile_;
 };
 
 }  // namespace engine

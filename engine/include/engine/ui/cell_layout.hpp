@@ -10,7 +10,7 @@ namespace engine {
 
 class CellLayout {
 public:
-    /// Cell lengths along the axis, in order from where filling starts.
+    /// Cell lengths along the axis, in order from where filling starts (negative ones count as 0).
     void rebuild(std::vector<float> lengths);
 
     std::size_t count() const { return lengths_.size(); }

@@ -72,7 +72,8 @@ protected:
     MenuItemSprite() = default;
 
 private:
-    void replaceFace(Node*& slot, Node* face, int z);
+    /// Puts `face` in `slot` (as a child at the item's origin), removing the face it held.
+    void replaceFace(Node*& slot, Node* face);
     void updateFaces();
 
     Node* normal_ = nullptr;        // children of this item
