@@ -13,14 +13,8 @@
 
 CMCustomAlertView* CMCustomAlertView::create(const engine::Value& description, engine::Node* parent) {
     auto* alert = new CMCustomAlertView();
-    if (!alert->init()) {
-        delete alert;
-        return nullptr;
-    }
     alert->parent_ = parent;
-    alert->build(description);
-    alert->autorelease();
-    return alert;
+    return engine::finishCreate(alert, alert->init() && alert->build(description));
 }
 
 void CMCustomAlertView::onEnter() {
@@ -44,7 +38,7 @@ void CMCustomAlertView::onExit() {
     CMLayer::onExit();
 }
 
-void CMCustomAlertView::build(const engine::Value& description) {
+bool CMCustomAlertView::build(const engine::Value& description) {
     singleButtonDisplay_ = static_cast<int>(description["SingleButtonDisplay"].asInt());
     title_ = description["Title"].asString();
     message_ = description["Message"].asString();
@@ -58,8 +52,10 @@ void CMCustomAlertView::build(const engine::Value& description) {
     backdropMenu->setPosition(visible.width / 2, visible.height / 2);
     addChild(backdropMenu, 1, -3);
 
+    // The backdrop and the alert's own listener take every touch: without a box and a button to
+    // close it by, the alert would block the screen for good, so it is not made at all.
     auto* box = engine::Sprite::create("MenuBox.png");
-    if (box == nullptr) return;
+    if (box == nullptr) return false;
     box->setPosition(visible.width / 2, visible.height / 2);
     box->setScale(0.0f);
     addChild(box, 2, -4);
@@ -96,10 +92,12 @@ void CMCustomAlertView::build(const engine::Value& description) {
         buttons.push_back(button);
     }
     buttonCount_ = static_cast<int>(buttons.size());
+    if (buttons.empty()) return false;
     auto* menu = engine::Menu::createWithArray(buttons);
     menu->alignItemsHorizontallyWithPadding(0.2f * boxSize.width);
     menu->setPosition(0.5f * boxSize.width, 0.2f * boxSize.height);
     box->addChild(menu, 10);
+    return true;
 }
 
 void CMCustomAlertView::menuCallBack(engine::Ref* sender) {

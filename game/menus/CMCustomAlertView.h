@@ -19,7 +19,8 @@ public:
     static constexpr int kCaptionTag = 3;
 
     /// Builds the alert from a description ("Title", "Message", "FirstButton", "SecondButton",
-    /// "SingleButtonDisplay"); `parent` is the node it will be shown on.
+    /// "SingleButtonDisplay"); `parent` is the node it will be shown on. nullptr when the box or
+    /// button art is missing (an alert that cannot be closed would block the screen).
     static CMCustomAlertView* create(const engine::Value& description, engine::Node* parent);
     std::string typeName() const override { return "CMCustomAlertView"; }
     void onEnter() override;
@@ -34,7 +35,7 @@ public:
     const std::string& message() const { return message_; }
 
 private:
-    void build(const engine::Value& description);
+    bool build(const engine::Value& description);
 
     engine::Node* parent_ = nullptr;
     int singleButtonDisplay_ = 0;

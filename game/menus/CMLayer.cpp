@@ -153,15 +153,7 @@ engine::Sprite* CMLayer::addingMessageBox(engine::Node* parent, MenuCallback cal
     const engine::Size visible = CMUtility::getVisibleSize();
     const engine::Vec2 centre{visible.width / 2, visible.height / 2};
 
-    // A face-less item as large as the screen: the touches outside the box end on it, unused.
-    engine::MenuItem* catcher = engine::MenuItem::create();
-    catcher->setContentSize(visible);
-    catcher->setTag(kMessageBoxCatcherTag);
-    engine::Menu* catcherMenu = engine::Menu::create({catcher});
-    catcherMenu->setPosition(centre);
-    parent->addChild(catcherMenu, 1, kMessageBoxCatcherMenuTag);
-
-    engine::Sprite* box = addBackground("MenuBox.png", centre, parent, kMessageBoxTag, 2);
+    engine::Sprite* box = engine::Sprite::create("MenuBox.png");
     if (box == nullptr) return nullptr;
     box->setScale(0.4f);
     const engine::Size boxSize = box->getContentSize();
@@ -187,9 +179,19 @@ engine::Sprite* CMLayer::addingMessageBox(engine::Node* parent, MenuCallback cal
                               engine::Color3B::WHITE, middle);
         buttons.push_back(button);
     }
+    // The catcher below would block the screen for good with no button to leave by.
+    if (buttons.empty()) return nullptr;
     engine::Menu* menu = engine::Menu::createWithArray(buttons);
     menu->alignItemsHorizontallyWithPadding(0.2f * boxSize.width);
     menu->setPosition(0.5f * visible.width, 0.2f * visible.height);
     box->addChild(menu, 1000);
-    return box;
+
+    // A face-less item as large as the screen: the touches outside the box end on it, unused.
+    engine::MenuItem* catcher = engine::MenuItem::create();
+    catcher->setContentSize(visible);
+    catcher->setTag(kMessageBoxCatcherTag);
+    engine::Menu* catcherMenu = engine::Menu::create({catcher});
+    catcherMenu->setPosition(centre);
+    parent->addChild(catcherMenu, 1, kMessageBoxCatcherMenuTag);
+    return place(box, centre, parent, kMessageBoxTag, 2);
 }

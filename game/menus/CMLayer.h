@@ -76,7 +76,8 @@ public:
     /// The built-in message box on `parent`: a full-screen catcher (eats touches outside the box),
     /// the "MenuBox.png" box with title and message, and "Retry" / "Ignore" buttons that both call
     /// `callback`. The box stays until the callback's owner removes it (tags -103 and -102).
-    /// Returns the box sprite, or nullptr when `parent` is null or the box image is missing.
+    /// Returns the box sprite, or nullptr (and nothing added) when `parent` is null or the box or
+    /// button art is missing.
     engine::Sprite* addingMessageBox(engine::Node* parent, MenuCallback callback, const std::string& title,
                                      const std::string& message);
 

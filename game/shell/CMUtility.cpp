@@ -1,5 +1,6 @@
-// CMUtility: preference accessors, the lives clock entry points and the numeric rules of the game.
-// The helpers that build nodes (sprites, alerts, search paths) are in CMUtilityGraphics.cpp.
+// CMUtility: preference accessors, the lives clock entry points, screen metrics and search paths,
+// sounds and the numeric rules of the game. The helpers that build nodes (sprite sheets, sprites,
+// alerts, the video allowance's message box) are in CMUtilityGraphics.cpp.
 
 #include "shell/CMUtility.h"
 
@@ -256,7 +257,6 @@ void CMUtility::setSearchPathForiOS() {
     stage.setDesignResolution(choice.designWidth, choice.designHeight);
     services.get<engine::Files>().setSearchPaths(choice.paths);
 }
-
 
 std::string CMUtility::getFilePathForLevelData(const std::string& name) {
     auto& files = engine::Services::current().get<engine::Files>();

@@ -172,6 +172,7 @@ void LivesClock::accumulateStored() {
 
 void LivesClock::creditStored(const CreditRule& rule) {
     const LivesState before = load();
+    // Not even an absent time point is written when the rule does not run.
     if (rule.onlyBelowFullLives && before.lives > 9) return;
     LivesState after = before;
     credit(after, now(), rule);

@@ -4,6 +4,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/scene.hpp"
+#include "engine/services/audio.hpp"
 #include "shell/AppDelegate.h"
 #include "shell/CMHostBridge.h"
 #include "shell/CMUtility.h"
@@ -99,8 +100,14 @@ TEST_F(BridgeTest, SharedNodeRegistersItsHandlerOnce) {
     SharedNode* node = SharedNode::getInstance();
     EXPECT_EQ(SharedNode::getInstance(), node);
     EXPECT_EQ(CMHostBridge::shared().countInGroup("SharedNode"), 1u);
+    scene->addChild(node);
+    std::vector<std::string> lines;
+    engine::setLogSink([&](engine::LogLevel, const std::string& line) { lines.push_back(line); });
     context.bridge->callSelector("handlePushNotification", engine::Value::object().set("alert", "hi"));
     context.runFrames(2);
+    engine::setLogSink({});
+    EXPECT_TRUE(lines.empty()) << "routed to the node's handler, which does nothing: " << lines.front();
+    EXPECT_EQ(node->getParent(), scene);
 }
 
 // ---- The application object ---------------------------------------------------------------------
@@ -219,6 +226,28 @@ TEST_F(AppTest, ReturningRebuildsTheWelcomeScreenOrRaceLobbyOnly) {
         app.applicationWillEnterForeground();
         EXPECT_EQ(welcomeBuilt, welcome) << flag;
         EXPECT_EQ(lobbyBuilt, lobby) << flag;
+    }
+}
+
+TEST(AppMusic, StartsAtLaunchOnlyWhenExactlyOnAndResumesWhenNotOff) {
+    struct Case {
+        float setting;
+        bool playingAfterLaunch;
+        bool playingAfterReturn;
+    };
+    for (const Case& c : {Case{1.0f, true, true}, Case{0.0f, false, false}, Case{0.5f, false, false}}) {
+        ShellContext fresh;
+        fresh.files->setResourceRoot(TUMBLIX_ASSET_DIR);
+        auto& audio = fresh.services.provide(std::make_unique<engine::Audio>(*fresh.files, /*silent=*/true));
+        engine::TestHost quiet(*fresh.bridge);
+        AppDelegate launched({[] { return engine::Scene::create(); }, {}, {}});
+        CMUtility::setMusicValue(c.setting);
+        launched.applicationDidFinishLaunching();
+        EXPECT_EQ(audio.isMusicPlaying(), c.playingAfterLaunch) << c.setting;
+        launched.applicationDidEnterBackground();
+        EXPECT_FALSE(audio.isMusicPlaying()) << c.setting;
+        launched.applicationWillEnterForeground();
+        EXPECT_EQ(audio.isMusicPlaying(), c.playingAfterReturn) << c.setting;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/menu_item.hpp"
 #include "menus/CMCustomAlertView.h"
+#include "shell/SharedNode.h"
 #include "widget_world.hpp"
 
 namespace {
@@ -128,6 +129,35 @@ TEST_F(AlertTest, TheBackdropTakesTouchesAwayFromTheScreenBeneath) {
     tapOn(button(alertOn(screen), CMCustomAlertView::kFirstButtonTag));
     tapOn(beneath);
     EXPECT_EQ(pressed, 1) << "with the alert gone the screen takes touches again";
+}
+
+TEST_F(AlertTest, WithoutButtonArtNothingIsLeftBlockingTheScreen) {
+    ProbeScreen* screen = show(ProbeScreen::create());
+    int pressed = 0;
+    engine::MenuItemSprite* beneath = screen->createMenuItemSprite(
+        "GameOverButton.png", "GameOverButton.png", {100, 100}, 9, [&](engine::Ref*) { ++pressed; }, screen);
+    ASSERT_NE(beneath, nullptr);
+    CMUtility::removeSpriteSheet("commonGraphics");  // the button frame is gone
+    // Nothing but the push-notification node (which every alert adopts as it is built) may move.
+    const auto widgets = [&] {
+        std::size_t count = 0;
+        for (const engine::Node* child : screen->getChildren()) count += child != SharedNode::getInstance();
+        return count;
+    };
+    const std::size_t childrenBefore = widgets();
+
+    CMUtility::showCustomAlertWithTwoButton("Alert!", "Server is busy", screen);
+    CMUtility::showCustomAlertWithSingleButton("Alert!", "Try later", screen);
+    EXPECT_EQ(screen->addingMessageBox(screen, [](engine::Ref*) {}, "Alert!", "Try later"), nullptr);
+    context.runFrames(2);
+    EXPECT_GT(engine::strictProblemCount(), 0) << "the missing frame is reported";
+    engine::resetStrictProblems();
+
+    EXPECT_EQ(widgets(), childrenBefore);
+    EXPECT_EQ(alertOn(screen), nullptr);
+    EXPECT_EQ(screen->getChildByTag(CMLayer::kMessageBoxCatcherMenuTag), nullptr);
+    tapOn(beneath);
+    EXPECT_EQ(pressed, 1) << "no alert without a way out may eat the screen's touches";
 }
 
 TEST_F(AlertTest, TheSecondButtonNeedsMoreThanFourEntriesAndACaption) {
