@@ -7,8 +7,10 @@
 #include <httplib.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <regex>
 #include <thread>
 
@@ -181,10 +183,20 @@ bool Server::start(std::string* error) {
     // The library listens with a backlog of a handful of connections; a burst of clients beyond it
     // would wait for their SYN to be retried a second later. Listening again widens the queue.
     if (s.listeningSocket >= 0) ::listen(s.listeningSocket, SOMAXCONN);
-    s.listener = std::thread([&s] { s.http.listen_after_bind(); });
-    // stop() only reaches a server that has begun listening, so start() returns once it has.
-    for (int i = 0; i < 5000 && !s.http.is_running(); ++i)
+    auto listenerEnded = std::make_shared<std::atomic<bool>>(false);
+    s.listener = std::thread([&s, listenerEnded] {
+        s.http.listen_after_bind();
+        *listenerEnded = true;
+    });
+    // stop() only reaches a server that has begun listening, so start() returns once it has, or
+    // reports the failure when the listener gave up before it began.
+    for (int i = 0; i < 5000 && !s.http.is_running() && !*listenerEnded; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!s.http.is_running()) {
+        s.http.stop();
+        s.listener.join();
+        return fail("the listener on " + s.options.host + ":" + std::to_string(s.port) + " did not start");
+    }
     s.running = true;
     return true;
 }
