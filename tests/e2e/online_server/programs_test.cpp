@@ -1,20 +1,17 @@
 // The two programs end to end: tumblix-server started on a free port, and a headless tumblix run
 // pointed at it (and at a port where nothing listens), read back from its report.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <poll.h>
 #include <rapidjson/document.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <string>
 #include <vector>
 
 #include "../../unit/online_client/online_fixture.hpp"
+#include "child_process.hpp"
 #include "run_process.hpp"
 
 namespace online_e2e {
@@ -23,65 +20,27 @@ namespace {
 /// tumblix-server in a process of its own, on a free loopback port; stopped with SIGTERM.
 class ServerProcess {
 public:
-    explicit ServerProcess(const std::string& database) {
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(fds[1], STDOUT_FILENO);
-            ::close(fds[0]);
-            ::close(fds[1]);
-            const std::vector<std::string> args = {TUMBLIX_SERVER_APP,   "--listen", "127.0.0.1:0", "--db",
-                                                   "sqlite:" + database, "--quiet"};
-            std::vector<char*> argv;
-            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(TUMBLIX_SERVER_APP, argv.data());
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        out_ = fds[0];
-    }
-    ~ServerProcess() {
-        if (pid_ > 0 && !stopped_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (out_ >= 0) ::close(out_);
-    }
+    explicit ServerProcess(const std::string& database)
+        : process_(TUMBLIX_SERVER_APP, {"--listen", "127.0.0.1:0", "--db", "sqlite:" + database, "--quiet"}) {}
 
     /// The URL from the first line the server prints ("... listening on http://HOST:PORT, ..."),
     /// empty when none comes within ten seconds.
     std::string url() {
-        std::string text;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (text.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
-            pollfd p{out_, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0) continue;
-            char chunk[256];
-            const ssize_t n = ::read(out_, chunk, sizeof chunk);
-            if (n <= 0) break;
-            text.append(chunk, static_cast<std::size_t>(n));
-        }
+        const std::string text = process_.line(std::chrono::seconds(10));
         const auto at = text.find("http://");
         if (at == std::string::npos) return {};
-        const auto stop = text.find_first_of(", \n", at);
-        return text.substr(at, stop - at);
+        const auto stop = text.find_first_of(", ", at);
+        return text.substr(at, stop == std::string::npos ? std::string::npos : stop - at);
     }
 
-    /// Sends SIGTERM and returns the exit code (-1 when it does not exit normally).
+    /// Sends SIGTERM and returns the exit code (-1 when it does not exit normally within ten seconds).
     int stop() {
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        stopped_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        process_.signal(SIGTERM);
+        return process_.waitExit(std::chrono::seconds(10));
     }
 
 private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-    bool stopped_ = false;
+    testsupport::ChildProcess process_;
 };
 
 /// What a headless run's report says about the network check: how often the screens asked, and the

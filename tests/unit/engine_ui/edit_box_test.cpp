@@ -9,20 +9,14 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/menu.hpp"
 #include "engine/ui/message_box.hpp"
+#include "edit_box_recorder.hpp"
 #include "ui_world.hpp"
 
 namespace engine {
 namespace {
 
 using testing::UiWorld;
-
-struct Recorder : EditBoxDelegate {
-    std::vector<std::string> calls;
-    void editBoxEditingDidBegin(EditBox*) override { calls.push_back("begin"); }
-    void editBoxTextChanged(EditBox*, const std::string& text) override { calls.push_back("changed:" + text); }
-    void editBoxEditingDidEnd(EditBox* box) override { calls.push_back("end:" + box->getText()); }
-    void editBoxReturn(EditBox* box) override { calls.push_back("return:" + box->getText()); }
-};
+using Recorder = testing::EditBoxRecorder;
 
 class EditBoxTest : public ::testing::Test {
 protected:

@@ -13,22 +13,14 @@
 #include "engine/graphics/backend.hpp"
 #include "engine/ui/edit_box.hpp"
 #include "engine/ui/text_input.hpp"
+#include "edit_box_recorder.hpp"
 #include "ui_world.hpp"
 
 namespace engine {
 namespace {
 
 using testing::UiWorld;
-
-struct Recorder : EditBoxDelegate {
-    std::vector<std::string> calls;
-    void editBoxEditingDidBegin(EditBox*) override { calls.push_back("begin"); }
-    void editBoxTextChanged(EditBox*, const std::string& text) override {
-        calls.push_back("changed:" + text);
-    }
-    void editBoxEditingDidEnd(EditBox* box) override { calls.push_back("end:" + box->getText()); }
-    void editBoxReturn(EditBox* box) override { calls.push_back("return:" + box->getText()); }
-};
+using Recorder = testing::EditBoxRecorder;
 
 class WindowInputTest : public ::testing::Test {
 protected:
