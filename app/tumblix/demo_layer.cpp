@@ -4,6 +4,8 @@
 #include "engine/core/stage.hpp"
 #include "engine/core/touch.hpp"
 #include "engine/graphics/layer_color.hpp"
+#include "engine/graphics/sprite.hpp"
+#include "engine/ui/label.hpp"
 
 namespace harness {
 namespace {
@@ -59,6 +61,24 @@ void DemoLayer::buildScenery() {
         shape->runAction(engine::RepeatForever::create(engine::RotateBy::create(2.0f + static_cast<float>(i), 360.0f)));
         addChild(shape, 0);
     }
+    // A title and a rolling ball from the asset pack (the launch loads the fonts' search paths and
+    // the ball sheet); either is simply left out when the pack is not there.
+    if (auto* title = engine::Label::createWithBMFont("IskoolaFont.fnt", "Tumblix Vortan")) {
+        title->setPosition({size.width * 0.5f, size.height * 0.88f});
+        title->setName("title");
+        addChild(title, 1);
+    }
+    if (auto* ball = engine::Sprite::createWithSpriteFrameName("Ball3.png")) {
+        ball->setScale(size.height * 0.1f / ball->getContentSize().height);
+        ball->setPosition({size.width * 0.1f, size.height * 0.25f});
+        ball->setName("ball");
+        ball->runAction(engine::RepeatForever::create(engine::Sequence::create(
+            {engine::MoveBy::create(4.0f, {size.width * 0.8f, 0.0f}),
+             engine::MoveBy::create(4.0f, {-size.width * 0.8f, 0.0f})})));
+        ball->runAction(engine::RepeatForever::create(engine::RotateBy::create(1.0f, 180.0f)));
+        addChild(ball, 1);
+    }
+
     auto* cursor = box({255, 255, 255, 220}, size.height * 0.05f, size.height * 0.05f);
     cursor->setPosition({size.width * 0.5f, size.height * 0.75f});
     cursor->setName("cursor");

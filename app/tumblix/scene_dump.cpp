@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "engine/core/node.hpp"
+#include "engine/graphics/sprite.hpp"
+#include "engine/ui/label.hpp"
 
 namespace harness {
 namespace {
@@ -11,8 +13,12 @@ double rounded(float v) { return std::round(static_cast<double>(v) * 100.0) / 10
 
 // What a node shows beyond its geometry: a label's text, a sprite's frame.
 void describeContent(const engine::Node& node, engine::Value& out) {
-    (void)node;
-    (void)out;
+    if (const auto* label = dynamic_cast<const engine::Label*>(&node)) {
+        out.set("text", label->getString());
+    } else if (const auto* sprite = dynamic_cast<const engine::Sprite*>(&node)) {
+        const std::string frame = sprite->getSpriteFrameName();
+        if (!frame.empty()) out.set("frame", frame);
+    }
 }
 
 }  // namespace

@@ -59,6 +59,15 @@ TEST_F(HarnessRun, HeadlessRunWritesScreenshotDumpAndReport) {
     EXPECT_EQ(scene["type"].asString(), "Scene");
     EXPECT_TRUE(findNode(scene, [](const engine::Value& n) { return n["type"].asString() == "DemoLayer"; }));
     EXPECT_TRUE(findNode(scene, [](const engine::Value& n) { return n["name"].asString() == "cursor"; }));
+    // Labels show their text and sprites their frame.
+    const auto* title = findNode(scene, [](const engine::Value& n) { return n["name"].asString() == "title"; });
+    ASSERT_TRUE(title);
+    EXPECT_EQ((*title)["type"].asString(), "Label");
+    EXPECT_EQ((*title)["text"].asString(), "Tumblix Vortan");
+    const auto* ball = findNode(scene, [](const engine::Value& n) { return n["name"].asString() == "ball"; });
+    ASSERT_TRUE(ball);
+    EXPECT_EQ((*ball)["type"].asString(), "Sprite");
+    EXPECT_EQ((*ball)["frame"].asString(), "Ball3.png");
 
     const engine::Value report = readJson(dir.file("report.json"));
     EXPECT_EQ(report["frames"].asInt(), 120);
