@@ -9,7 +9,6 @@
 // on "Retry"; "Ignore" shows the single-play result without the server, or leaves a race for the
 // race lobby without sending it.
 
-#include <cstdint>
 #include <string>
 
 #include "engine/core/value.hpp"
@@ -22,11 +21,9 @@ namespace engine {
 class Sprite;
 }  // namespace engine
 
-/// Why the run ended, handed from the game layer to the game-over layer. Every end of a run passes
-/// kGameOverRunEnded (0); the layer stores it and nothing reads it.
-enum GameOverType : std::int32_t {
-    kGameOverRunEnded = 0,
-};
+/// Why the run ended, handed from the game layer; every end of a run passes 0. The layer stores it
+/// and nothing reads it. Defined with the game layer.
+enum GameOverType : int;
 
 class CMGameOverLayer : public CMLayer, public ServerDelegate {
 public:
@@ -83,7 +80,7 @@ private:
     std::string noConnectionMessage() const;
 
     CMGameLayer* gameLayer_ = nullptr;
-    GameOverType type_ = kGameOverRunEnded;
+    GameOverType type_{};
     engine::Sprite* box_ = nullptr;
     std::string title_ = "Game Over";
     std::string firstCaption_ = "Play Again";

@@ -7,7 +7,6 @@
 // Quitting a race asks first ("Are you sure you want to quit this race?"); "Yes" cancels the game
 // on the server (request 23) and returns to the race lobby, whatever the answer.
 
-#include <cstdint>
 #include <string>
 
 #include "menus/CMLayer.h"
@@ -20,11 +19,9 @@ class Label;
 class Sprite;
 }  // namespace engine
 
-/// What a CMPauseLayer shows.
-enum PausedPopUpType : std::int32_t {
-    kBallUnlockedPopUp = 0,
-    kPauseMenu = 1,
-};
+/// What a CMPauseLayer shows (0 the "Ball Unlocked" pop-up, 1 the pause menu); defined with the
+/// game layer.
+enum PausedPopUpType : int;
 
 class CMPauseLayer : public CMLayer, public ServerDelegate {
 public:
@@ -72,7 +69,7 @@ private:
     void leaveRunForMenus();
 
     CMGameLayer* gameLayer_ = nullptr;
-    PausedPopUpType type_ = kPauseMenu;
+    PausedPopUpType type_{};
     int countdown_ = 3;
     engine::Sprite* box_ = nullptr;
 };
