@@ -24,6 +24,7 @@
 #include "scene_dump.hpp"
 #include "server/server.h"
 #include "online/ServerListener.h"
+#include "races/CMRaceScreen.h"
 #include "shell/AppDelegate.h"
 #include "shell/CMUtility.h"
 
@@ -227,6 +228,7 @@ void Harness::startHostAndGame() {
 
     AppDelegate::Screens screens;
     screens.first = context_->firstScene;
+    screens.raceLobby = CMRaceScreen::createScene;
     context_->app = std::make_unique<AppDelegate>(std::move(screens));
     context_->app->applicationDidFinishLaunching();
 }
