@@ -102,6 +102,13 @@ void CMLevelSelectionScreen::onEnter() {
     background_ = addBackground(numbered("gameBackground_%d.jpeg", 1),
                                 {visible.width / 2, visible.height / 2}, this, kBackgroundTag, -1);
     if (background_ == nullptr) return;
+    // The play tab and the loading bar lie on the background but above the carousel, which would
+    // otherwise take their touches: a node over the background's area, in front of the box.
+    front_ = engine::Node::create();
+    front_->setContentSize(background_->getContentSize());
+    front_->setAnchorPoint({0.5f, 0.5f});
+    front_->setPosition(background_->getPosition());
+    addChild(front_, 10);
     buildBox();
     buildBaseTab();
     schedule([this](float dt) { checkSelection(dt); }, kCheckKey);
@@ -184,7 +191,7 @@ void CMLevelSelectionScreen::buildBaseTab() {
     auto callback = [this](engine::Ref* sender) { menuCallBack(sender); };
     engine::MenuItemSprite* play =
         createMenuItemSprite("LevelTextBase.png", "LevelTextBase.png",
-                             {bg.width / 2, playTabHeight() * bg.height}, kPlayTag, callback, background_);
+                             {bg.width / 2, playTabHeight() * bg.height}, kPlayTag, callback, front_);
     if (play == nullptr) return;
     const engine::Size size = play->getContentSize();
     createLabelWithBMFont("Play", {size.width / 2, size.height / 2}, kPlayCaptionTag, play, 0.45f,
@@ -201,24 +208,26 @@ void CMLevelSelectionScreen::checkSelection(float) {
         engine::Sprite* carouselEntry = entry(ball);
         if (cell == nullptr || large == nullptr) continue;
         const float x = cell->convertToWorldSpace({0, 0}).x + 0.25f * carouselEntry->getContentSize().width;
-        if (isInSelectionWindow(x, visible.width, CMUtility::isPad)) {
+        const bool centred = isInSelectionWindow(x, visible.width, CMUtility::isPad);
+        if (centred && !selecting_) {
+            large->runAction(engine::RepeatForever::create(engine::RotateBy::create(5.0f, 360.0f)));
+            selecting_ = true;
+            selected_ = large->getTag() - kLargeBallTagBase;
+            changeBackground();
+        }
+        // Two narrow cells can share the window; the large ball is the selection's alone.
+        if (centred && ball == selected_) {
             large->setVisible(true);
             carouselEntry->setVisible(false);
             if (large->getScale() < 1.0f) large->setScale(large->getScale() + 0.05f);
-            if (!selecting_) {
-                large->runAction(engine::RepeatForever::create(engine::RotateBy::create(5.0f, 360.0f)));
-                selecting_ = true;
-                selected_ = large->getTag() - kLargeBallTagBase;
-                changeBackground();
-            }
-        } else {
-            large->stopAllActions();
-            large->setVisible(false);
-            carouselEntry->setVisible(true);
-            if (large->getScale() > kLargeBallSmallest) large->setScale(large->getScale() - 0.1f);
-            // The selection is over once its ball has left the window: the next one to come in takes it.
-            if (ball == selected_) selecting_ = false;
+            continue;
         }
+        large->stopAllActions();
+        large->setVisible(false);
+        carouselEntry->setVisible(true);
+        if (large->getScale() > kLargeBallSmallest) large->setScale(large->getScale() - 0.1f);
+        // The selection is over once its ball has left the window: the next one to come in takes it.
+        if (ball == selected_) selecting_ = false;
     }
 }
 
@@ -231,8 +240,8 @@ void CMLevelSelectionScreen::changeBackground() {
     const std::string image =
         locked ? "LockedBackground.jpeg" : numbered("gameBackground_%d.jpeg", selected_);
     if (locked && mode_ == 1) showUnlockRequirement();
-    background_->removeChildByTag(kPlayTag);
-    background_->removeChildByTag(kPlayReplacementTag);
+    front_->removeChildByTag(kPlayTag);
+    front_->removeChildByTag(kPlayReplacementTag);
     buildBaseTab();
     if (engine::Texture* texture = engine::TextureCache::current().addImage(image))
         background_->setTexture(texture);
@@ -281,7 +290,7 @@ void CMLevelSelectionScreen::menuCallBack(engine::Ref* sender) {
 void CMLevelSelectionScreen::startLoading() {
     const engine::Size bg = background_->getContentSize();
     engine::Sprite* base = addBackgroundWithSpriteFrame(
-        "Bar0.png", {bg.width / 2, loadingBarHeight() * bg.height}, background_, kLoadingBaseTag, 10);
+        "Bar0.png", {bg.width / 2, loadingBarHeight() * bg.height}, front_, kLoadingBaseTag, 10);
     if (base != nullptr) {
         loadingBar_ =
             engine::ProgressTimer::create(engine::Sprite::createWithSpriteFrameName("progressBar2.png"));
@@ -326,6 +335,7 @@ void CMLevelSelectionScreen::onExit() {
     table_ = nullptr;
     box_ = nullptr;
     background_ = nullptr;
+    front_ = nullptr;
     loadingBar_ = nullptr;
     largeBalls_.clear();
     entries_.clear();

@@ -101,6 +101,7 @@ private:
     int loaded_ = 0;
     engine::Sprite* background_ = nullptr;  // children of the tree below this screen
     engine::Sprite* box_ = nullptr;
+    engine::Node* front_ = nullptr;
     engine::TableView* table_ = nullptr;
     engine::ProgressTimer* loadingBar_ = nullptr;
     std::vector<engine::RefPtr<engine::Sprite>> entryRefs_;  // the carousel entries, moved between cells
