@@ -119,7 +119,9 @@ TEST(HarnessOptions, ServerUrlsAreHttpWithAHostAndAnOptionalPortAndPath) {
     for (const auto& [url, accepted] : cases) {
         std::string why;
         EXPECT_EQ(harness::isServerUrl(url, &why), accepted) << url << ": " << why;
-        if (!accepted) EXPECT_FALSE(why.empty()) << url;
+        if (!accepted) {
+            EXPECT_FALSE(why.empty()) << url;
+        }
     }
 }
 
