@@ -11,11 +11,11 @@
 
 namespace engine {
 
-const BlendFunc BlendFunc::ALPHA_NON_PREMULTIPLIED{770, 771};
-const BlendFunc BlendFunc::ALPHA_PREMULTIPLIED{1, 771};
-const BlendFunc BlendFunc::ADDITIVE{770, 1};
+const BlendFunc BlendFunc::ALPHA_NON_PREMULTIPLIED{BlendFactor::kSrcAlpha, BlendFactor::kOneMinusSrcAlpha};
+const BlendFunc BlendFunc::ALPHA_PREMULTIPLIED{BlendFactor::kOne, BlendFactor::kOneMinusSrcAlpha};
+const BlendFunc BlendFunc::ADDITIVE{BlendFactor::kSrcAlpha, BlendFactor::kOne};
 const BlendFunc BlendFunc::DISABLE{1, 0};
-const BlendFunc BlendFunc::MULTIPLY{774, 0};
+const BlendFunc BlendFunc::MULTIPLY{BlendFactor::kDstColor, BlendFactor::kZero};
 
 Texture::Texture(Image image, std::string key) : image_(std::move(image)), key_(std::move(key)) {}
 
