@@ -29,6 +29,7 @@ public:
 private:
     struct Context;
 
+    void routeLog();
     bool checkInputs(std::string* error);
     bool buildEngine(std::string* error);
     bool startServer(std::string* error);

@@ -1,11 +1,10 @@
 #include "input_script.hpp"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "engine/core/value.hpp"
+#include "engine/services/files.hpp"
 
 namespace harness {
 namespace {
@@ -143,15 +142,10 @@ std::optional<std::vector<ScriptEvent>> parseInputScript(const std::string& text
 }
 
 std::optional<std::vector<ScriptEvent>> loadInputScript(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = "cannot read " + path;
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
+    const auto text = engine::Files::readBoundedText(path, kMaxScriptBytes, error);
+    if (!text) return std::nullopt;
     std::string why;
-    auto events = parseInputScript(text.str(), &why);
+    auto events = parseInputScript(*text, &why);
     if (!events) *error = path + ": " + why;
     return events;
 }

@@ -96,6 +96,35 @@ TEST(HarnessOptions, RejectsBadFlagsWithOneLine) {
     }
 }
 
+TEST(HarnessOptions, ServerUrlsAreHttpWithAHostAndAnOptionalPortAndPath) {
+    const std::vector<std::pair<const char*, bool>> cases = {
+        {"http://127.0.0.1:8080", true},
+        {"https://games.example.org/api/", true},
+        {"http://[::1]:9000", true},
+        {"http://localhost", true},
+        {"http://", false},
+        {"http://:80", false},
+        {"http://host:", false},
+        {"http://host:0", false},
+        {"http://host:65536", false},
+        {"http://host:8o", false},
+        {"http://user@host", false},
+        {"http://ho st", false},
+        {"http://host/a?b", false},
+        {"http://host/#top", false},
+        {"http://[::1", false},
+        {"http://ho_st", false},
+        {"HTTP://host", false},
+    };
+    for (const auto& [url, accepted] : cases) {
+        std::string why;
+        EXPECT_EQ(harness::isServerUrl(url, &why), accepted) << url << ": " << why;
+        if (!accepted) {
+            EXPECT_FALSE(why.empty()) << url;
+        }
+    }
+}
+
 TEST(InputScript, ReadsTouchesAndApplicationEventsSortedByFrame) {
     std::string error;
     const auto events = harness::parseInputScript(R"([
