@@ -39,7 +39,7 @@ protected:
 };
 
 TEST_F(HarnessRun, HeadlessRunWritesScreenshotDumpAndReport) {
-    const auto result = tumblix({"--frames", "120", "--screenshot", "60:" + dir.file("out.png"), "--dump",
+    const auto result = tumblix({"--scene", "demo", "--frames", "120", "--screenshot", "60:" + dir.file("out.png"), "--dump",
                                  "60:" + dir.file("scene.json"), "--report", dir.file("report.json")});
     ASSERT_EQ(result.exitCode, 0) << result.err;
 
@@ -86,7 +86,8 @@ TEST_F(HarnessRun, ScriptedTouchesReachTheScene) {
     std::ofstream(input) << R"([{"frame": 10, "type": "began", "id": 0, "x": 200, "y": 100},
                                {"frame": 12, "type": "moved", "id": 0, "x": 300, "y": 140},
                                {"frame": 14, "type": "ended", "id": 0, "x": 300, "y": 140}])";
-    const auto result = tumblix({"--frames", "20", "--input", input, "--dump", "20:" + dir.file("scene.json")});
+    const auto result =
+        tumblix({"--scene", "demo", "--frames", "20", "--input", input, "--dump", "20:" + dir.file("scene.json")});
     ASSERT_EQ(result.exitCode, 0) << result.err;
 
     const engine::Value scene = readJson(dir.file("scene.json"));
