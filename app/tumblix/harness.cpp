@@ -7,6 +7,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "autoplayer.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/core.hpp"
 #include "engine/core/journal.hpp"
@@ -22,6 +23,7 @@
 #include "engine/services/http_client.hpp"
 #include "engine/services/preferences.hpp"
 #include "engine/ui/text_input.hpp"
+#include "game_report.hpp"
 #include "host/desktop_host.hpp"
 #include "host/host_script.hpp"
 #include "menus/CMLoadingScreen.h"
@@ -142,6 +144,7 @@ struct Harness::Context {
     std::unique_ptr<server::Server> embeddedServer;
     std::string serverUrl;
     host::HostScript hostScript;
+    std::unique_ptr<Autoplayer> autoplayer;
     SceneMaker firstScene;
     engine::Services services;
     std::unique_ptr<engine::Backend> backend;
@@ -187,6 +190,10 @@ int Harness::run() {
         journal.setFrame(frame);
         if (!backend.pollEvents()) break;
         applyScriptEvents(frame);
+        if (context_->autoplayer) {
+            context_->autoplayer->beforeFrame(stage.getRunningScene(),
+                                              context_->services.get<engine::TouchDispatcher>());
+        }
         stage.runFrame();
         afterFrame(frame);
         backend.paceFrame();
@@ -268,8 +275,26 @@ bool Harness::buildEngine(std::string* error) {
                                    : "cannot open a window here (try --headless)";
         return false;
     }
-    context_->backend->attach(services.get<engine::Stage>());
+    auto& stage = services.get<engine::Stage>();
+    context_->backend->attach(stage);
+    if (options_.headless && !options_.renderAll) drawOnlyCapturedFrames(stage);
+    if (options_.autoplay) context_->autoplayer = std::make_unique<Autoplayer>(options_.seed.value_or(0));
     return true;
+}
+
+// Headless, a frame costs physics and logic only: the scene is rastered just for the frames a
+// screenshot asks for (--render all rasters every frame, for rendering benchmarks).
+void Harness::drawOnlyCapturedFrames(engine::Stage& stage) {
+    engine::Backend* backend = context_->backend.get();
+    stage.setDrawHook([this, backend, &stage](engine::Scene& scene) {
+        const std::uint64_t frame = stage.getFrameCount();
+        for (const auto& shot : options_.screenshots) {
+            if (shot.frame == frame) {
+                backend->presentScene(scene);
+                return;
+            }
+        }
+    });
 }
 
 bool Harness::startServer(std::string* error) {
@@ -333,6 +358,9 @@ void Harness::installReportSections() {
         return name.empty() ? engine::Value() : engine::Value(name);
     });
     journal.setSection("prefs", [&services] { return prefsSection(services.get<engine::Preferences>()); });
+    journal.setSection("game", [&services] {
+        return gameSection(runningGameLayer(services.get<engine::Stage>().getRunningScene()));
+    });
     journal.setSection("log", [log = &context_->log] {
         std::lock_guard lock(log->mutex);
         engine::Value section = engine::Value::array();

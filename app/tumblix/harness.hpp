@@ -11,6 +11,10 @@
 #include "harness_options.hpp"
 #include "input_script.hpp"
 
+namespace engine {
+class Stage;
+}
+
 namespace harness {
 
 class Harness {
@@ -32,6 +36,7 @@ private:
     void routeLog();
     bool checkInputs(std::string* error);
     bool buildEngine(std::string* error);
+    void drawOnlyCapturedFrames(engine::Stage& stage);
     bool startServer(std::string* error);
     void startHostAndGame();
     void installReportSections();

@@ -159,6 +159,9 @@ public:
     /// Host message "setChartBoostVariable" with {"shouldDisplayChartboost": value}.
     void setCharboostVariable(const std::string& value);
 
+    /// Reports a marked ramp the tick is removing (the run's "ramp" events).
+    void rampRetired(CMRampAndDeflectors* ramp);
+
     /// Keeps a point array made for this run until the layer goes.
     PointArray* keepPointArray(PointArray* array);
 
