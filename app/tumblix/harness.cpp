@@ -18,14 +18,19 @@
 #include "engine/services/host_bridge.hpp"
 #include "engine/services/http_client.hpp"
 #include "engine/services/preferences.hpp"
+#include "engine/ui/text_input.hpp"
 #include "host/desktop_host.hpp"
 #include "host/host_script.hpp"
+#include "menus/CMLoadingScreen.h"
+#include "menus/CMScreenLinks.h"
+#include "menus/CMWelcomeScreen.h"
+#include "online/ServerListener.h"
 #include "scene_catalog.hpp"
 #include "scene_dump.hpp"
 #include "server/server.h"
-#include "online/ServerListener.h"
 #include "shell/AppDelegate.h"
 #include "shell/CMUtility.h"
+#include "tap_target.hpp"
 
 namespace harness {
 namespace {
@@ -70,10 +75,18 @@ engine::Value prefsSection(const engine::Preferences& prefs) {
 void seedPreferences(engine::Preferences& prefs, const std::vector<PrefSeed>& seeds) {
     for (const auto& seed : seeds) {
         switch (seed.type) {
-            case PrefSeed::Type::boolean: prefs.setBool(seed.key, seed.boolValue); break;
-            case PrefSeed::Type::integer: prefs.setInt(seed.key, static_cast<int>(seed.intValue)); break;
-            case PrefSeed::Type::real: prefs.setFloat(seed.key, static_cast<float>(seed.realValue)); break;
-            case PrefSeed::Type::string: prefs.setString(seed.key, seed.stringValue); break;
+            case PrefSeed::Type::boolean:
+                prefs.setBool(seed.key, seed.boolValue);
+                break;
+            case PrefSeed::Type::integer:
+                prefs.setInt(seed.key, static_cast<int>(seed.intValue));
+                break;
+            case PrefSeed::Type::real:
+                prefs.setFloat(seed.key, static_cast<float>(seed.realValue));
+                break;
+            case PrefSeed::Type::string:
+                prefs.setString(seed.key, seed.stringValue);
+                break;
         }
     }
 }
@@ -93,6 +106,7 @@ struct Harness::Context {
     std::unique_ptr<AppDelegate> app;
     const engine::Scene* lastScene = nullptr;
     bool captureFailed = false;
+    bool tapFailed = false;
 
     // The scene graph goes while the renderer and every service it may touch still exist.
     ~Context() {
@@ -167,7 +181,8 @@ bool Harness::buildEngine(std::string* error) {
 
     auto& files = services.provide(std::make_unique<engine::Files>());
     files.setResourceRoot(assetDirectory());
-    const std::string dataDir = options_.dataDir.empty() ? engine::Files::defaultWritableDir() : options_.dataDir;
+    const std::string dataDir =
+        options_.dataDir.empty() ? engine::Files::defaultWritableDir() : options_.dataDir;
     if (!files.setWritableDir(dataDir)) {
         *error = "cannot create the data directory " + dataDir;
         return false;
@@ -179,9 +194,9 @@ bool Harness::buildEngine(std::string* error) {
     services.provide(std::make_unique<engine::HttpClient>(services.mainQueue()));
     services.provide(std::make_unique<engine::HostBridge>(services.mainQueue()));
 
-    context_->backend = options_.headless
-                            ? engine::Backend::createHeadless(options_.width, options_.height)
-                            : engine::Backend::createWindow(options_.width, options_.height, "Tumblix Vortan");
+    context_->backend =
+        options_.headless ? engine::Backend::createHeadless(options_.width, options_.height)
+                          : engine::Backend::createWindow(options_.width, options_.height, "Tumblix Vortan");
     if (!context_->backend) {
         *error = options_.headless ? "cannot create the headless renderer"
                                    : "cannot open a window here (try --headless)";
@@ -197,7 +212,8 @@ bool Harness::startServer(std::string* error) {
         return true;
     }
     server::ServerOptions serverOptions;
-    serverOptions.database = "sqlite:" + context_->services.get<engine::Files>().writableDir() + "server.sqlite";
+    serverOptions.database =
+        "sqlite:" + context_->services.get<engine::Files>().writableDir() + "server.sqlite";
     serverOptions.threads = 2;
     if (options_.seed) serverOptions.seed = *options_.seed + 1;  // the server's own choices, reproducible too
     context_->embeddedServer = std::make_unique<server::Server>(serverOptions);
@@ -227,6 +243,8 @@ void Harness::startHostAndGame() {
 
     AppDelegate::Screens screens;
     screens.first = context_->firstScene;
+    screens.welcome = CMWelcomeScreen::createScene;
+    screens.raceLobby = CMScreenLinks::raceLobbyScene;
     context_->app = std::make_unique<AppDelegate>(std::move(screens));
     context_->app->applicationDidFinishLaunching();
 }
@@ -257,15 +275,68 @@ void Harness::applyScriptEvents(std::uint64_t frame) {
         const engine::Vec2 at =
             stage.convertScreenToWorld({static_cast<float>(event.x), static_cast<float>(event.y)});
         switch (event.type) {
-            case ScriptEvent::Type::began: touches.touchBegan(event.id, at); break;
-            case ScriptEvent::Type::moved: touches.touchMoved(event.id, at); break;
-            case ScriptEvent::Type::ended: touches.touchEnded(event.id, at); break;
-            case ScriptEvent::Type::cancelled: touches.touchCancelled(event.id, at); break;
-            case ScriptEvent::Type::background: context_->app->applicationDidEnterBackground(); break;
-            case ScriptEvent::Type::foreground: context_->app->applicationWillEnterForeground(); break;
-            case ScriptEvent::Type::clock: services.get<engine::Clock>().advance(event.seconds); break;
+            case ScriptEvent::Type::began:
+                touches.touchBegan(event.id, at);
+                break;
+            case ScriptEvent::Type::moved:
+                touches.touchMoved(event.id, at);
+                break;
+            case ScriptEvent::Type::ended:
+                touches.touchEnded(event.id, at);
+                break;
+            case ScriptEvent::Type::cancelled:
+                touches.touchCancelled(event.id, at);
+                break;
+            case ScriptEvent::Type::background:
+                context_->app->applicationDidEnterBackground();
+                break;
+            case ScriptEvent::Type::foreground:
+                context_->app->applicationWillEnterForeground();
+                break;
+            case ScriptEvent::Type::clock:
+                services.get<engine::Clock>().advance(event.seconds);
+                break;
+            case ScriptEvent::Type::tap:
+                tap(event);
+                break;
+            case ScriptEvent::Type::text:
+                engine::TextInput::current().insertText(event.text);
+                break;
+            case ScriptEvent::Type::key:
+                if (event.key == ScriptEvent::Key::enter) engine::TextInput::current().returnKey();
+                if (event.key == ScriptEvent::Key::backspace) engine::TextInput::current().deleteBackward();
+                break;
         }
     }
+}
+
+// A tap is resolved when it runs, on the scene showing then; the report says where it touched.
+void Harness::tap(const ScriptEvent& event) {
+    auto& services = context_->services;
+    auto& stage = services.get<engine::Stage>();
+    auto& journal = services.get<engine::Journal>();
+    engine::Node* target =
+        findTapTarget(stage.getRunningScene(), event.tag, event.under, stage.getVisibleSize());
+    if (target == nullptr) {
+        std::string path;
+        for (int tag : event.under) path += std::to_string(tag) + " ";
+        const std::string why =
+            "no visible node has the tag " + std::to_string(event.tag) +
+            (path.empty() ? std::string() : " under the tags " + path.substr(0, path.size() - 1));
+        std::fprintf(stderr, "tumblix: tap at frame %llu: %s\n", static_cast<unsigned long long>(event.frame),
+                     why.c_str());
+        journal.record("tap", {{"tag", event.tag}, {"error", why}});
+        context_->tapFailed = true;
+        return;
+    }
+    const engine::Vec2 world = nodeCentre(*target);
+    const engine::Vec2 screen = stage.convertWorldToScreen(world);
+    journal.record(
+        "tap",
+        {{"tag", event.tag}, {"x", static_cast<double>(screen.x)}, {"y", static_cast<double>(screen.y)}});
+    auto& touches = services.get<engine::TouchDispatcher>();
+    touches.touchBegan(event.id, world);
+    touches.touchEnded(event.id, world);
 }
 
 void Harness::afterFrame(std::uint64_t frame) {
@@ -290,7 +361,7 @@ void Harness::afterFrame(std::uint64_t frame) {
 }
 
 bool Harness::finish() {
-    bool ok = !context_->captureFailed;
+    bool ok = !context_->captureFailed && !context_->tapFailed;
     // In strict mode a missing or malformed asset fails the run, so a misspelt name cannot pass.
     if (engine::isStrict() && engine::strictProblemCount() > 0) {
         std::fprintf(stderr, "tumblix: strict mode: %d asset problem(s), the last: %s\n",

@@ -23,7 +23,7 @@ public:
     /// Runs to the end and returns the process exit status: 0 on success, 2 when a flag names an
     /// unknown screen or an unreadable or malformed file (one line on standard error, nothing
     /// written), 1 when the run itself fails (a window that cannot open, a server that cannot
-    /// start, a capture or report that cannot be written).
+    /// start, a capture or report that cannot be written, a scripted tap that found no node).
     int run();
 
 private:
@@ -35,6 +35,7 @@ private:
     void startHostAndGame();
     void installReportSections();
     void applyScriptEvents(std::uint64_t frame);
+    void tap(const ScriptEvent& event);
     void afterFrame(std::uint64_t frame);
     bool finish();
 
