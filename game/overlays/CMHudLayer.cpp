@@ -12,7 +12,6 @@
 #include "engine/graphics/sprite.hpp"
 #include "engine/graphics/sprite_frame.hpp"
 #include "engine/services/audio.hpp"
-#include "engine/services/files.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/menu.hpp"
 #include "engine/ui/menu_item.hpp"
@@ -237,8 +236,7 @@ std::string CMHudLayer::formatRaceClock(int seconds) {
 
 void CMHudLayer::getUnlockDistanceForNextBall() {
     if (gameLayer_ == nullptr) return;
-    auto& files = engine::Services::current().get<engine::Files>();
-    const std::string path = CMUtility::getFilePathForLevelData(files.writableDir() + kUnlockTable);
+    const std::string path = CMUtility::getFilePathForLevelData(kUnlockTable);
     const auto table = engine::loadPlistFile(path);
     if (!table) return;
     const engine::PlistValue& levels = (*table)["LevelsDict"];

@@ -6,6 +6,8 @@
 #include "engine/core/stage.hpp"
 #include "engine/services/audio.hpp"
 #include "gameplay/CMGameLayer.h"
+#include "menus/CMWelcomeScreen.h"
+#include "races/CMRaceScreen.h"
 #include "shell/CMUtility.h"
 
 namespace {
