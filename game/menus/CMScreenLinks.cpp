@@ -4,6 +4,7 @@
 #include "engine/core/scene.hpp"
 #include "engine/core/services.hpp"
 #include "engine/core/stage.hpp"
+#include "gameplay/CMGameLayer.h"
 
 namespace {
 
@@ -17,10 +18,7 @@ engine::Scene* notBuiltYet(const char* screen) {
 namespace CMScreenLinks {
 
 // The run's layer is built by its own static scene-creation function with the ball index.
-engine::Scene* gameScene(int ball) {
-    (void)ball;
-    return notBuiltYet("game layer");
-}
+engine::Scene* gameScene(int ball) { return CMGameLayer::createScene(ball); }
 
 // The race screens belong to the races; their scene-creation functions go here.
 engine::Scene* raceLobbyScene() {
