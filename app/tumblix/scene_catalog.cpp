@@ -84,8 +84,6 @@ SceneMaker ballSelection(const std::string& arg, std::string* error) {
 const std::map<std::string, Entry>& catalog() {
     static const std::map<std::string, Entry> entries = {
         {"demo", plain(DemoLayer::createScene)},
-        {"game", {singlePlay}},
-        {"race", {raceRun}},
         {"loading", plain(CMLoadingScreen::createScene)},
         {"welcome", plain(CMWelcomeScreen::createScene)},
         {"login", plain(CMLoginScreen::createScene)},
@@ -93,6 +91,8 @@ const std::map<std::string, Entry>& catalog() {
         {"settings", plain(CMSettingScreen::createScene)},
         {"help", plain(CMHelpScreen::createScene)},
         {"shop", plain(CMShopScreen::createScene)},
+        {"game", {singlePlay}},
+        {"race", {raceRun}},
     };
     return entries;
 }

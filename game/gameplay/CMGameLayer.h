@@ -212,6 +212,8 @@ public:
     bool startScreenShown = false;
     bool windReady = true;
     bool ballDisabled = false;
+    /// The single-play run has lost its ball: a later death costs no life and ends nothing.
+    bool ballLost = false;
     bool shieldPackPresent = false;
     float rampPush = 0;
     int extraSpawnDelay = 0;
