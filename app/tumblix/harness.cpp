@@ -7,6 +7,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "autoplayer.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/core.hpp"
 #include "engine/core/journal.hpp"
@@ -21,14 +22,20 @@
 #include "engine/services/host_bridge.hpp"
 #include "engine/services/http_client.hpp"
 #include "engine/services/preferences.hpp"
+#include "engine/ui/text_input.hpp"
+#include "game_report.hpp"
 #include "host/desktop_host.hpp"
 #include "host/host_script.hpp"
+#include "menus/CMLoadingScreen.h"
+#include "menus/CMScreenLinks.h"
+#include "menus/CMWelcomeScreen.h"
 #include "online/ServerListener.h"
 #include "scene_catalog.hpp"
 #include "scene_dump.hpp"
 #include "server/server.h"
 #include "shell/AppDelegate.h"
 #include "shell/CMUtility.h"
+#include "tap_target.hpp"
 
 namespace harness {
 namespace {
@@ -137,6 +144,7 @@ struct Harness::Context {
     std::unique_ptr<server::Server> embeddedServer;
     std::string serverUrl;
     host::HostScript hostScript;
+    std::unique_ptr<Autoplayer> autoplayer;
     SceneMaker firstScene;
     engine::Services services;
     std::unique_ptr<engine::Backend> backend;
@@ -144,6 +152,7 @@ struct Harness::Context {
     std::unique_ptr<AppDelegate> app;
     const engine::Scene* lastScene = nullptr;
     bool captureFailed = false;
+    bool tapFailed = false;
 
     // The scene graph goes while the renderer and every service it may touch still exist.
     ~Context() {
@@ -181,6 +190,10 @@ int Harness::run() {
         journal.setFrame(frame);
         if (!backend.pollEvents()) break;
         applyScriptEvents(frame);
+        if (context_->autoplayer) {
+            context_->autoplayer->beforeFrame(stage.getRunningScene(),
+                                              context_->services.get<engine::TouchDispatcher>());
+        }
         stage.runFrame();
         afterFrame(frame);
         backend.paceFrame();
@@ -262,8 +275,26 @@ bool Harness::buildEngine(std::string* error) {
                                    : "cannot open a window here (try --headless)";
         return false;
     }
-    context_->backend->attach(services.get<engine::Stage>());
+    auto& stage = services.get<engine::Stage>();
+    context_->backend->attach(stage);
+    if (options_.headless && !options_.renderAll) drawOnlyCapturedFrames(stage);
+    if (options_.autoplay) context_->autoplayer = std::make_unique<Autoplayer>(options_.seed.value_or(0));
     return true;
+}
+
+// Headless, a frame costs physics and logic only: the scene is rastered just for the frames a
+// screenshot asks for (--render all rasters every frame, for rendering benchmarks).
+void Harness::drawOnlyCapturedFrames(engine::Stage& stage) {
+    engine::Backend* backend = context_->backend.get();
+    stage.setDrawHook([this, backend, &stage](engine::Scene& scene) {
+        const std::uint64_t frame = stage.getFrameCount();
+        for (const auto& shot : options_.screenshots) {
+            if (shot.frame == frame) {
+                backend->presentScene(scene);
+                return;
+            }
+        }
+    });
 }
 
 bool Harness::startServer(std::string* error) {
@@ -313,6 +344,9 @@ void Harness::startHostAndGame() {
 
     AppDelegate::Screens screens;
     screens.first = context_->firstScene;
+    screens.welcome = CMWelcomeScreen::createScene;
+    screens.raceLobby = CMScreenLinks::raceLobbyScene;
+    CMScreenLinks::connectRaceScreens();
     context_->app = std::make_unique<AppDelegate>(std::move(screens));
     context_->app->applicationDidFinishLaunching();
 }
@@ -325,6 +359,9 @@ void Harness::installReportSections() {
         return name.empty() ? engine::Value() : engine::Value(name);
     });
     journal.setSection("prefs", [&services] { return prefsSection(services.get<engine::Preferences>()); });
+    journal.setSection("game", [&services] {
+        return gameSection(runningGameLayer(services.get<engine::Stage>().getRunningScene()));
+    });
     journal.setSection("log", [log = &context_->log] {
         std::lock_guard lock(log->mutex);
         engine::Value section = engine::Value::array();
@@ -371,8 +408,47 @@ void Harness::applyScriptEvents(std::uint64_t frame) {
             case ScriptEvent::Type::clock:
                 services.get<engine::Clock>().advance(event.seconds);
                 break;
+            case ScriptEvent::Type::tap:
+                tap(event);
+                break;
+            case ScriptEvent::Type::text:
+                engine::TextInput::current().insertText(event.text);
+                break;
+            case ScriptEvent::Type::key:
+                if (event.key == ScriptEvent::Key::enter) engine::TextInput::current().returnKey();
+                if (event.key == ScriptEvent::Key::backspace) engine::TextInput::current().deleteBackward();
+                break;
         }
     }
+}
+
+// A tap is resolved when it runs, on the scene showing then; the report says where it touched.
+void Harness::tap(const ScriptEvent& event) {
+    auto& services = context_->services;
+    auto& stage = services.get<engine::Stage>();
+    auto& journal = services.get<engine::Journal>();
+    engine::Node* target =
+        findTapTarget(stage.getRunningScene(), event.tag, event.under, stage.getVisibleSize());
+    if (target == nullptr) {
+        std::string path;
+        for (int tag : event.under) path += std::to_string(tag) + " ";
+        const std::string why =
+            "no visible node has the tag " + std::to_string(event.tag) +
+            (path.empty() ? std::string() : " under the tags " + path.substr(0, path.size() - 1));
+        std::fprintf(stderr, "tumblix: tap at frame %llu: %s\n", static_cast<unsigned long long>(event.frame),
+                     why.c_str());
+        journal.record("tap", {{"tag", event.tag}, {"error", why}});
+        context_->tapFailed = true;
+        return;
+    }
+    const engine::Vec2 world = nodeCentre(*target);
+    const engine::Vec2 screen = stage.convertWorldToScreen(world);
+    journal.record(
+        "tap",
+        {{"tag", event.tag}, {"x", static_cast<double>(screen.x)}, {"y", static_cast<double>(screen.y)}});
+    auto& touches = services.get<engine::TouchDispatcher>();
+    touches.touchBegan(event.id, world);
+    touches.touchEnded(event.id, world);
 }
 
 void Harness::afterFrame(std::uint64_t frame) {
@@ -397,7 +473,7 @@ void Harness::afterFrame(std::uint64_t frame) {
 }
 
 bool Harness::finish() {
-    bool ok = !context_->captureFailed;
+    bool ok = !context_->captureFailed && !context_->tapFailed;
     // In strict mode a missing or malformed asset fails the run, so a misspelt name cannot pass.
     if (engine::isStrict() && engine::strictProblemCount() > 0) {
         std::fprintf(stderr, "tumblix: strict mode: %d asset problem(s), the last: %s\n",

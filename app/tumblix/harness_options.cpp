@@ -201,6 +201,8 @@ Plays Tumblix Vortan in a window, or runs it headless as a test driver.
   --pref KEY=TYPE:VALUE    seed the preference store before start; TYPE is bool, int,
                            float or string (repeatable)
   --report FILE            write a JSON report at exit
+  --autoplay               a player plays by itself through the touch screen
+  --render all|captures    headless: raster every frame, or (default) only captured ones
   --log-level LEVEL        error, warn, info or debug (default warn; the report's log keeps info)
   --version                the program's version
   --help                   this text
@@ -315,6 +317,12 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
             std::string why;
             if (!parsePref(text, &seed, &why)) return bad(text, why);
             options.prefs.push_back(seed);
+        } else if (flag == "--autoplay") {
+            options.autoplay = true;
+        } else if (flag == "--render") {
+            if (!value(&text)) return std::nullopt;
+            if (text != "all" && text != "captures") return bad(text, "all or captures");
+            options.renderAll = text == "all";
         } else if (flag == "--report") {
             if (!value(&options.reportFile)) return std::nullopt;
             if (options.reportFile.empty()) return bad(options.reportFile, "a file");

@@ -45,6 +45,8 @@ struct Options {
     int height = 640;
     /// Lines below this level stay off standard error (the report's log keeps info and up).
     engine::LogLevel logLevel = engine::LogLevel::warning;
+    bool autoplay = false;   // a player plays by itself
+    bool renderAll = false;  // headless: raster every frame, not only captured ones
     bool help = false;
     bool version = false;
 };

@@ -1,5 +1,10 @@
 #include "engine/core/services.hpp"
 
+#include <cxxabi.h>
+
+#include <cstdio>
+#include <cstdlib>
+
 namespace engine {
 namespace {
 Services* g_current = nullptr;
@@ -27,6 +32,15 @@ Services& Services::current() {
 
 bool Services::hasCurrent() {
     return g_current != nullptr;
+}
+
+void Services::missingService(const char* typeName) {
+    int status = 0;
+    char* readable = abi::__cxa_demangle(typeName, nullptr, nullptr, &status);
+    std::fprintf(stderr, "engine: the service %s was not provided to this engine context\n",
+                 status == 0 && readable ? readable : typeName);
+    std::free(readable);
+    std::abort();
 }
 
 void Services::put(std::type_index type, Holder holder) {

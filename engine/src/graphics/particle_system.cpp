@@ -64,11 +64,6 @@ std::optional<std::vector<std::uint8_t>> inflateIfCompressed(const std::vector<s
     return out;
 }
 
-const Files& contextFiles(Files& fallback) {
-    Files* f = Services::hasCurrent() ? Services::current().tryGet<Files>() : nullptr;
-    return f ? *f : fallback;
-}
-
 }  // namespace
 
 ParticleSystem* ParticleSystem::create(const std::string& plistFile) {
@@ -78,8 +73,7 @@ ParticleSystem* ParticleSystem::create(const std::string& plistFile) {
         logFault(kTag, plistFile + ": maxParticles " + std::to_string(pool) + " cut to " +
                            std::to_string(kMaxTotalParticles));
     }
-    Files fallback;
-    const std::string folder = Files::folderOf(contextFiles(fallback).fullPathFor(plistFile));
+    const std::string folder = Files::folderOf(Files::ofCurrentContext().fullPathFor(plistFile));
     auto* system = new ParticleSystem();
     if (!system->init() || !dict->isDict() || !system->initWithDictionary(*dict, folder)) {
         logFault(kTag, plistFile + ": not an emitter description");
@@ -166,8 +160,7 @@ bool ParticleSystem::initWithDictionary(const PlistValue& d, const std::string& 
 bool ParticleSystem::loadTexture(const PlistValue& d, const std::string& folder) {
     const std::string name = d["textureFileName"].asString();
     TextureCache& cache = TextureCache::current();
-    Files fallback;
-    const Files& files = contextFiles(fallback);
+    const Files& files = Files::ofCurrentContext();
     if (!name.empty()) {
         for (const std::string& candidate : {folder + name, folder + Files::fileNameOf(name)}) {
             if (Files::fileExistsAt(candidate)) {
@@ -204,9 +197,8 @@ bool ParticleSystem::loadTexture(const PlistValue& d, const std::string& folder)
 }
 
 float ParticleSystem::rnd() {
-    Random* random = Services::hasCurrent() ? Services::current().tryGet<Random>() : nullptr;
-    static Random fallback;
-    return static_cast<float>((random ? *random : fallback).uniform01() * 2.0 - 1.0);
+    // The context's seeded source, never a private one: a run stays reproducible from its seed.
+    return static_cast<float>(Services::current().get<Random>().uniform01() * 2.0 - 1.0);
 }
 
 Vec2 ParticleSystem::emitterWorldPosition() const { return getNodeToWorldTransform().apply(Vec2{}); }

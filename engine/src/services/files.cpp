@@ -1,5 +1,7 @@
 #include "engine/services/files.hpp"
 
+#include "engine/core/services.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -211,6 +213,14 @@ std::string Files::folderOf(std::string_view path) {
 std::string Files::fileNameOf(std::string_view path) {
     const auto slash = path.find_last_of('/');
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+const Files& Files::ofCurrentContext() {
+    if (Services::hasCurrent()) {
+        if (const Files* files = Services::current().tryGet<Files>()) return *files;
+    }
+    static const Files plainPaths;
+    return plainPaths;
 }
 
 }  // namespace engine

@@ -46,11 +46,12 @@ public:
         return ref;
     }
 
-    /// Asserts that the service was provided.
+    /// The service of type T; a missing one is a programming error that stops the process with
+    /// the service's name (in every build, not only with assertions on).
     template <class T>
     T& get() const {
         void* p = find(std::type_index(typeid(T)));
-        assert(p != nullptr && "service not provided to this engine context");
+        if (p == nullptr) missingService(typeid(T).name());
         return *static_cast<T*>(p);
     }
 
@@ -69,6 +70,7 @@ private:
         void* object = nullptr;
         void (*destroy)(void*) = nullptr;
     };
+    [[noreturn]] static void missingService(const char* typeName);
     void put(std::type_index type, Holder holder);
     void* find(std::type_index type) const;
 

@@ -37,6 +37,9 @@ public:
 
     /// The full path of the first match for `name`, or an empty string when there is none.
     std::string fullPathFor(std::string_view name) const;
+    /// The Files of the current engine context. A context without one (an engine test that loads
+    /// by path) resolves names as plain paths, through one shared instance without search paths.
+    static const Files& ofCurrentContext();
     /// True when `name` resolves to a file through fullPathFor.
     bool exists(std::string_view name) const;
     /// True when a regular file exists at exactly this path (no search).
