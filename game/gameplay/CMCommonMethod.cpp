@@ -1,13 +1,31 @@
 #include "gameplay/CMCommonMethod.h"
 
+#include <box2d/b2_world.h>
+
+#include <cstdint>
+
+#include "gameplay/CMCameraLayer.h"
+#include "gameplay/CMGameLayer.h"
+#include "gameplay/CMUserData.h"
+
 b2Body* CMCommonMethod::createBody(b2BodyType type, float x, float y, CMUserData* userData,
                                    CMGameLayer* layer) {
-    (void)type;
-    (void)x;
-    (void)y;
-    (void)userData;
-    (void)layer;
-    return nullptr;
+    if (layer == nullptr || layer->cameraLayer == nullptr) return nullptr;
+    b2World* world = layer->cameraLayer->getWorld();
+    if (world == nullptr) return nullptr;
+
+    b2BodyDef def;
+    def.type = type;
+    def.position.Set(x / CMCameraLayer::kPointsPerMetre, y / CMCameraLayer::kPointsPerMetre);
+    def.angle = 0;
+    def.allowSleep = true;
+    def.awake = true;
+    def.enabled = true;
+    def.bullet = false;
+    def.fixedRotation = false;
+    def.gravityScale = 1;
+    def.userData.pointer = reinterpret_cast<std::uintptr_t>(userData);
+    return world->CreateBody(&def);
 }
 
 b2FixtureDef CMCommonMethod::createFixtureDefinition(b2Shape* shape, float restitution, float density,

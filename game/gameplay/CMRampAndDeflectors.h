@@ -98,7 +98,7 @@ public:
     /// the fixture, or nullptr when fewer than 3 vertices were kept.
     static b2Fixture* addChain(b2Body* body, const PointArray& points, bool straight);
 
-    CMUserData* getRampUserData() const { return userData_; }
+    CMUserData* getRampUserData() const { return userData_.get(); }
     b2Body* getBody() const { return body_; }
     int getState() const { return state_; }
     void setState(int state) { state_ = state; }
@@ -110,12 +110,12 @@ public:
     static std::string drawNodeKey(int tag);
 
 protected:
-    CMRampAndDeflectors() = default;
+    CMRampAndDeflectors();
 
 private:
-    CMGameLayer* gameLayer_ = nullptr;  // the owner; outlives its ramps
-    CMUserData* userData_ = nullptr;    // a child of the game layer until the tick removes it
-    b2Body* body_ = nullptr;            // in the camera layer's world; destroyed by the tick
+    CMGameLayer* gameLayer_ = nullptr;     // the owner; outlives its ramps
+    engine::RefPtr<CMUserData> userData_;  // also a child of the game layer until the tick removes it
+    b2Body* body_ = nullptr;               // in the camera layer's world; destroyed by the tick
     int state_ = kStateLive;
     int drawNodeTag_ = 0;
     int rampTag_ = 0;
