@@ -25,7 +25,9 @@ CMProfilePicLayer* CMProfilePicLayer::create() {
     return engine::finishCreate(layer, layer->init());
 }
 
-void CMProfilePicLayer::initWithProfileLayer(CMProfileData* profile) { profile_ = profile; }
+void CMProfilePicLayer::initWithProfileLayer(CMProfileData* profile) {
+    profile_ = profile;
+}
 
 void CMProfilePicLayer::onEnter() {
     CMLayer::onEnter();
@@ -39,12 +41,14 @@ void CMProfilePicLayer::buildCard() {
     const engine::Size visible = CMUtility::getVisibleSize();
     const engine::Vec2 centre{visible.width / 2, visible.height / 2};
 
-    engine::LayerColor* backdrop = engine::LayerColor::create(engine::Color4B(0, 0, 0, 100), visible.width, visible.height);
+    engine::LayerColor* backdrop =
+        engine::LayerColor::create(engine::Color4B(0, 0, 0, 100), visible.width, visible.height);
     addChild(backdrop, 0, kBackdropTag);
     std::vector<engine::MenuItem*> items;
     if (engine::Sprite* catcherFace = engine::Sprite::create("welcomeBg.jpeg")) {
         const engine::Size c = catcherFace->getContentSize();
-        if (c.width > 0 && c.height > 0) catcherFace->setScale(visible.width / c.width, visible.height / c.height);
+        if (c.width > 0 && c.height > 0)
+            catcherFace->setScale(visible.width / c.width, visible.height / c.height);
         engine::MenuItemSprite* catcher = engine::MenuItemSprite::create(catcherFace, nullptr);
         catcher->setPosition(centre);
         items.push_back(catcher);
@@ -62,31 +66,32 @@ void CMProfilePicLayer::buildCard() {
     engine::Sprite* picture = CMUtility::addFaceBookProfilePic(
         "ProfilePicBase.png", profile->getUserFacebookId(), {0.05f * cs.width, 0.85f * cs.height}, card, 2.5f,
         engine::Color3B::WHITE);
-    createLabelWithBMFont("Player Profile", {0.5f * cs.width, 0.96f * cs.height}, 0, card, 0.5f, engine::Color3B::WHITE,
-                          {0.5f, 1.0f});
+    createLabelWithBMFont("Player Profile", {0.5f * cs.width, 0.96f * cs.height}, 0, card, 0.5f,
+                          engine::Color3B::WHITE, {0.5f, 1.0f});
     if (picture != nullptr) {
         picture->setAnchorPoint({0.0f, 1.0f});
         const engine::Size p = picture->getContentSize();
         const engine::Vec2 at = picture->getPosition();
         const race_rules::ResultName name = race_rules::profileName(profile->getUserName(), CMUtility::isPad);
         const float nameX = at.x + (CMUtility::isPad ? 0.6f : 0.5f) * p.width;
-        engine::Label* nameLabel = createLabelWithBMFont(name.text, {nameX, 0.75f * p.height}, kNameTag, picture,
-                                                         name.scale, kCream, {0.0f, 0.5f});
+        engine::Label* nameLabel = createLabelWithBMFont(name.text, {nameX, 0.75f * p.height}, kNameTag,
+                                                         picture, name.scale, kCream, {0.0f, 0.5f});
         const engine::Size n = nameLabel->getContentSize();
-        if (engine::Sprite* flag = CMUtility::getCountryFlag(profile->getcountryCode(),
-                                                             {1.1f * n.width, 0.5f * n.height}, {0.0f, 0.5f}, 2.0f)) {
+        if (engine::Sprite* flag = CMUtility::getCountryFlag(
+                profile->getcountryCode(), {1.1f * n.width, 0.5f * n.height}, {0.0f, 0.5f}, 2.0f)) {
             nameLabel->addChild(flag);
         }
         CMUtility::setPlayerLevelStatus(profile->getmaxScore());
-        createLabelWithBMFont(CMUtility::getPlayerLevelStatus(), {nameX, 0.45f * p.height}, kLevelTag, picture, 0.22f,
-                              kCream, {0.0f, 0.5f});
+        createLabelWithBMFont(CMUtility::getPlayerLevelStatus(), {nameX, 0.45f * p.height}, kLevelTag,
+                              picture, 0.22f, kCream, {0.0f, 0.5f});
         char text[96];
         std::snprintf(text, sizeof text, "Best: %d", profile->getmaxScore());
-        createLabelWithBMFont(text, {0.5f * p.width, -0.1f * p.height}, kBestTag, picture, 0.22f, kCream, {0.5f, 1.0f});
+        createLabelWithBMFont(text, {0.5f * p.width, -0.1f * p.height}, kBestTag, picture, 0.22f, kCream,
+                              {0.5f, 1.0f});
         const std::string rank = CMUtility::setStringFormat(std::atoi(profile->getuserRank().c_str()));
         const std::string users = CMUtility::setStringFormat(std::atoi(profile->gettotalUsers().c_str()));
-        createLabelWithBMFont("Rank: " + rank + " of " + users, {0.0f, -0.4f * p.height}, kRankTag, picture, 0.22f,
-                              kCream, {0.0f, 1.0f});
+        createLabelWithBMFont("Rank: " + rank + " of " + users, {0.0f, -0.4f * p.height}, kRankTag, picture,
+                              0.22f, kCream, {0.0f, 1.0f});
     }
 
     const float x = 0.8f * cs.width;
@@ -94,10 +99,12 @@ void CMProfilePicLayer::buildCard() {
     createLabelWithBMFont("_____", {x, 0.62f * cs.height}, 0, card, 0.6f, engine::Color3B::WHITE, kMiddle);
     createLabelWithBMFont("Win Percentage", {x, 0.48f * cs.height}, 0, card, 0.5f, kOrange, kMiddle);
     char text[64];
-    std::snprintf(text, sizeof text, "%d%%", race_rules::winPercentage(profile->getgameWon(), profile->gettotalGames()));
+    std::snprintf(text, sizeof text, "%d%%",
+                  race_rules::winPercentage(profile->getgameWon(), profile->gettotalGames()));
     createLabelWithBMFont(text, {x, 0.4f * cs.height}, kWinPercentageTag, card, 0.45f, kCream, kMiddle);
     createLabelWithBMFont("Race Record", {x, 0.27f * cs.height}, 0, card, 0.5f, kOrange, kMiddle);
-    std::snprintf(text, sizeof text, "%d - %d", profile->getgameWon(), profile->gettotalGames() - profile->getgameWon());
+    std::snprintf(text, sizeof text, "%d - %d", profile->getgameWon(),
+                  profile->gettotalGames() - profile->getgameWon());
     createLabelWithBMFont(text, {x, 0.19f * cs.height}, kRaceRecordTag, card, 0.45f, kCream, kMiddle);
 
     if (engine::MenuItemSprite* close = createMenuItemSprite(

@@ -21,7 +21,8 @@ CMRematchPopUp* CMRematchPopUp::create(int mode, int gameId, int userId, CMGameC
     return engine::finishCreate(popUp, popUp->init(mode, gameId, userId, chart, raceType, opponentId));
 }
 
-bool CMRematchPopUp::init(int mode, int gameId, int userId, CMGameChart* chart, int raceType, int opponentId) {
+bool CMRematchPopUp::init(int mode, int gameId, int userId, CMGameChart* chart, int raceType,
+                          int opponentId) {
     if (!CMLayer::init()) return false;
     mode_ = mode;
     gameId_ = gameId;
@@ -68,8 +69,8 @@ bool CMRematchPopUp::init(int mode, int gameId, int userId, CMGameChart* chart, 
     menu->alignItemsVerticallyWithPadding(0.08f * boxSize.height);
     box->addChild(menu, 1);
     if (!finished) {
-        createMenuItemSprite("Close.png", "Close.png", {boxSize.width, boxSize.height}, kCornerCloseTag, callback,
-                             box);
+        createMenuItemSprite("Close.png", "Close.png", {boxSize.width, boxSize.height}, kCornerCloseTag,
+                             callback, box);
     }
     return true;
 }
@@ -99,23 +100,29 @@ void CMRematchPopUp::menuCallBack(engine::Ref* sender) {
         case kAcceptOrRematchTag:
             CMUtility::addWatingScreen(this);
             if (finished) {
-                server->reteriveDataFromServerForGame(user, "", "", "", "", "", "", game, "", kRequestRematch);
+                server->reteriveDataFromServerForGame(user, "", "", "", "", "", "", game, "",
+                                                      kRequestRematch);
             } else {
-                server->reteriveDataFromServerForGame(std::to_string(User::shared()->getUserID()), "", "", "", "",
-                                                      "", "", game, "", kRequestAcceptChallenge);
+                server->reteriveDataFromServerForGame(std::to_string(User::shared()->getUserID()), "", "", "",
+                                                      "", "", "", game, "", kRequestAcceptChallenge);
             }
             break;
         case kDeclineOrDeleteTag:
             CMUtility::addWatingScreen(this);
             if (finished) {
-                server->reteriveDataFromServerForGame(user, "", "", "", "", "", "", game, "", kRequestDeleteGame);
+                server->reteriveDataFromServerForGame(user, "", "", "", "", "", "", game, "",
+                                                      kRequestDeleteGame);
             } else {
-                server->reteriveDataFromServerForGame("", "", "", "", "", "", "", game, "", kRequestDeclineChallenge);
+                server->reteriveDataFromServerForGame("", "", "", "", "", "", "", game, "",
+                                                      kRequestDeclineChallenge);
             }
             break;
         case kCloseTag:
-        case kCornerCloseTag: close(); break;
-        default: break;
+        case kCornerCloseTag:
+            close();
+            break;
+        default:
+            break;
     }
 }
 
@@ -160,7 +167,8 @@ void CMRematchPopUp::serverResponseComplete(int kind) {
             current->setchallengeAcceptanceStatus(2);
             race_navigation::show(CMPopLayer::createScene(kPopUpOpponentFixed));
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

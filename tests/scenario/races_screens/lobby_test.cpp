@@ -5,11 +5,11 @@
 
 #include "engine/ui/message_box.hpp"
 #include "engine/ui/table_view.hpp"
+#include "race_world.hpp"
 #include "races/CMGameChart.h"
 #include "races/CMProfilePicLayer.h"
 #include "races/CMRaceScreen.h"
 #include "races/CMRematchPopUp.h"
-#include "race_world.hpp"
 #include "races/RaceRules.h"
 
 namespace races_test {
@@ -19,9 +19,7 @@ using widgets::findTagged;
 
 class Lobby : public RaceWorld {
 protected:
-    CMRaceScreen* openLobby() {
-        return dynamic_cast<CMRaceScreen*>(showScene(CMRaceScreen::createScene()));
-    }
+    CMRaceScreen* openLobby() { return dynamic_cast<CMRaceScreen*>(showScene(CMRaceScreen::createScene())); }
 
     /// The cell sprite of the game with this opponent.
     engine::Sprite* cellOf(CMRaceScreen* lobby, const std::string& opponent) {
@@ -92,7 +90,9 @@ TEST_F(Lobby, OfflineOnEntryBuildsNothingUntilTheAlertIsAnswered) {
     CMRaceScreen* lobby = openLobby();
     ASSERT_NE(lobby, nullptr);
     EXPECT_EQ(lobby->chart(), nullptr);
-    EXPECT_EQ(alerts(), (std::vector<std::string>{"No Internet Connection: Connect to network to fetch your progress"}));
+    EXPECT_EQ(
+        alerts(),
+        (std::vector<std::string>{"No Internet Connection: Connect to network to fetch your progress"}));
     // Retry asks again; the host is still offline, so the same alert comes back.
     press(findTagged(lobby, 104));
     EXPECT_EQ(lobby->pendingRequestKind(), kRequestGetLifeUpdates);
@@ -129,7 +129,8 @@ protected:
         Lobby::SetUp();
         me_ = guest("Me");
         const Seeded challenger = guest("Rita"), waiting = guest("Paul"), beaten = guest("Wendy"),
-                     winner = guest("Lars"), quitter = guest("Quinn"), even = guest("Tia"), idle = guest("Zed");
+                     winner = guest("Lars"), quitter = guest("Quinn"), even = guest("Tia"),
+                     idle = guest("Zed");
         // Rita challenged me on a Long race: mine to race.
         raceGame_ = createGame(challenger, me_);
         race(raceGame_, challenger, 70, 13);
@@ -169,7 +170,7 @@ TEST_F(StagedLobby, EachCellShowsItsStage) {
 
     struct CellCase {
         const char* opponent;
-        const char* word;         // the status word (on the hidden button when a flag shows)
+        const char* word;  // the status word (on the hidden button when a flag shows)
         engine::Color3B colour;
         bool buttonShown;
         const char* flagCaption;  // "" for no flag
@@ -189,9 +190,11 @@ TEST_F(StagedLobby, EachCellShowsItsStage) {
         engine::Sprite* cell = cellOf(lobby, c.opponent);
         ASSERT_NE(cell, nullptr) << c.opponent;
         EXPECT_EQ(wordOf(cell), c.word) << c.opponent;
-        engine::Node* word = cell->getChildByTag(CMGameChart::kStatusButtonTag)->getChildByTag(CMGameChart::kStatusWordTag);
+        engine::Node* word =
+            cell->getChildByTag(CMGameChart::kStatusButtonTag)->getChildByTag(CMGameChart::kStatusWordTag);
         EXPECT_EQ(word->getColor(), c.colour) << c.opponent;
-        EXPECT_EQ(cell->getChildByTag(CMGameChart::kStatusButtonTag)->isVisible(), c.buttonShown) << c.opponent;
+        EXPECT_EQ(cell->getChildByTag(CMGameChart::kStatusButtonTag)->isVisible(), c.buttonShown)
+            << c.opponent;
         engine::Node* flag = cell->getChildByTag(CMGameChart::kFlagTag);
         EXPECT_EQ(flag != nullptr, std::string(c.flagCaption) != "") << c.opponent;
         if (flag != nullptr) {
@@ -225,16 +228,16 @@ TEST_F(StagedLobby, ATouchActsByTheGamesStage) {
     EXPECT_EQ(boxes[0]["message"].asString(), "Waiting for opponent's turn");
     EXPECT_EQ(boxes[0]["title"].asString(), "Message");
     EXPECT_FALSE(chart->isBusy());
-    if (auto* box = dynamic_cast<engine::MessageBox*>(findTagged(context.stage().getRunningScene(), engine::Node::kInvalidTag,
-                                                                  [](engine::Node* n) { return n->typeName() == "MessageBox"; }))) {
+    if (auto* box = dynamic_cast<engine::MessageBox*>(
+            findTagged(context.stage().getRunningScene(), engine::Node::kInvalidTag,
+                       [](engine::Node* n) { return n->typeName() == "MessageBox"; }))) {
         box->close();
     }
 
     // A finished game: "Rematch" / "Delete" / "Close"; other touches do nothing while it is open.
     touchGame(lobby, "Lars");
-    auto* popUp = dynamic_cast<CMRematchPopUp*>(findTagged(lobby, engine::Node::kInvalidTag, [](engine::Node* n) {
-        return n->typeName() == "CMRematchPopUp";
-    }));
+    auto* popUp = dynamic_cast<CMRematchPopUp*>(findTagged(
+        lobby, engine::Node::kInvalidTag, [](engine::Node* n) { return n->typeName() == "CMRematchPopUp"; }));
     ASSERT_NE(popUp, nullptr);
     EXPECT_EQ(popUp->mode(), kPopUpGameFinished);
     EXPECT_TRUE(showsText(popUp, "Rematch"));
@@ -245,20 +248,21 @@ TEST_F(StagedLobby, ATouchActsByTheGamesStage) {
     int popUps = 0;
     for (engine::Node* child : lobby->getChildren()) popUps += child->typeName() == "CMRematchPopUp" ? 1 : 0;
     EXPECT_EQ(popUps, 1);
-    press(findTagged(popUp, CMRematchPopUp::kCloseTag, [](engine::Node* n) { return dynamic_cast<engine::MenuItem*>(n); }));
+    press(findTagged(popUp, CMRematchPopUp::kCloseTag,
+                     [](engine::Node* n) { return dynamic_cast<engine::MenuItem*>(n); }));
     EXPECT_FALSE(chart->isBusy());
 
     // A challenge: "Accept" / "Decline"; accepting a Long race opens the versus screen at 13.
     CMUtility::raceType = 11;
     touchGame(lobby, "Rita");
-    popUp = dynamic_cast<CMRematchPopUp*>(findTagged(lobby, engine::Node::kInvalidTag, [](engine::Node* n) {
-        return n->typeName() == "CMRematchPopUp";
-    }));
+    popUp = dynamic_cast<CMRematchPopUp*>(findTagged(
+        lobby, engine::Node::kInvalidTag, [](engine::Node* n) { return n->typeName() == "CMRematchPopUp"; }));
     ASSERT_NE(popUp, nullptr);
     EXPECT_EQ(popUp->mode(), kPopUpGameChallenge);
     EXPECT_TRUE(showsText(popUp, "Accept"));
     EXPECT_TRUE(showsText(popUp, "Decline"));
-    press(findTagged(popUp, CMRematchPopUp::kAcceptOrRematchTag, [](engine::Node* n) { return dynamic_cast<engine::MenuItem*>(n); }));
+    press(findTagged(popUp, CMRematchPopUp::kAcceptOrRematchTag,
+                     [](engine::Node* n) { return dynamic_cast<engine::MenuItem*>(n); }));
     EXPECT_EQ(screenOnStage()->typeName(), "CMCreateGamePopUp");
     EXPECT_EQ(CMUtility::raceType, 13);
     EXPECT_EQ(CMUtility::gameType, 1);
@@ -307,7 +311,8 @@ TEST_F(StagedLobby, RevealingAWonGameShowsFireworksOnTheLeft) {
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0]["outcome"].asString(), "won");
     // Close rebuilds the lobby.
-    press(findTagged(box, CMGameChart::kResultCloseTag, [](engine::Node* n) { return dynamic_cast<engine::MenuItem*>(n); }));
+    press(findTagged(box, CMGameChart::kResultCloseTag,
+                     [](engine::Node* n) { return dynamic_cast<engine::MenuItem*>(n); }));
     EXPECT_NE(screenOnStage(), lobby);
     EXPECT_EQ(screenOnStage()->typeName(), "CMRaceScreen");
 }
@@ -318,18 +323,20 @@ TEST_F(StagedLobby, APictureOpensThePlayersProfile) {
     bringIntoView(lobby, "Paul");
     engine::Sprite* cell = cellOf(lobby, "Paul");
     ASSERT_NE(cell, nullptr);
-    engine::Node* opponentPicture = findTagged(cell, cell->getTag() + 1, [](engine::Node* n) {
-        return n->getName() == "opponent";
-    });
+    engine::Node* opponentPicture =
+        findTagged(cell, cell->getTag() + 1, [](engine::Node* n) { return n->getName() == "opponent"; });
     press(opponentPicture);
-    auto* card = findTagged(lobby, engine::Node::kInvalidTag, [](engine::Node* n) { return n->typeName() == "CMProfilePicLayer"; });
+    auto* card = findTagged(lobby, engine::Node::kInvalidTag,
+                            [](engine::Node* n) { return n->typeName() == "CMProfilePicLayer"; });
     ASSERT_NE(card, nullptr);
     // Paul has raced no decided game yet.
     EXPECT_EQ(textOf(findTagged(card, CMProfilePicLayer::kWinPercentageTag)), "0%");
     EXPECT_EQ(textOf(findTagged(card, CMProfilePicLayer::kRaceRecordTag)), "0 - 0");
     EXPECT_TRUE(ServerListener::getInstance()->profileList.empty());
-    press(findTagged(card, CMProfilePicLayer::kCloseTag, [](engine::Node* n) { return dynamic_cast<engine::MenuItem*>(n); }));
-    EXPECT_EQ(findTagged(lobby, engine::Node::kInvalidTag, [](engine::Node* n) { return n->typeName() == "CMProfilePicLayer"; }),
+    press(findTagged(card, CMProfilePicLayer::kCloseTag,
+                     [](engine::Node* n) { return dynamic_cast<engine::MenuItem*>(n); }));
+    EXPECT_EQ(findTagged(lobby, engine::Node::kInvalidTag,
+                         [](engine::Node* n) { return n->typeName() == "CMProfilePicLayer"; }),
               nullptr);
 }
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "race_world.hpp"
 #include "races/CMProfilePicLayer.h"
 #include "races/CMScore.h"
-#include "race_world.hpp"
 
 namespace races_test {
 namespace {
@@ -18,7 +18,8 @@ protected:
     CMScore* openScores() { return dynamic_cast<CMScore*>(showScene(CMScore::createScene())); }
 
     engine::Node* itemTagged(engine::Node* root, int tag) {
-        return findTagged(root, tag, [](engine::Node* n) { return dynamic_cast<engine::MenuItem*>(n) != nullptr; });
+        return findTagged(root, tag,
+                          [](engine::Node* n) { return dynamic_cast<engine::MenuItem*>(n) != nullptr; });
     }
 
     /// Pulls the table down by `points` and lets go.
