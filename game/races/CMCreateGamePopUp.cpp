@@ -36,7 +36,8 @@ CMCreateGamePopUp* CMCreateGamePopUp::create() {
 void CMCreateGamePopUp::onEnter() {
     CMLayer::onEnter();
     // The name labels are placed by a frame of the create-race screen's sheet, which that screen
-    // unloads as it leaves (before this one enters).
+    // unloads as it leaves (before this one enters). It stays loaded for the next create-race
+    // screen, which loads it again anyway.
     CMUtility::addSpriteSheet("PopUp");
     const engine::Size visible = CMUtility::getVisibleSize();
     const engine::Vec2 centre{visible.width / 2, visible.height / 2};
@@ -59,7 +60,6 @@ void CMCreateGamePopUp::onExit() {
     unschedule(kOpponentKey);
     removeAllChildren();
     box_ = userPicture_ = opponentPicture_ = nullptr;
-    CMUtility::removeSpriteSheet("PopUp");
     CMLayer::onExit();
 }
 

@@ -19,6 +19,7 @@
 #include "races/CMProfilePicLayer.h"
 #include "races/CMRaceScreen.h"
 #include "races/CMRematchPopUp.h"
+#include "races/RaceKit.h"
 #include "races/RaceNavigation.h"
 #include "races/RaceRules.h"
 #include "shell/CMUtility.h"
@@ -243,14 +244,8 @@ long CMGameChart::numberOfCellsInTableView(engine::TableView*) {
 }
 
 engine::TableViewCell* CMGameChart::tableCellAtIndex(engine::TableView* table, long idx) {
-    engine::TableViewCell* cell = table->dequeueCell();
-    if (cell != nullptr) {
-        cell->removeAllChildren();
-    } else {
-        cell = engine::TableViewCell::create();
-        cells_.emplace_back(cell);
-    }
-    if (idx < 0 || idx >= static_cast<long>(cellSprites_.size())) return cell;
+    if (idx < 0 || idx >= static_cast<long>(cellSprites_.size()))
+        return race_kit::cellShowing(table, cells_, nullptr);
     engine::Sprite* sprite = cellSprites_[static_cast<std::size_t>(idx)].get();
     if (engine::Node* flag = sprite->getChildByTag(kFlagTag)) {
         flag->stopAllActionsByTag(kFlagActionTag);
@@ -262,9 +257,7 @@ engine::TableViewCell* CMGameChart::tableCellAtIndex(engine::TableView* table, l
             CMUtility::playAnimation("DResult_", 1, 0.5f, flag, true, kFlagActionTag);
         }
     }
-    sprite->removeFromParentAndCleanup(false);
-    cell->addChild(sprite);
-    return cell;
+    return race_kit::cellShowing(table, cells_, sprite);
 }
 
 void CMGameChart::scrollViewDidScroll(engine::ScrollView* view) {
@@ -410,14 +403,10 @@ void CMGameChart::revealRow(int row) {
 void CMGameChart::serverListenerResponseFaliure(int) {
     CMUtility::removeWatingScreen(owner_);
     if (owner_ == nullptr || owner_->getChildByTag(CMUtility::kAlertTag) != nullptr) return;
-    ServerListener* server = ServerListener::getInstance();
-    if (server->hasServerMessage) {
-        server->hasServerMessage = false;
-    } else {
-        CMUtility::addMessageForMessageScreen("Unable to connect to server");
-    }
-    CMUtility::showCustomAlertWithSingleButton("No Internet Connection",
-                                               CMUtility::getMessageForMessageScreen(), owner_);
+    // Titled for the network either way; the server's own text, when it sent one, is the message.
+    const std::string title = race_kit::failureTitle("No Internet Connection", "No Internet Connection",
+                                                     "Unable to connect to server");
+    CMUtility::showCustomAlertWithSingleButton(title, CMUtility::getMessageForMessageScreen(), owner_);
 }
 
 void CMGameChart::addResult(const std::string& userFacebookId, const std::string& opponentFacebookId,

@@ -14,6 +14,7 @@
 #include "races/CMCreateGamePopUp.h"
 #include "races/CMRaceScreen.h"
 #include "races/CMTableView.h"
+#include "races/RaceKit.h"
 #include "races/RaceNavigation.h"
 #include "races/RaceRules.h"
 #include "shell/CMUtility.h"
@@ -70,6 +71,8 @@ bool CMPopLayer::init(PopUpType mode) {
 
 void CMPopLayer::onEnter() {
     CMLayer::onEnter();
+    // Again: a screen leaving before this one enters may have unloaded it.
+    CMUtility::addSpriteSheet("PopUp");
     opponentName_.assign(1, ' ');
     opponentId_.assign(1, ' ');
     picked_ = false;
@@ -403,13 +406,7 @@ void CMPopLayer::serverResponseCompleteWithGuestName(std::string, std::string, i
 
 void CMPopLayer::serverListenerResponseFaliure(int) {
     CMUtility::removeWatingScreen(this);
-    ServerListener* server = ServerListener::getInstance();
-    std::string title = "No Internet Connection!";
-    if (server->hasServerMessage) {
-        title = "Alert!";
-        server->hasServerMessage = false;
-    } else {
-        CMUtility::addMessageForMessageScreen("Unable to connect to server");
-    }
+    const std::string title =
+        race_kit::failureTitle("Alert!", "No Internet Connection!", "Unable to connect to server");
     CMUtility::showCustomAlertWithSingleButton(title, CMUtility::getMessageForMessageScreen(), this);
 }

@@ -12,6 +12,7 @@
 #include "online/ServerListener.h"
 #include "races/CMGameChart.h"
 #include "races/CMPopLayer.h"
+#include "races/RaceKit.h"
 #include "races/RaceNavigation.h"
 #include "shell/CMHostBridge.h"
 #include "shell/CMUtility.h"
@@ -194,14 +195,8 @@ void CMRaceScreen::serverResponseComplete(int kind) {
 
 void CMRaceScreen::serverListenerResponseFaliure(int kind) {
     CMUtility::removeWatingScreen(this);
-    ServerListener* server = ServerListener::getInstance();
-    std::string title = "No Internet Connection";
-    if (server->hasServerMessage) {
-        title = "Alert!";
-        server->hasServerMessage = false;
-    } else {
-        CMUtility::addMessageForMessageScreen(failureMessage(kind));
-    }
+    const std::string title =
+        race_kit::failureTitle("Alert!", "No Internet Connection", failureMessage(kind));
     CMUtility::showCustomAlertWithTwoButton(title, CMUtility::getMessageForMessageScreen(), this);
 }
 

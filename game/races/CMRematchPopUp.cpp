@@ -11,6 +11,7 @@
 #include "races/CMCreateGamePopUp.h"
 #include "races/CMGameChart.h"
 #include "races/CMPopLayer.h"
+#include "races/RaceKit.h"
 #include "races/RaceNavigation.h"
 #include "shell/CMUtility.h"
 #include "shell/User.h"
@@ -174,13 +175,7 @@ void CMRematchPopUp::serverResponseComplete(int kind) {
 
 void CMRematchPopUp::serverListenerResponseFaliure(int) {
     CMUtility::removeWatingScreen(this);
-    ServerListener* server = ServerListener::getInstance();
-    std::string title = "No Internet Connection";
-    if (server->hasServerMessage) {
-        title = "Alert";
-        server->hasServerMessage = false;
-    } else {
-        CMUtility::addMessageForMessageScreen("Unable to connect to server");
-    }
+    const std::string title =
+        race_kit::failureTitle("Alert", "No Internet Connection", "Unable to connect to server");
     CMUtility::showCustomAlertWithSingleButton(title, CMUtility::getMessageForMessageScreen(), this);
 }

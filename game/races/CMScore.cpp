@@ -13,6 +13,7 @@
 #include "engine/ui/menu_item.hpp"
 #include "online/ServerListener.h"
 #include "races/CMProfilePicLayer.h"
+#include "races/RaceKit.h"
 #include "races/RaceNavigation.h"
 #include "races/RaceRules.h"
 #include "shell/CMHostBridge.h"
@@ -253,25 +254,15 @@ long CMScore::numberOfCellsInTableView(engine::TableView*) {
 }
 
 engine::TableViewCell* CMScore::tableCellAtIndex(engine::TableView* table, long idx) {
-    engine::TableViewCell* cell = table->dequeueCell();
-    if (cell != nullptr) {
-        cell->removeAllChildren();
-    } else {
-        cell = engine::TableViewCell::create();
-        cells_.emplace_back(cell);
-    }
     const int rank = std::atoi(ownRank_.c_str());
     if (ownRowOverlay_ != nullptr) {
         if (auto show = race_rules::pinnedRowOnCell(rank, idx, static_cast<long>(leaderBoard_.size()))) {
             ownRowOverlay_->setVisible(*show);
         }
     }
-    if (idx >= 0 && idx < static_cast<long>(rowSprites_.size())) {
-        engine::Sprite* row = rowSprites_[static_cast<std::size_t>(idx)].get();
-        row->removeFromParentAndCleanup(false);
-        cell->addChild(row);
-    }
-    return cell;
+    const bool known = idx >= 0 && idx < static_cast<long>(rowSprites_.size());
+    return race_kit::cellShowing(table, cells_,
+                                 known ? rowSprites_[static_cast<std::size_t>(idx)].get() : nullptr);
 }
 
 void CMScore::scrollViewDidScroll(engine::ScrollView* view) {
@@ -432,14 +423,8 @@ void CMScore::addDetailInTable(engine::Sprite* row, int rankIndex, const std::st
 }
 
 void CMScore::serverListenerResponseFaliure(int kind) {
-    ServerListener* server = ServerListener::getInstance();
-    std::string title = "No Internet Connection";
-    if (server->hasServerMessage) {
-        title = "Alert!";
-        server->hasServerMessage = false;
-    } else {
-        CMUtility::addMessageForMessageScreen(kNoConnectionMessage);
-    }
+    const std::string title =
+        race_kit::failureTitle("Alert!", "No Internet Connection", kNoConnectionMessage);
     CMUtility::removeWatingScreen(this);
     if (kind == kRequestGetOverallLeaderboard || kind == kRequestGetFriendsLeaderboard) {
         selectedBoard_ = kind;

@@ -3,6 +3,7 @@
 #include "engine/graphics/sprite.hpp"
 #include "engine/ui/label.hpp"
 #include "races/CMPopLayer.h"
+#include "races/RaceKit.h"
 #include "races/RaceNavigation.h"
 #include "races/RaceRules.h"
 #include "shell/CMUtility.h"
@@ -149,18 +150,9 @@ long CMTableView::numberOfCellsInTableView(engine::TableView*) {
 }
 
 engine::TableViewCell* CMTableView::tableCellAtIndex(engine::TableView* table, long idx) {
-    engine::TableViewCell* cell = table->dequeueCell();
-    if (cell != nullptr) {
-        cell->removeAllChildren();
-    } else {
-        cell = engine::TableViewCell::create();
-        cells_.emplace_back(cell);
-    }
-    if (idx < 0 || idx >= static_cast<long>(cellSprites_.size())) return cell;
-    engine::Sprite* row = cellSprites_[static_cast<std::size_t>(idx)].get();
-    row->removeFromParentAndCleanup(false);
-    cell->addChild(row);
-    return cell;
+    const bool known = idx >= 0 && idx < static_cast<long>(cellSprites_.size());
+    return race_kit::cellShowing(table, cells_,
+                                 known ? cellSprites_[static_cast<std::size_t>(idx)].get() : nullptr);
 }
 
 void CMTableView::tableCellTouched(engine::TableView*, engine::TableViewCell* cell) {
