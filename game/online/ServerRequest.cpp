@@ -7,19 +7,19 @@ namespace online {
 namespace {
 
 /// A body member: its name and the argument it takes (1 to 9), or a fixed value when arg is 0.
-struct MemberSpec {
+struct MemberRule {
     const char* name;
     int arg;
     const char* fixed = "";
 };
 
-struct KindSpec {
+struct KindRow {
     const char* path;
-    std::vector<MemberSpec> members;
+    std::vector<MemberRule> members;
 };
 
-const std::array<KindSpec, kRequestKindCount>& catalogue() {
-    static const std::array<KindSpec, kRequestKindCount> kinds = {{
+const std::array<KindRow, kRequestKindCount>& catalogue() {
+    static const std::array<KindRow, kRequestKindCount> kinds = {{
         {"/user/login",
          {{"firstName", 1},
           {"lastName", 2},
@@ -81,7 +81,7 @@ std::string requestPath(int kind) {
 RequestMembers requestMembers(int kind, const RequestArguments& args) {
     RequestMembers members;
     if (!isRequestKind(kind)) return members;
-    for (const MemberSpec& m : catalogue()[kind].members) {
+    for (const MemberRule& m : catalogue()[kind].members) {
         members.emplace_back(m.name, m.arg == 0 ? std::string(m.fixed) : args[m.arg - 1]);
     }
     return members;
