@@ -1,40 +1,33 @@
 #include "menus/CMScreenLinks.h"
 
-#include "engine/core/log.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/core/services.hpp"
 #include "engine/core/stage.hpp"
-
-namespace {
-
-engine::Scene* notBuiltYet(const char* screen) {
-    engine::log(engine::LogLevel::warning, "CMScreenLinks", "the %s is not part of this build", screen);
-    return nullptr;
-}
-
-}  // namespace
+#include "gameplay/CMGameLayer.h"
+#include "menus/CMLevelSelectionScreen.h"
+#include "menus/CMWelcomeScreen.h"
+#include "races/CMProfilePicLayer.h"
+#include "races/CMRaceScreen.h"
+#include "races/CMScore.h"
+#include "races/RaceNavigation.h"
 
 namespace CMScreenLinks {
 
-// The run's layer is built by its own static scene-creation function with the ball index.
-engine::Scene* gameScene(int ball) {
-    (void)ball;
-    return notBuiltYet("game layer");
-}
+engine::Scene* gameScene(int ball) { return CMGameLayer::createScene(ball); }
 
-// The race screens belong to the races; their scene-creation functions go here.
-engine::Scene* raceLobbyScene() {
-    return notBuiltYet("race lobby");
-}
+engine::Scene* raceLobbyScene() { return CMRaceScreen::createScene(); }
 
-engine::Scene* scoresScene() {
-    return notBuiltYet("scores screen");
-}
+engine::Scene* scoresScene() { return CMScore::createScene(); }
 
 engine::Node* profileCard(CMProfileData* profile) {
-    (void)profile;
-    notBuiltYet("player profile card");
-    return nullptr;
+    CMProfilePicLayer* card = CMProfilePicLayer::create();
+    if (card != nullptr) card->initWithProfileLayer(profile);
+    return card;
+}
+
+void connectRaceScreens() {
+    race_navigation::setWelcome(CMWelcomeScreen::createScene);
+    race_navigation::setBallSelection(CMLevelSelectionScreen::createScene);
 }
 
 bool replaceWith(engine::Scene* scene) {

@@ -1,10 +1,8 @@
 #pragma once
 // The screens the menus lead to but do not build themselves: the run (the game layer with a ball
 // index) and the races' lobby, scores screen and player-profile card. Every menu reaches them
-// through these functions, so each destination is wired in exactly one place.
-//
-// A destination whose screen is not part of the build yet gives nullptr (and one log line); the
-// button that asked for it then leaves the player where they are.
+// through these functions, so each destination is wired in exactly one place; and the races reach
+// the welcome and ball selection screens through the links made by connectRaceScreens().
 
 namespace engine {
 class Node;
@@ -22,6 +20,9 @@ engine::Scene* raceLobbyScene();
 engine::Scene* scoresScene();
 /// The modal card showing a player's profile (`CMProfilePicLayer`), not yet added anywhere.
 engine::Node* profileCard(CMProfileData* profile);
+
+/// Gives the race screens their ways back to the welcome screen and on to the ball selection.
+void connectRaceScreens();
 
 /// Replaces the running scene with `scene` at the end of the frame; false (nothing happens)
 /// when `scene` is null.

@@ -140,3 +140,31 @@ TEST(CommandLine, HelpListsEveryEnvironmentVariableTheGameReads) {
 }
 
 }  // namespace
+
+namespace {
+
+// A read-only data directory must not keep the game from starting: preferences and the embedded
+// server's store go to memory, each saying so, and the folder is left as it was.
+TEST(CommandLine, AReadOnlyDataDirectoryStillStartsTheGame) {
+    TempDir scratch;
+    const auto data = scratch.path() / "data";
+    std::filesystem::create_directories(data);
+    std::filesystem::permissions(scratch.path(), std::filesystem::perms(0755));
+    std::filesystem::permissions(data, std::filesystem::perms(0555));
+    std::vector<std::string> args = {"--headless", "--frames", "30", "--data-dir", data.string()};
+    std::string program = TUMBLIX_APP;
+    if (::getuid() == 0) {  // root writes anywhere: run the game as an ordinary user instead
+        args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", TUMBLIX_APP});
+        program = "/usr/bin/setpriv";
+    }
+    const auto result = runProcess(program, args, scratch.path());
+    std::filesystem::permissions(data, std::filesystem::perms(0755));
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.err.find("preferences are kept in memory for this run"), std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("the embedded server keeps its store in memory"), std::string::npos)
+        << result.err;
+    EXPECT_TRUE(std::filesystem::is_empty(data));
+}
+
+}  // namespace
