@@ -21,6 +21,7 @@
 
 #include "engine/core/ref.hpp"
 #include "engine/core/types.hpp"
+#include "gameplay/SpawnSchedule.h"
 #include "menus/CMLayer.h"
 
 class b2Body;
@@ -90,21 +91,10 @@ public:
     void setBallTrailPoint(engine::Vec2 point) { ballTrailPoint = point; }
 
     // ---- Spawning state (owned by the spawning code) -------------------------------------------
-    int lastSpawnY = 0;
-    float lastSpawnX = 0;
-    int previousWaveSize = 0;
-    int waveCounter = 0;
-    int waveSize = 1;
-    int lastRaceHazard = 0;
-    int packCounter = 1;
-    int hazardInterval = 90;
-    int framesSinceWave = 0;
-    int lifeRoll = 0;
-    int shieldThreshold = 0;
-    bool lifePackPending = true;
-    bool shieldMayBePlanned = true;
-    int shieldSpread = 10;
-    int scoreAtLastWave = 0;
+    // The tick counts the interval with SpawnSchedule::countFrame(spawn, extra spawn delay) and runs
+    // addComponentToCameraLayer() while it answers true; the shield's stages plan the next shield
+    // through spawn.shieldMayBePlanned and spawn.shieldSpread.
+    SpawnState spawn;
     // ---- End of the spawning state ---------------------------------------------------------------
 
     // Shield stages of the ball (counted by the tick).

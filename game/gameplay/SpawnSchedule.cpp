@@ -35,20 +35,24 @@ bool SpawnSchedule::countFrame(SpawnState& state, int extraSpawnDelay) {
 
 SpawnDecision SpawnSchedule::due(SpawnState& state, const SpawnView& view) {
     SpawnDecision decision;
-    const int score = view.score;
-    if (!view.race) {
-        if (score >= kFirstWaveScore && score - state.scoreAtLastWave >= kScoreBetweenWaves) {
-            decision.hazards = singleWave(state, score);
-            decision.wave = true;
-            state.scoreAtLastWave = score;
-        }
-    } else if (score < view.raceDistance - kRaceHazardMargin && score >= kFirstWaveScore) {
-        decision.hazards = raceWave(state);
+    if (waveDue(state, view)) {
+        decision.hazards = view.race ? raceWave(state) : singleWave(state, view.score);
         decision.wave = true;
+        waveDone(state, view);
     }
-    if (decision.wave) state.framesSinceWave = 0;
     decision.pack = packSlot(state, view, &decision.shieldTiming);
     return decision;
+}
+
+bool SpawnSchedule::waveDue(const SpawnState& state, const SpawnView& view) {
+    if (view.score < kFirstWaveScore) return false;
+    if (view.race) return view.score < view.raceDistance - kRaceHazardMargin;
+    return view.score - state.scoreAtLastWave >= kScoreBetweenWaves;
+}
+
+void SpawnSchedule::waveDone(SpawnState& state, const SpawnView& view) {
+    state.framesSinceWave = 0;
+    if (!view.race) state.scoreAtLastWave = view.score;
 }
 
 std::vector<HazardType> SpawnSchedule::singleWave(SpawnState& state, int score) {
@@ -118,7 +122,6 @@ std::optional<int> SpawnSchedule::packSlot(SpawnState& state, const SpawnView& v
         if (score >= state.shieldThreshold && kind != PackKind::kLife) {
             if (shieldTiming != nullptr) *shieldTiming = view.nextUnlockDistance;
             state.shieldMayBePlanned = false;
-            state.shieldEndingArmed = true;
             kind = PackKind::kShield;
         }
     }

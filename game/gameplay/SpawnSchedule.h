@@ -48,7 +48,6 @@ struct SpawnState {
     bool lifePackPending = true;
     bool shieldMayBePlanned = true;
     int shieldSpread = 10;  ///< width of the random shield threshold range
-    bool shieldEndingArmed = true;
 
     friend bool operator==(const SpawnState&, const SpawnState&) = default;
 };
@@ -96,8 +95,14 @@ public:
     /// frame until a wave resets the count).
     static bool countFrame(SpawnState& state, int extraSpawnDelay);
 
-    /// Everything a due frame decides (the camera layer's addComponentToCameraLayer).
+    /// Everything a due frame decides (the camera layer's addComponentToCameraLayer): a wave when
+    /// waveDue, then the pack slot.
     static SpawnDecision due(SpawnState& state, const SpawnView& view);
+    /// Single play: score ≥ 11 and three units since the last wave. A race: score ≥ 11 and more
+    /// than five units from the finish.
+    static bool waveDue(const SpawnState& state, const SpawnView& view);
+    /// After a wave: the interval starts again (single play also remembers the wave's score).
+    static void waveDone(SpawnState& state, const SpawnView& view);
 
     /// A single-play wave at `score` (addAntagonists).
     static std::vector<HazardType> singleWave(SpawnState& state, int score);
@@ -107,7 +112,8 @@ public:
     static std::vector<HazardType> raceWave(SpawnState& state);
 
     /// The pack kind of a due pack slot, with its life and shield plan; nullopt when none is due.
-    /// A shield pack moves "ShieldTiming" to the next unlock distance (written to *shieldTiming).
+    /// A shield pack moves "ShieldTiming" to the next unlock distance (written to *shieldTiming);
+    /// the camera layer then arms the shield's ending stage again.
     static std::optional<int> packSlot(SpawnState& state, const SpawnView& view,
                                        std::optional<int>* shieldTiming);
     /// A new pack replaces one still on the field: when that was a shield pack (not taken), the

@@ -260,15 +260,16 @@ void CMUtility::setSearchPathForiOS() {
 
 std::string CMUtility::getFilePathForLevelData(const std::string& name) {
     auto& files = engine::Services::current().get<engine::Files>();
-    if (engine::Files::fileExistsAt(name)) return name;
-    const auto slash = name.find_last_of('/');
-    const std::string baseName = slash == std::string::npos ? name : name.substr(slash + 1);
-    if (auto bytes = files.readAll(baseName)) {
-        files.writeAll(name, *bytes);
+    // A relative name lives under the writable directory: that is where it is looked for and
+    // where the copy goes, whatever the process's current folder is.
+    const std::string target = !name.empty() && name.front() == '/' ? name : files.writableDir() + name;
+    if (engine::Files::fileExistsAt(target)) return target;
+    if (auto bytes = files.readAll(engine::Files::fileNameOf(name))) {
+        files.writeAll(target, *bytes);
     } else {
-        engine::logMissing("CMUtility", baseName);
+        engine::logMissing("CMUtility", engine::Files::fileNameOf(name));
     }
-    return name;
+    return target;
 }
 
 std::string CMUtility::getDefaultPathToSavePic() {

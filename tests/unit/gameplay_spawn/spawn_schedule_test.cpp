@@ -308,16 +308,14 @@ TEST_F(SpawnScheduleTest, ALifePackIsNeverTurnedIntoAShield) {
     EXPECT_TRUE(state.shieldMayBePlanned);
 }
 
-TEST_F(SpawnScheduleTest, AShieldPackSetsTheNextTimingToTheUnlockDistanceAndArmsTheEnding) {
+TEST_F(SpawnScheduleTest, AShieldPackSetsTheNextTimingToTheUnlockDistance) {
     SpawnState state;
     state.packCounter = 2;
-    state.shieldEndingArmed = false;
     const SpawnDecision d = SpawnSchedule::due(
         state, {.score = 81, .generateLife = 1, .shieldTiming = 70, .nextUnlockDistance = 450});
     EXPECT_EQ(d.pack, PackKind::kShield);
     EXPECT_EQ(d.shieldTiming, 450);
     EXPECT_FALSE(state.shieldMayBePlanned);
-    EXPECT_TRUE(state.shieldEndingArmed);
 }
 
 TEST_F(SpawnScheduleTest, AnUntakenShieldPackReplacedPlansTheShieldAgainFromScorePlusSixty) {
