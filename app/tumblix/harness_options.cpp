@@ -73,8 +73,7 @@ bool parsePref(const std::string& text, PrefSeed* out, std::string* why) {
             *why = "not an integer: " + value;
             return false;
         }
-        if (out->intValue < std::numeric_limits<int>::min() ||
-            out->intValue > std::numeric_limits<int>::max()) {
+        if (out->intValue < std::numeric_limits<int>::min() || out->intValue > std::numeric_limits<int>::max()) {
             *why = "an int preference holds 32 bits: " + value;
             return false;
         }
@@ -172,10 +171,8 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
             if (!value(&options.hostFile)) return std::nullopt;
         } else if (flag == "--server") {
             if (!value(&options.server)) return std::nullopt;
-            const bool url =
-                options.server.rfind("http://", 0) == 0 || options.server.rfind("https://", 0) == 0;
-            if (options.server != "embedded" && !url)
-                return bad(options.server, "embedded or an http(s) URL");
+            const bool url = options.server.rfind("http://", 0) == 0 || options.server.rfind("https://", 0) == 0;
+            if (options.server != "embedded" && !url) return bad(options.server, "embedded or an http(s) URL");
         } else if (flag == "--screenshot" || flag == "--dump") {
             if (!value(&text)) return std::nullopt;
             FrameCapture capture;

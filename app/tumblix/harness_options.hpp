@@ -31,7 +31,7 @@ struct Options {
     std::string scene;                    // NAME[:ARG]; empty = the normal start
     std::string dataDir;                  // empty = the per-user data directory
     std::optional<std::uint64_t> seed;
-    std::optional<double> now;  // clock at start, UNIX seconds
+    std::optional<double> now;            // clock at start, UNIX seconds
     std::string inputFile;
     std::string hostFile;
     std::string server = "embedded";
@@ -39,7 +39,7 @@ struct Options {
     std::vector<FrameCapture> dumps;
     std::vector<PrefSeed> prefs;
     std::string reportFile;
-    int width = 1136;  // frame size in pixels
+    int width = 1136;                     // frame size in pixels
     int height = 640;
     bool help = false;
 };
