@@ -139,8 +139,8 @@ void driveLinks(int port, std::vector<Link>& links, const MakeRequest& make, Clo
             Link& link = *static_cast<Link*>(events[i].data.ptr);
             bool failed = (events[i].events & (EPOLLERR | EPOLLHUP)) != 0;
             if (!failed && (events[i].events & EPOLLOUT) && link.sent < link.out.size()) {
-                const ssize_t w = ::send(link.fd, link.out.data() + link.sent, link.out.size() - link.sent,
-                                         MSG_NOSIGNAL);
+                const ssize_t w =
+                    ::send(link.fd, link.out.data() + link.sent, link.out.size() - link.sent, MSG_NOSIGNAL);
                 if (w > 0) link.sent += static_cast<std::size_t>(w);
                 if (w < 0 && errno != EAGAIN) failed = true;
                 if (link.sent == link.out.size()) {
@@ -196,8 +196,8 @@ LoadResult drive(int port, int connections, const MakeRequest& make) {
     }
     std::vector<LoadResult> partial(static_cast<std::size_t>(threads));
     const auto start = Clock::now();
-    const auto until = start + std::chrono::duration_cast<Clock::duration>(
-                                   std::chrono::duration<double>(secondsPerCase()));
+    const auto until =
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(secondsPerCase()));
     std::vector<std::thread> drivers;
     for (int t = 0; t < threads; ++t)
         drivers.emplace_back(driveLinks, port, std::ref(groups[static_cast<std::size_t>(t)]), std::cref(make),
@@ -266,8 +266,8 @@ struct GameServer {
             const auto at = login->body.find("\"userId\":") + 9;
             ids.push_back(std::to_string(std::stoll(login->body.substr(at))));
             c.Post("/game/storeGameScore",
-                   "{\"userId\":\"" + ids.back() + "\",\"score\":\"" + std::to_string(100 + (i * 7919) % 5000) +
-                       "\",\"ballUsed\":\"1\"}",
+                   "{\"userId\":\"" + ids.back() + "\",\"score\":\"" +
+                       std::to_string(100 + (i * 7919) % 5000) + "\",\"ballUsed\":\"1\"}",
                    "application/json");
         }
     }
@@ -372,9 +372,8 @@ void BM_NginxStatic(benchmark::State& state) {
         }
         return;
     }
-    report(state, nginx().port, [](int, std::int64_t) {
-        return std::string("GET /status HTTP/1.1\r\nHost: bench\r\n\r\n");
-    });
+    report(state, nginx().port,
+           [](int, std::int64_t) { return std::string("GET /status HTTP/1.1\r\nHost: bench\r\n\r\n"); });
 }
 
 // Room for a thousand connections on each side of loopback.

@@ -32,8 +32,9 @@ std::string isoTime(std::chrono::system_clock::time_point time) {
     std::tm utc{};
     gmtime_r(&seconds, &utc);
     char text[80];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
-                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(ms % 1000));
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                  static_cast<int>(ms % 1000));
     return text;
 }
 
@@ -49,9 +50,10 @@ std::string formatAccessLine(const AccessEntry& entry, LogFormat format) {
             .set("us", entry.micros)
             .dump();
     }
-    return isoTime(entry.time) + ' ' + escapeForLog(entry.peer, true) + ' ' + escapeForLog(entry.method, true) +
-           ' ' + escapeForLog(entry.path, true) + ' ' + std::to_string(entry.status) + ' ' +
-           std::to_string(entry.bytes) + ' ' + std::to_string(entry.micros);
+    return isoTime(entry.time) + ' ' + escapeForLog(entry.peer, true) + ' ' +
+           escapeForLog(entry.method, true) + ' ' + escapeForLog(entry.path, true) + ' ' +
+           std::to_string(entry.status) + ' ' + std::to_string(entry.bytes) + ' ' +
+           std::to_string(entry.micros);
 }
 
 }  // namespace server

@@ -19,7 +19,7 @@ struct AccessEntry {
     std::string method;  // "-" when the request line never arrived whole
     std::string path;    // the target as sent, query included; "-" as above
     int status = 0;
-    std::size_t bytes = 0;  // of the answer's body
+    std::size_t bytes = 0;    // of the answer's body
     std::int64_t micros = 0;  // from the request's first byte to its answer being ready
 };
 

@@ -119,7 +119,8 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
                 return bad("--connections expects 1 to 256, got " + value);
             line.options.storeConnections = static_cast<int>(number);
         } else if (flag == "--log-format") {
-            if (value != "text" && value != "json") return bad("--log-format expects text or json, got " + value);
+            if (value != "text" && value != "json")
+                return bad("--log-format expects text or json, got " + value);
             line.options.accessLog = value == "json" ? LogFormat::Json : LogFormat::Text;
         } else if (flag == "--max-connections") {
             if (!parseInteger(value, 1, 1000000, number))

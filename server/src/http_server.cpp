@@ -91,7 +91,8 @@ int sizeParam(std::string_view query, std::string_view name) {
         const std::string_view pair = query.substr(at, end - at);
         if (pair.size() > name.size() && pair.starts_with(name) && pair[name.size()] == '=') {
             const std::string_view value = pair.substr(name.size() + 1);
-            if (value.empty() || value.size() > 5 || value.find_first_not_of("0123456789") != std::string::npos)
+            if (value.empty() || value.size() > 5 ||
+                value.find_first_not_of("0123456789") != std::string::npos)
                 return kDefaultPictureSize;
             return std::stoi(std::string(value));
         }
@@ -113,12 +114,18 @@ int statusOfReadError(const beast::error_code& ec, bool timedOut) {
 
 const char* messageOf(int status) {
     switch (status) {
-        case 408: return "The request took too long to arrive";
-        case 413: return "The request body is too large";
-        case 414: return "The request line is too long";
-        case 431: return "The request headers are too large";
-        case 501: return "Transfer codings other than chunked are not supported";
-        default: return "Bad request";
+        case 408:
+            return "The request took too long to arrive";
+        case 413:
+            return "The request body is too large";
+        case 414:
+            return "The request line is too long";
+        case 431:
+            return "The request headers are too large";
+        case 501:
+            return "Transfer codings other than chunked are not supported";
+        default:
+            return "Bad request";
     }
 }
 
@@ -218,10 +225,9 @@ private:
         parser_->body_limit(server_.options.bodyLimit);
         // One deadline for the whole request, however its bytes are spread out.
         arm(server_.options.requestTimeout, Expiry::Cancel);
-        http::async_read_header(socket_, buffer_, *parser_,
-                                [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
-                                    self->onHeader(ec);
-                                });
+        http::async_read_header(
+            socket_, buffer_, *parser_,
+            [self = shared_from_this()](const beast::error_code& ec, std::size_t) { self->onHeader(ec); });
     }
 
     void onHeader(const beast::error_code& ec) {
@@ -333,15 +339,16 @@ private:
         response_->keep_alive(keepAlive_ && !server_.stopping);
         response_->prepare_payload();
         arm(server_.options.requestTimeout, Expiry::Close);
-        http::async_write(socket_, *response_, [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
-            self->disarm();
-            --self->server_.inFlight;
-            const bool again = self->response_->keep_alive();
-            self->response_.reset();
-            if (ec) return self->close();
-            if (!again) return self->drainAndClose();
-            self->waitForRequest();
-        });
+        http::async_write(socket_, *response_,
+                          [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
+                              self->disarm();
+                              --self->server_.inFlight;
+                              const bool again = self->response_->keep_alive();
+                              self->response_.reset();
+                              if (ec) return self->close();
+                              if (!again) return self->drainAndClose();
+                              self->waitForRequest();
+                          });
     }
 
     // Shuts the sending side and reads what the client still sends, for a moment, before closing.
@@ -353,11 +360,11 @@ private:
     }
     void drain(std::size_t drained) {
         buffer_.clear();
-        socket_.async_read_some(buffer_.prepare(kReadChunk),
-                                [self = shared_from_this(), drained](const beast::error_code& ec, std::size_t n) {
-                                    if (ec || drained + n > kDrainBytes) return self->close();
-                                    self->drain(drained + n);
-                                });
+        socket_.async_read_some(buffer_.prepare(kReadChunk), [self = shared_from_this(), drained](
+                                                                 const beast::error_code& ec, std::size_t n) {
+            if (ec || drained + n > kDrainBytes) return self->close();
+            self->drain(drained + n);
+        });
     }
 
     void close() {
@@ -432,9 +439,10 @@ Answer Core::ready() {
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
             database->transaction(Access::Read, [](Connection& c) { c.query("SELECT 1"); });
-            return json(200, Json::object().set("status", 1).set("store", database->dialect() == Dialect::Sqlite
-                                                                               ? "sqlite"
-                                                                               : "postgresql"));
+            return json(200,
+                        Json::object()
+                            .set("status", 1)
+                            .set("store", database->dialect() == Dialect::Sqlite ? "sqlite" : "postgresql"));
         } catch (const std::exception& e) {
             reason = e.what();
         }
@@ -473,7 +481,8 @@ Answer Core::answer(const Incoming& request) {
         std::string png = renderAvatarPng(std::string(id), sizeParam(request.query, "width"),
                                           sizeParam(request.query, "height"));
         if (png.empty()) return failure(500, "The picture could not be made");
-        return Answer{200, std::move(png), "image/png", {{http::field::cache_control, "public, max-age=86400"}}};
+        return Answer{
+            200, std::move(png), "image/png", {{http::field::cache_control, "public, max-age=86400"}}};
     }
     return failure(404, "Unknown request");
 }
@@ -524,8 +533,8 @@ bool Server::start(std::string* error) {
     s.io = std::make_unique<asio::io_context>();
     beast::error_code ec;
     tcp::resolver resolver(*s.io);
-    const auto found = resolver.resolve(s.options.host, std::to_string(s.options.port),
-                                        tcp::resolver::numeric_service, ec);
+    const auto found =
+        resolver.resolve(s.options.host, std::to_string(s.options.port), tcp::resolver::numeric_service, ec);
     if (ec || found.empty()) return fail("cannot listen on " + where + ": " + ec.message());
     s.acceptor.emplace(*s.io);
     const tcp::endpoint endpoint = found.begin()->endpoint();
@@ -570,7 +579,8 @@ void Server::stop() {
         s.acceptRetry->cancel();
     });
     const auto giveUp = Clock::now() + kStopGrace;
-    while (s.inFlight.load() > 0 && Clock::now() < giveUp) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    while (s.inFlight.load() > 0 && Clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     // The loop first, so that no connection hands the pool new work; then the pool, whose queued work
     // holds connections that must go while the loop they belong to still exists.
     s.ioWork.reset();

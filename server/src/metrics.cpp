@@ -70,11 +70,11 @@ std::string Metrics::render() const {
     for (const auto& [key, s] : series) {
         const std::string l = labels(key);
         for (std::size_t b = 0; b < kBuckets.size(); ++b) {
-            out += "tumblix_http_request_duration_seconds_bucket{" + l + ",le=\"" + number(kBuckets[b]) + "\"} " +
-                   std::to_string(s.buckets[b]) + "\n";
+            out += "tumblix_http_request_duration_seconds_bucket{" + l + ",le=\"" + number(kBuckets[b]) +
+                   "\"} " + std::to_string(s.buckets[b]) + "\n";
         }
-        out += "tumblix_http_request_duration_seconds_bucket{" + l + ",le=\"+Inf\"} " + std::to_string(s.count) +
-               "\n";
+        out += "tumblix_http_request_duration_seconds_bucket{" + l + ",le=\"+Inf\"} " +
+               std::to_string(s.count) + "\n";
         out += "tumblix_http_request_duration_seconds_sum{" + l + "} " + number(s.sum) + "\n";
         out += "tumblix_http_request_duration_seconds_count{" + l + "} " + std::to_string(s.count) + "\n";
     }

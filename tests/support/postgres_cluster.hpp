@@ -91,7 +91,8 @@ public:
     /// Stops the server at once, dropping its connections.
     void stop() {
         int status = 0;
-        if (running_) run(asUser_ + binaries_ + "/pg_ctl -D " + folder_ + "/data -m immediate -w stop", &status);
+        if (running_)
+            run(asUser_ + binaries_ + "/pg_ctl -D " + folder_ + "/data -m immediate -w stop", &status);
         running_ = false;
     }
 

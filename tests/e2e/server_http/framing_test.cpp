@@ -1,6 +1,8 @@
 // How the server reads requests off a connection: pipelined requests answered in order, framing that
 // two readers could split differently refused, and each size limit answered with its own status.
 
+#include <thread>
+
 #include "http_fixture.h"
 #include "raw_client.h"
 
@@ -22,7 +24,8 @@ TEST_F(Framing, PipelinedRequestsAreAllAnsweredInOrder) {
     // Store work and answers made on the spot, interleaved, in one write.
     std::string burst;
     const std::vector<std::string> names = {"Pipe1", "Pipe2", "Pipe3", "Pipe4", "Pipe5"};
-    for (const std::string& name : names) burst += guestLogin(name) + "GET /health HTTP/1.1\r\nHost: x\r\n\r\n";
+    for (const std::string& name : names)
+        burst += guestLogin(name) + "GET /health HTTP/1.1\r\nHost: x\r\n\r\n";
     ASSERT_TRUE(c.send(burst));
     for (const std::string& name : names) {
         const auto login = c.next();
@@ -49,24 +52,29 @@ std::vector<FramingFault> faults() {
     const std::string post = "POST /game/getBadge HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n";
     const std::string body = R"({"userId":"1"})";
     return {
-        {"two different lengths", post + "Content-Length: 14\r\nContent-Length: 48\r\n\r\n" + body + smuggled, 400},
-        {"one length twice", post + "Content-Length: 14\r\nContent-Length: 14\r\n\r\n" + body + smuggled, 400},
+        {"two different lengths", post + "Content-Length: 14\r\nContent-Length: 48\r\n\r\n" + body + smuggled,
+         400},
+        {"one length twice", post + "Content-Length: 14\r\nContent-Length: 14\r\n\r\n" + body + smuggled,
+         400},
         {"a list of lengths", post + "Content-Length: 14, 48\r\n\r\n" + body + smuggled, 400},
         {"chunked after a length",
          post + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n" + smuggled, 400},
         {"a length after chunked",
-         post + "Transfer-Encoding: chunked\r\nContent-Length: 48\r\n\r\ne\r\n" + body + "\r\n0\r\n\r\n" + smuggled,
+         post + "Transfer-Encoding: chunked\r\nContent-Length: 48\r\n\r\ne\r\n" + body + "\r\n0\r\n\r\n" +
+             smuggled,
          400},
         {"a length beside another coding",
          post + "Transfer-Encoding: gzip\r\nContent-Length: 14\r\n\r\n" + body + smuggled, 400},
         {"chunked twice",
          post + "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n" + smuggled, 400},
         {"a length that is not a number", post + "Content-Length: 14x\r\n\r\n" + body + smuggled, 400},
-        {"a chunk size that is not hex", post + "Transfer-Encoding: chunked\r\n\r\nzz\r\n" + body + smuggled, 400},
+        {"a chunk size that is not hex", post + "Transfer-Encoding: chunked\r\n\r\nzz\r\n" + body + smuggled,
+         400},
         {"bytes after a NUL in the body",
-         post + "Content-Length: 37\r\n\r\n" + body + std::string(1, '\0') + R"({"userId":"2","x":"1"})",
-         400, false},
-        {"a NUL in a header", post + "X-Note: a" + std::string(1, '\0') + "b\r\nContent-Length: 14\r\n\r\n" + body, 400},
+         post + "Content-Length: 37\r\n\r\n" + body + std::string(1, '\0') + R"({"userId":"2","x":"1"})", 400,
+         false},
+        {"a NUL in a header",
+         post + "X-Note: a" + std::string(1, '\0') + "b\r\nContent-Length: 14\r\n\r\n" + body, 400},
         {"a coding other than chunked", post + "Transfer-Encoding: gzip\r\n\r\n" + smuggled, 501},
     };
 }
@@ -102,10 +110,11 @@ std::vector<LimitCase> limits() {
     return {
         {"a long request line", "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", 414},
         {"too many header fields", manyFields + "\r\n", 431},
-        {"too many header bytes", "GET /health HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(40000, 'b') + "\r\n\r\n",
-         431},
+        {"too many header bytes",
+         "GET /health HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(40000, 'b') + "\r\n\r\n", 431},
         {"a long announced body",
-         "POST /game/getBadge HTTP/1.1\r\nHost: x\r\nContent-Length: 70000\r\n\r\n" + std::string(100, ' '), 413},
+         "POST /game/getBadge HTTP/1.1\r\nHost: x\r\nContent-Length: 70000\r\n\r\n" + std::string(100, ' '),
+         413},
         {"a long chunked body", chunked, 413},
     };
 }
@@ -131,6 +140,62 @@ TEST_F(Framing, EachLimitHasItsOwnStatus) {
     EXPECT_EQ(answer->status, 200);
 }
 
+TEST_F(Framing, ABodyAwaitingContinueIsReadAfterIt) {
+    RawConnection c(server_->port());
+    const std::string body = R"({"username":"Patient","uniqueID":"d-patient"})";
+    ASSERT_TRUE(
+        c.send("POST /user/guestLogin HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: " +
+               std::to_string(body.size()) + "\r\n\r\n"));
+    const auto go = c.next();
+    ASSERT_TRUE(go);
+    EXPECT_EQ(go->status, 100);
+    ASSERT_TRUE(c.send(body));
+    const auto answer = c.next();
+    ASSERT_TRUE(answer);
+    EXPECT_NE(answer->body.find("\"name\":\"Patient\""), std::string::npos) << answer->body;
+}
+
+class FewConnections : public ServerFixture {
+protected:
+    void SetUp() override {
+        folder_ = freshFolder("few-connections");
+        server::ServerOptions options;
+        options.database = "sqlite:" + folder_ + "/server.sqlite";
+        options.maxConnections = 3;
+        server_ = std::make_unique<server::Server>(options);
+        std::string error;
+        ASSERT_TRUE(server_->start(&error)) << error;
+    }
+};
+
+TEST_F(FewConnections, BeyondTheLimitAConnectionIsTurnedAwayAndRoomComesBack) {
+    const std::string probe = "GET /health HTTP/1.1\r\nHost: x\r\n\r\n";
+    std::vector<std::unique_ptr<RawConnection>> held;
+    for (int i = 0; i < 3; ++i) {
+        held.push_back(std::make_unique<RawConnection>(server_->port()));
+        held.back()->send(probe);
+        ASSERT_TRUE(held.back()->next()) << "connection " << i;
+    }
+    {
+        RawConnection extra(server_->port());
+        const auto busy = extra.next();
+        ASSERT_TRUE(busy);
+        EXPECT_EQ(busy->status, 503);
+        EXPECT_NE(busy->body.find("\"status\":0"), std::string::npos);
+    }
+    held.pop_back();
+    std::optional<RawResponse> served;
+    // The server notices the closed connection a moment later.
+    for (int attempt = 0; attempt < 100 && !(served && served->status == 200); ++attempt) {
+        RawConnection again(server_->port());
+        again.send(probe);
+        served = again.next();
+        if (!served || served->status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->status, 200);
+}
+
 class ShortDeadline : public ServerFixture {
 protected:
     void SetUp() override {
@@ -148,7 +213,8 @@ protected:
 TEST_F(ShortDeadline, ATricklingRequestIsCutAtItsDeadline) {
     RawConnection c(server_->port());
     ASSERT_TRUE(c.connected());
-    const std::string request = "GET /health HTTP/1.1\r\nHost: x\r\nX-Slow: " + std::string(40, 's') + "\r\n\r\n";
+    const std::string request =
+        "GET /health HTTP/1.1\r\nHost: x\r\nX-Slow: " + std::string(40, 's') + "\r\n\r\n";
     std::size_t sent = 0;
     std::optional<RawResponse> answer;
     for (; sent < request.size() && !answer; ++sent) {

@@ -30,8 +30,8 @@ protected:
         ::setrlimit(RLIMIT_NOFILE, &files);
         folder_ = freshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
         server_ = std::make_unique<testsupport::ChildProcess>(
-            TUMBLIX_SERVER_APP,
-            std::vector<std::string>{"--listen", "127.0.0.1:0", "--db", "sqlite:" + folder_ + "/s.sqlite", "--quiet"});
+            TUMBLIX_SERVER_APP, std::vector<std::string>{"--listen", "127.0.0.1:0", "--db",
+                                                         "sqlite:" + folder_ + "/s.sqlite", "--quiet"});
         const std::string first = server_->line(std::chrono::seconds(10));
         const auto at = first.find("http://127.0.0.1:");
         ASSERT_NE(at, std::string::npos) << first;
@@ -48,6 +48,14 @@ protected:
         std::ifstream status("/proc/" + std::to_string(server_->pid()) + "/status");
         for (std::string line; std::getline(status, line);)
             if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+        return -1;
+    }
+
+    /// The server's thread count.
+    int threads() const {
+        std::ifstream status("/proc/" + std::to_string(server_->pid()) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
         return -1;
     }
 
@@ -134,6 +142,8 @@ TEST_F(Hostile, EndlessHeadersAndBodiesAreRefusedEarlyInLittleMemory) {
 
 TEST_F(Hostile, SlowAndIdleConnectionsLeaveHealthAnswering) {
     constexpr int kEach = 1000;
+    ASSERT_TRUE(healthAnswers());
+    const int threadsBefore = threads();
     std::vector<std::unique_ptr<RawConnection>> idle, slow;
     for (int i = 0; i < kEach; ++i) {
         auto c = std::make_unique<RawConnection>(port_);
@@ -163,6 +173,7 @@ TEST_F(Hostile, SlowAndIdleConnectionsLeaveHealthAnswering) {
     }
     EXPECT_EQ(answered, probes);
     EXPECT_GE(probes, 9);
+    EXPECT_EQ(threads(), threadsBefore) << "connections cost no threads";
 
     httplib::Client metrics("127.0.0.1", port_);
     const auto scrape = metrics.Get("/metrics");

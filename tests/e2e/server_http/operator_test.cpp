@@ -42,11 +42,11 @@ std::vector<LoggedRequest> loggedRequests() {
         {"a bad body", "POST /game/getBadge HTTP/1.1\r\nHost: x\r\nContent-Length: 1\r\n\r\n{", 400,
          "POST /game/getBadge"},
         {"an encoded line break", "GET " + forged + " HTTP/1.1\r\nHost: x\r\n\r\n", 404, "GET " + forged},
-        {"quotes, backslashes and bytes beyond ASCII", "GET /a\"b\\c\xc3\xa9 HTTP/1.1\r\nHost: x\r\n\r\n", 404,
-         "GET /a\\x22b\\x5cc\\xc3\\xa9"},
+        {"quotes, backslashes and bytes beyond ASCII", "GET /a\"b\\c\xc3\xa9 HTTP/1.1\r\nHost: x\r\n\r\n",
+         404, "GET /a\\x22b\\x5cc\\xc3\\xa9"},
         {"raw control bytes", "GET /a\x1b[2J\x7f\"\\\xff HTTP/1.1\r\nHost: x\r\n\r\n", 400, "- -"},
-        {"a header flood", "GET /health HTTP/1.1\r\nHost: x\r\nX: " + std::string(40000, 'a') + "\r\n\r\n", 431,
-         "- -"},
+        {"a header flood", "GET /health HTTP/1.1\r\nHost: x\r\nX: " + std::string(40000, 'a') + "\r\n\r\n",
+         431, "- -"},
     };
 }
 
@@ -90,7 +90,8 @@ TEST_P(AccessLog, OneWellFormedLinePerRequestThatNoClientCanForge) {
     for (std::size_t i = 0; i < logged.size(); ++i) {
         SCOPED_TRACE(requests[i].what);
         const std::string& line = logged[i];
-        for (const char c : line) ASSERT_TRUE(c >= 0x20 && c < 0x7f) << "a byte outside printable ASCII: " << line;
+        for (const char c : line)
+            ASSERT_TRUE(c >= 0x20 && c < 0x7f) << "a byte outside printable ASCII: " << line;
         std::string when, from, method, path;
         int status = 0;
         long long bytes = -1, micros = -1;
@@ -105,7 +106,8 @@ TEST_P(AccessLog, OneWellFormedLinePerRequestThatNoClientCanForge) {
             json.Parse(line.c_str());
             ASSERT_TRUE(!json.HasParseError() && json.IsObject()) << line;
             ASSERT_EQ(json.MemberCount(), 7u) << line;
-            for (const char* text : {"time", "peer", "method", "path"}) ASSERT_TRUE(json[text].IsString()) << line;
+            for (const char* text : {"time", "peer", "method", "path"})
+                ASSERT_TRUE(json[text].IsString()) << line;
             for (const char* number : {"status", "bytes", "us"}) ASSERT_TRUE(json[number].IsInt64()) << line;
             when = json["time"].GetString();
             from = json["peer"].GetString();
@@ -124,7 +126,8 @@ TEST_P(AccessLog, OneWellFormedLinePerRequestThatNoClientCanForge) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, AccessLog, ::testing::Values(server::LogFormat::Text, server::LogFormat::Json),
+INSTANTIATE_TEST_SUITE_P(Formats, AccessLog,
+                         ::testing::Values(server::LogFormat::Text, server::LogFormat::Json),
                          [](const ::testing::TestParamInfo<server::LogFormat>& format) {
                              return std::string(format.param == server::LogFormat::Json ? "Json" : "Text");
                          });
@@ -136,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, AccessLog, ::testing::Values(server::LogFormat
 std::map<std::string, double> parsePrometheus(const std::string& text) {
     static const std::regex sample(
         R"re(([a-zA-Z_:][a-zA-Z0-9_:]*)(\{[a-zA-Z_][a-zA-Z0-9_]*="(?:[^"\\]|\\.)*"(?:,[a-zA-Z_][a-zA-Z0-9_]*="(?:[^"\\]|\\.)*")*\})? (-?[0-9.]+(?:e[+-]?[0-9]+)?|\+Inf|NaN))re");
-    static const std::regex type(R"(# TYPE ([a-zA-Z_:][a-zA-Z0-9_:]*) (counter|gauge|histogram|summary|untyped))");
+    static const std::regex type(
+        R"(# TYPE ([a-zA-Z_:][a-zA-Z0-9_:]*) (counter|gauge|histogram|summary|untyped))");
     static const std::regex help(R"(# HELP [a-zA-Z_:][a-zA-Z0-9_:]* .*)");
     std::map<std::string, double> samples;
     std::set<std::string> families;
@@ -154,7 +158,8 @@ std::map<std::string, double> parsePrometheus(const std::string& text) {
                 if (!families.count(family) && family.ends_with(suffix))
                     family.erase(family.size() - std::strlen(suffix));
             EXPECT_TRUE(families.count(family)) << "no # TYPE for " << line;
-            EXPECT_TRUE(samples.emplace(m[1].str() + m[2].str(), std::stod(m[3])).second) << "twice: " << line;
+            EXPECT_TRUE(samples.emplace(m[1].str() + m[2].str(), std::stod(m[3])).second)
+                << "twice: " << line;
         }
     }
     return samples;
@@ -185,9 +190,10 @@ TEST_F(Metrics, ParseAsPrometheusTextAndCountExactlyTheRequestsSent) {
     auto c = client();
     for (int i = 0; i < 5; ++i) {
         const std::string name = "Counted" + std::to_string(i);
-        ASSERT_EQ(post(*c, "/user/guestLogin", R"({"username":")" + name + R"(","uniqueID":"d)" + name + R"("})")
-                      .status(),
-                  1);
+        ASSERT_EQ(
+            post(*c, "/user/guestLogin", R"({"username":")" + name + R"(","uniqueID":"d)" + name + R"("})")
+                .status(),
+            1);
     }
     ASSERT_TRUE(c->Get("/health"));
     ASSERT_TRUE(c->Get("/health"));
@@ -253,7 +259,8 @@ TEST(Readiness, FollowsThePostgresStoreThroughAnOutage) {
     cluster.stop();
     EXPECT_EQ(status("/ready"), 503);
     EXPECT_EQ(status("/health"), 200) << "alive, though not ready";
-    const auto login = c.Post("/user/guestLogin", R"({"username":"Down","uniqueID":"d"})", "application/json");
+    const auto login =
+        c.Post("/user/guestLogin", R"({"username":"Down","uniqueID":"d"})", "application/json");
     ASSERT_TRUE(login);
     EXPECT_EQ(login->status, 500);
     const auto metrics = c.Get("/metrics");
@@ -279,7 +286,8 @@ TEST(ProgramOperations, VersionAndBindFailureBeforeAnythingIsCreated) {
     testsupport::TempDir scratch;
     const auto version = testsupport::runProcess(TUMBLIX_SERVER_APP, {"--version"}, scratch.path());
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_TRUE(std::regex_match(version.out, std::regex("tumblix-server [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("tumblix-server [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+        << version.out;
 
     // A port that is taken.
     const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -294,7 +302,8 @@ TEST(ProgramOperations, VersionAndBindFailureBeforeAnythingIsCreated) {
 
     const auto data = scratch.path() / "data";
     const auto busy = testsupport::runProcess(
-        TUMBLIX_SERVER_APP, {"--listen", listen, "--db", "sqlite:" + (data / "s.sqlite").string()}, scratch.path());
+        TUMBLIX_SERVER_APP, {"--listen", listen, "--db", "sqlite:" + (data / "s.sqlite").string()},
+        scratch.path());
     EXPECT_EQ(busy.exitCode, 1);
     EXPECT_EQ(busy.err, "tumblix-server: cannot listen on " + listen + ": Address already in use\n");
     EXPECT_FALSE(std::filesystem::exists(data)) << "no folder and no store file";
@@ -303,7 +312,8 @@ TEST(ProgramOperations, VersionAndBindFailureBeforeAnythingIsCreated) {
     const char* before = std::getenv("XDG_DATA_HOME");
     const std::string saved = before ? before : "";
     ::setenv("XDG_DATA_HOME", (scratch.path() / "xdg").c_str(), 1);
-    const auto busyDefault = testsupport::runProcess(TUMBLIX_SERVER_APP, {"--listen", listen}, scratch.path());
+    const auto busyDefault =
+        testsupport::runProcess(TUMBLIX_SERVER_APP, {"--listen", listen}, scratch.path());
     before ? ::setenv("XDG_DATA_HOME", saved.c_str(), 1) : ::unsetenv("XDG_DATA_HOME");
     EXPECT_EQ(busyDefault.exitCode, 1);
     EXPECT_THAT(busyDefault.err, ::testing::HasSubstr("Address already in use"));
@@ -313,8 +323,9 @@ TEST(ProgramOperations, VersionAndBindFailureBeforeAnythingIsCreated) {
 
 TEST(ProgramOperations, JsonAccessLogOnStandardOutput) {
     const std::string folder = freshFolder("program-json-log");
-    testsupport::ChildProcess server(TUMBLIX_SERVER_APP, {"--listen", "127.0.0.1:0", "--db",
-                                                          "sqlite:" + folder + "/s.sqlite", "--log-format", "json"});
+    testsupport::ChildProcess server(
+        TUMBLIX_SERVER_APP,
+        {"--listen", "127.0.0.1:0", "--db", "sqlite:" + folder + "/s.sqlite", "--log-format", "json"});
     const std::string first = server.line(std::chrono::seconds(10));
     const auto at = first.find("http://127.0.0.1:");
     ASSERT_NE(at, std::string::npos) << first;
