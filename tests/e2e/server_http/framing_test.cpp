@@ -157,15 +157,7 @@ TEST_F(Framing, ABodyAwaitingContinueIsReadAfterIt) {
 
 class FewConnections : public ServerFixture {
 protected:
-    void SetUp() override {
-        folder_ = freshFolder("few-connections");
-        server::ServerOptions options;
-        options.database = "sqlite:" + folder_ + "/server.sqlite";
-        options.maxConnections = 3;
-        server_ = std::make_unique<server::Server>(options);
-        std::string error;
-        ASSERT_TRUE(server_->start(&error)) << error;
-    }
+    void configure(server::ServerOptions& options) override { options.maxConnections = 3; }
 };
 
 TEST_F(FewConnections, BeyondTheLimitAConnectionIsTurnedAwayAndRoomComesBack) {
@@ -198,14 +190,8 @@ TEST_F(FewConnections, BeyondTheLimitAConnectionIsTurnedAwayAndRoomComesBack) {
 
 class ShortDeadline : public ServerFixture {
 protected:
-    void SetUp() override {
-        folder_ = freshFolder("deadline");
-        server::ServerOptions options;
-        options.database = "sqlite:" + folder_ + "/server.sqlite";
+    void configure(server::ServerOptions& options) override {
         options.requestTimeout = std::chrono::milliseconds(800);
-        server_ = std::make_unique<server::Server>(options);
-        std::string error;
-        ASSERT_TRUE(server_->start(&error)) << error;
     }
 };
 

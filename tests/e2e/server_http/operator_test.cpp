@@ -52,18 +52,12 @@ std::vector<LoggedRequest> loggedRequests() {
 
 class AccessLog : public ServerFixture, public ::testing::WithParamInterface<server::LogFormat> {
 protected:
-    void SetUp() override {
-        folder_ = freshFolder(GetParam() == server::LogFormat::Json ? "log-json" : "log-text");
-        server::ServerOptions options;
-        options.database = "sqlite:" + folder_ + "/server.sqlite";
+    void configure(server::ServerOptions& options) override {
         options.accessLog = GetParam();
         options.logSink = [this](std::string_view line) {
             std::lock_guard lock(linesMutex_);
             lines_.emplace_back(line);
         };
-        server_ = std::make_unique<server::Server>(options);
-        std::string error;
-        ASSERT_TRUE(server_->start(&error)) << error;
     }
     std::vector<std::string> lines() {
         std::lock_guard lock(linesMutex_);
