@@ -1,9 +1,13 @@
 #include "harness.hpp"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 
+#include "autoplayer.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/core.hpp"
 #include "engine/core/journal.hpp"
@@ -18,19 +22,58 @@
 #include "engine/services/host_bridge.hpp"
 #include "engine/services/http_client.hpp"
 #include "engine/services/preferences.hpp"
+#include "engine/ui/text_input.hpp"
+#include "game_report.hpp"
 #include "host/desktop_host.hpp"
 #include "host/host_script.hpp"
+#include "menus/CMLoadingScreen.h"
+#include "menus/CMScreenLinks.h"
+#include "menus/CMWelcomeScreen.h"
+#include "online/ServerListener.h"
 #include "scene_catalog.hpp"
 #include "scene_dump.hpp"
 #include "server/server.h"
-#include "online/ServerListener.h"
 #include "shell/AppDelegate.h"
 #include "shell/CMUtility.h"
+#include "tap_target.hpp"
 
 namespace harness {
 namespace {
 
-constexpr std::uint64_t kDefaultHeadlessFrames = 600;
+// The report keeps at most this many log lines (the first ones: a run that floods the log says
+// so once at the end instead of growing without bound).
+constexpr std::size_t kReportLogLines = 2000;
+
+bool hasEnvironment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+/// A window needs somewhere to open: an X or Wayland display, or a video driver chosen by hand.
+bool displayAvailable() {
+    return hasEnvironment("DISPLAY") || hasEnvironment("WAYLAND_DISPLAY") ||
+           hasEnvironment("SDL_VIDEODRIVER");
+}
+
+std::string dataDirectory(const std::string& fromFlag) {
+    if (!fromFlag.empty()) return fromFlag;
+    if (hasEnvironment("TUMBLIX_DATA_DIR")) return std::getenv("TUMBLIX_DATA_DIR");
+    return engine::Files::defaultWritableDir();
+}
+
+const char* levelName(engine::LogLevel level) {
+    switch (level) {
+        case engine::LogLevel::debug:
+            return "debug";
+        case engine::LogLevel::info:
+            return "info";
+        case engine::LogLevel::warning:
+            return "warning";
+        case engine::LogLevel::error:
+            return "error";
+    }
+    return "?";
+}
 
 std::string assetDirectory() {
     if (const char* fromEnvironment = std::getenv("TUMBLIX_ASSETS"); fromEnvironment && *fromEnvironment) {
@@ -70,10 +113,18 @@ engine::Value prefsSection(const engine::Preferences& prefs) {
 void seedPreferences(engine::Preferences& prefs, const std::vector<PrefSeed>& seeds) {
     for (const auto& seed : seeds) {
         switch (seed.type) {
-            case PrefSeed::Type::boolean: prefs.setBool(seed.key, seed.boolValue); break;
-            case PrefSeed::Type::integer: prefs.setInt(seed.key, static_cast<int>(seed.intValue)); break;
-            case PrefSeed::Type::real: prefs.setFloat(seed.key, static_cast<float>(seed.realValue)); break;
-            case PrefSeed::Type::string: prefs.setString(seed.key, seed.stringValue); break;
+            case PrefSeed::Type::boolean:
+                prefs.setBool(seed.key, seed.boolValue);
+                break;
+            case PrefSeed::Type::integer:
+                prefs.setInt(seed.key, static_cast<int>(seed.intValue));
+                break;
+            case PrefSeed::Type::real:
+                prefs.setFloat(seed.key, static_cast<float>(seed.realValue));
+                break;
+            case PrefSeed::Type::string:
+                prefs.setString(seed.key, seed.stringValue);
+                break;
         }
     }
 }
@@ -83,9 +134,17 @@ void seedPreferences(engine::Preferences& prefs, const std::vector<PrefSeed>& se
 // Declared in destruction order: the game and host go before the engine context they use, the
 // embedded server last of all, since requests may still be in flight until the context is gone.
 struct Harness::Context {
+    // Log lines for the report; the sink writes from any thread (the HTTP worker logs too).
+    struct LogLines {
+        std::mutex mutex;
+        std::vector<std::string> lines;
+        std::size_t dropped = 0;
+    };
+    LogLines log;
     std::unique_ptr<server::Server> embeddedServer;
     std::string serverUrl;
     host::HostScript hostScript;
+    std::unique_ptr<Autoplayer> autoplayer;
     SceneMaker firstScene;
     engine::Services services;
     std::unique_ptr<engine::Backend> backend;
@@ -93,9 +152,11 @@ struct Harness::Context {
     std::unique_ptr<AppDelegate> app;
     const engine::Scene* lastScene = nullptr;
     bool captureFailed = false;
+    bool tapFailed = false;
 
     // The scene graph goes while the renderer and every service it may touch still exist.
     ~Context() {
+        engine::setLogSink({});
         ServerListener::overrideServerBaseURL("");
         app.reset();
         desktopHost.reset();
@@ -103,13 +164,12 @@ struct Harness::Context {
     }
 };
 
-Harness::Harness(Options options) : options_(std::move(options)), context_(std::make_unique<Context>()) {
-    if (options_.headless && !options_.frames) options_.frames = kDefaultHeadlessFrames;
-}
+Harness::Harness(Options options) : options_(std::move(options)), context_(std::make_unique<Context>()) {}
 
 Harness::~Harness() = default;
 
 int Harness::run() {
+    routeLog();
     std::string error;
     if (!checkInputs(&error)) {
         std::fprintf(stderr, "tumblix: %s\n", error.c_str());
@@ -130,6 +190,10 @@ int Harness::run() {
         journal.setFrame(frame);
         if (!backend.pollEvents()) break;
         applyScriptEvents(frame);
+        if (context_->autoplayer) {
+            context_->autoplayer->beforeFrame(stage.getRunningScene(),
+                                              context_->services.get<engine::TouchDispatcher>());
+        }
         stage.runFrame();
         afterFrame(frame);
         backend.paceFrame();
@@ -137,8 +201,32 @@ int Harness::run() {
     return finish() ? 0 : 1;
 }
 
+// Standard error shows --log-level and up; the report's log keeps info and up (debug too when
+// asked for), whatever the terminal shows.
+void Harness::routeLog() {
+    const engine::LogLevel terminal = options_.logLevel;
+    engine::setLogLevel(std::min(terminal, engine::LogLevel::info));
+    engine::setLogSink([terminal, log = &context_->log](engine::LogLevel level, const std::string& line) {
+        if (level >= terminal) std::fprintf(stderr, "%s: %s\n", levelName(level), line.c_str());
+        std::lock_guard lock(log->mutex);
+        if (log->lines.size() >= kReportLogLines) {
+            ++log->dropped;
+            return;
+        }
+        std::string kept = levelName(level);
+        kept.append(": ").append(line);
+        log->lines.push_back(std::move(kept));
+    });
+}
+
 // Everything a flag names is read and checked before anything is written.
 bool Harness::checkInputs(std::string* error) {
+    if (!options_.headless && !displayAvailable()) {
+        *error =
+            "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset); "
+            "run with --headless for a run without a window";
+        return false;
+    }
     if (!options_.inputFile.empty()) {
         auto events = loadInputScript(options_.inputFile, error);
         if (!events) return false;
@@ -167,7 +255,7 @@ bool Harness::buildEngine(std::string* error) {
 
     auto& files = services.provide(std::make_unique<engine::Files>());
     files.setResourceRoot(assetDirectory());
-    const std::string dataDir = options_.dataDir.empty() ? engine::Files::defaultWritableDir() : options_.dataDir;
+    const std::string dataDir = dataDirectory(options_.dataDir);
     if (!files.setWritableDir(dataDir)) {
         *error = "cannot create the data directory " + dataDir;
         return false;
@@ -179,16 +267,34 @@ bool Harness::buildEngine(std::string* error) {
     services.provide(std::make_unique<engine::HttpClient>(services.mainQueue()));
     services.provide(std::make_unique<engine::HostBridge>(services.mainQueue()));
 
-    context_->backend = options_.headless
-                            ? engine::Backend::createHeadless(options_.width, options_.height)
-                            : engine::Backend::createWindow(options_.width, options_.height, "Tumblix Vortan");
+    context_->backend =
+        options_.headless ? engine::Backend::createHeadless(options_.width, options_.height)
+                          : engine::Backend::createWindow(options_.width, options_.height, "Tumblix Vortan");
     if (!context_->backend) {
         *error = options_.headless ? "cannot create the headless renderer"
                                    : "cannot open a window here (try --headless)";
         return false;
     }
-    context_->backend->attach(services.get<engine::Stage>());
+    auto& stage = services.get<engine::Stage>();
+    context_->backend->attach(stage);
+    if (options_.headless && !options_.renderAll) drawOnlyCapturedFrames(stage);
+    if (options_.autoplay) context_->autoplayer = std::make_unique<Autoplayer>(options_.seed.value_or(0));
     return true;
+}
+
+// Headless, a frame costs physics and logic only: the scene is rastered just for the frames a
+// screenshot asks for (--render all rasters every frame, for rendering benchmarks).
+void Harness::drawOnlyCapturedFrames(engine::Stage& stage) {
+    engine::Backend* backend = context_->backend.get();
+    stage.setDrawHook([this, backend, &stage](engine::Scene& scene) {
+        const std::uint64_t frame = stage.getFrameCount();
+        for (const auto& shot : options_.screenshots) {
+            if (shot.frame == frame) {
+                backend->presentScene(scene);
+                return;
+            }
+        }
+    });
 }
 
 bool Harness::startServer(std::string* error) {
@@ -197,7 +303,18 @@ bool Harness::startServer(std::string* error) {
         return true;
     }
     server::ServerOptions serverOptions;
-    serverOptions.database = "sqlite:" + context_->services.get<engine::Files>().writableDir() + "server.sqlite";
+    const std::string dataDir = context_->services.get<engine::Files>().writableDir();
+    serverOptions.database = "sqlite:" + dataDir + "server.sqlite";
+    if (::access(dataDir.c_str(), W_OK) != 0) {
+        // A read-only data directory must not keep the game from starting: the embedded server
+        // then keeps its store in memory (one connection, so all requests see the same store).
+        engine::log(engine::LogLevel::warning, "harness",
+                    "the data directory %s is not writable; the embedded server keeps its store in memory "
+                    "for this run",
+                    dataDir.c_str());
+        serverOptions.database = "sqlite::memory:";
+        serverOptions.storeConnections = 1;
+    }
     serverOptions.threads = 2;
     if (options_.seed) serverOptions.seed = *options_.seed + 1;  // the server's own choices, reproducible too
     context_->embeddedServer = std::make_unique<server::Server>(serverOptions);
@@ -227,6 +344,9 @@ void Harness::startHostAndGame() {
 
     AppDelegate::Screens screens;
     screens.first = context_->firstScene;
+    screens.welcome = CMWelcomeScreen::createScene;
+    screens.raceLobby = CMScreenLinks::raceLobbyScene;
+    CMScreenLinks::connectRaceScreens();
     context_->app = std::make_unique<AppDelegate>(std::move(screens));
     context_->app->applicationDidFinishLaunching();
 }
@@ -239,6 +359,16 @@ void Harness::installReportSections() {
         return name.empty() ? engine::Value() : engine::Value(name);
     });
     journal.setSection("prefs", [&services] { return prefsSection(services.get<engine::Preferences>()); });
+    journal.setSection("game", [&services] {
+        return gameSection(runningGameLayer(services.get<engine::Stage>().getRunningScene()));
+    });
+    journal.setSection("log", [log = &context_->log] {
+        std::lock_guard lock(log->mutex);
+        engine::Value section = engine::Value::array();
+        for (const auto& line : log->lines) section.push(line);
+        if (log->dropped > 0) section.push(std::to_string(log->dropped).append(" more lines not kept"));
+        return section;
+    });
     journal.setSection("problems", [] {
         if (!engine::isStrict()) return engine::Value();
         engine::Value section = engine::Value::object();
@@ -257,15 +387,68 @@ void Harness::applyScriptEvents(std::uint64_t frame) {
         const engine::Vec2 at =
             stage.convertScreenToWorld({static_cast<float>(event.x), static_cast<float>(event.y)});
         switch (event.type) {
-            case ScriptEvent::Type::began: touches.touchBegan(event.id, at); break;
-            case ScriptEvent::Type::moved: touches.touchMoved(event.id, at); break;
-            case ScriptEvent::Type::ended: touches.touchEnded(event.id, at); break;
-            case ScriptEvent::Type::cancelled: touches.touchCancelled(event.id, at); break;
-            case ScriptEvent::Type::background: context_->app->applicationDidEnterBackground(); break;
-            case ScriptEvent::Type::foreground: context_->app->applicationWillEnterForeground(); break;
-            case ScriptEvent::Type::clock: services.get<engine::Clock>().advance(event.seconds); break;
+            case ScriptEvent::Type::began:
+                touches.touchBegan(event.id, at);
+                break;
+            case ScriptEvent::Type::moved:
+                touches.touchMoved(event.id, at);
+                break;
+            case ScriptEvent::Type::ended:
+                touches.touchEnded(event.id, at);
+                break;
+            case ScriptEvent::Type::cancelled:
+                touches.touchCancelled(event.id, at);
+                break;
+            case ScriptEvent::Type::background:
+                context_->app->applicationDidEnterBackground();
+                break;
+            case ScriptEvent::Type::foreground:
+                context_->app->applicationWillEnterForeground();
+                break;
+            case ScriptEvent::Type::clock:
+                services.get<engine::Clock>().advance(event.seconds);
+                break;
+            case ScriptEvent::Type::tap:
+                tap(event);
+                break;
+            case ScriptEvent::Type::text:
+                engine::TextInput::current().insertText(event.text);
+                break;
+            case ScriptEvent::Type::key:
+                if (event.key == ScriptEvent::Key::enter) engine::TextInput::current().returnKey();
+                if (event.key == ScriptEvent::Key::backspace) engine::TextInput::current().deleteBackward();
+                break;
         }
     }
+}
+
+// A tap is resolved when it runs, on the scene showing then; the report says where it touched.
+void Harness::tap(const ScriptEvent& event) {
+    auto& services = context_->services;
+    auto& stage = services.get<engine::Stage>();
+    auto& journal = services.get<engine::Journal>();
+    engine::Node* target =
+        findTapTarget(stage.getRunningScene(), event.tag, event.under, stage.getVisibleSize());
+    if (target == nullptr) {
+        std::string path;
+        for (int tag : event.under) path += std::to_string(tag) + " ";
+        const std::string why =
+            "no visible node has the tag " + std::to_string(event.tag) +
+            (path.empty() ? std::string() : " under the tags " + path.substr(0, path.size() - 1));
+        std::fprintf(stderr, "tumblix: tap at frame %llu: %s\n", static_cast<unsigned long long>(event.frame),
+                     why.c_str());
+        journal.record("tap", {{"tag", event.tag}, {"error", why}});
+        context_->tapFailed = true;
+        return;
+    }
+    const engine::Vec2 world = nodeCentre(*target);
+    const engine::Vec2 screen = stage.convertWorldToScreen(world);
+    journal.record(
+        "tap",
+        {{"tag", event.tag}, {"x", static_cast<double>(screen.x)}, {"y", static_cast<double>(screen.y)}});
+    auto& touches = services.get<engine::TouchDispatcher>();
+    touches.touchBegan(event.id, world);
+    touches.touchEnded(event.id, world);
 }
 
 void Harness::afterFrame(std::uint64_t frame) {
@@ -290,7 +473,7 @@ void Harness::afterFrame(std::uint64_t frame) {
 }
 
 bool Harness::finish() {
-    bool ok = !context_->captureFailed;
+    bool ok = !context_->captureFailed && !context_->tapFailed;
     // In strict mode a missing or malformed asset fails the run, so a misspelt name cannot pass.
     if (engine::isStrict() && engine::strictProblemCount() > 0) {
         std::fprintf(stderr, "tumblix: strict mode: %d asset problem(s), the last: %s\n",

@@ -11,6 +11,10 @@
 #include "harness_options.hpp"
 #include "input_script.hpp"
 
+namespace engine {
+class Stage;
+}
+
 namespace harness {
 
 class Harness {
@@ -23,18 +27,21 @@ public:
     /// Runs to the end and returns the process exit status: 0 on success, 2 when a flag names an
     /// unknown screen or an unreadable or malformed file (one line on standard error, nothing
     /// written), 1 when the run itself fails (a window that cannot open, a server that cannot
-    /// start, a capture or report that cannot be written).
+    /// start, a capture or report that cannot be written, a scripted tap that found no node).
     int run();
 
 private:
     struct Context;
 
+    void routeLog();
     bool checkInputs(std::string* error);
     bool buildEngine(std::string* error);
+    void drawOnlyCapturedFrames(engine::Stage& stage);
     bool startServer(std::string* error);
     void startHostAndGame();
     void installReportSections();
     void applyScriptEvents(std::uint64_t frame);
+    void tap(const ScriptEvent& event);
     void afterFrame(std::uint64_t frame);
     bool finish();
 

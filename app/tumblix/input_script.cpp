@@ -1,21 +1,26 @@
 #include "input_script.hpp"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "engine/core/value.hpp"
+#include "engine/services/files.hpp"
 
 namespace harness {
 namespace {
 
 const std::map<std::string, ScriptEvent::Type>& typeNames() {
     static const std::map<std::string, ScriptEvent::Type> names = {
-        {"began", ScriptEvent::Type::began},           {"moved", ScriptEvent::Type::moved},
-        {"ended", ScriptEvent::Type::ended},           {"cancelled", ScriptEvent::Type::cancelled},
-        {"background", ScriptEvent::Type::background}, {"foreground", ScriptEvent::Type::foreground},
+        {"began", ScriptEvent::Type::began},
+        {"moved", ScriptEvent::Type::moved},
+        {"ended", ScriptEvent::Type::ended},
+        {"cancelled", ScriptEvent::Type::cancelled},
+        {"background", ScriptEvent::Type::background},
+        {"foreground", ScriptEvent::Type::foreground},
         {"clock", ScriptEvent::Type::clock},
+        {"tap", ScriptEvent::Type::tap},
+        {"text", ScriptEvent::Type::text},
+        {"key", ScriptEvent::Type::key},
     };
     return names;
 }
@@ -23,6 +28,27 @@ const std::map<std::string, ScriptEvent::Type>& typeNames() {
 bool isTouch(ScriptEvent::Type type) {
     return type == ScriptEvent::Type::began || type == ScriptEvent::Type::moved ||
            type == ScriptEvent::Type::ended || type == ScriptEvent::Type::cancelled;
+}
+
+bool readTap(const engine::Value& entry, ScriptEvent* event, std::string* why) {
+    if (!entry["tag"].isInt()) {
+        *why = "is a tap and needs \"tag\", a whole number";
+        return false;
+    }
+    event->tag = static_cast<int>(entry["tag"].asInt());
+    if (!entry.has("under")) return true;
+    if (!entry["under"].isArray()) {
+        *why = "has an \"under\" that is not a list of tags";
+        return false;
+    }
+    for (const auto& tag : entry["under"].items()) {
+        if (!tag.isInt()) {
+            *why = "has an \"under\" that is not a list of tags";
+            return false;
+        }
+        event->under.push_back(static_cast<int>(tag.asInt()));
+    }
+    return true;
 }
 
 bool readEvent(const engine::Value& entry, ScriptEvent* event, std::string* why) {
@@ -38,7 +64,10 @@ bool readEvent(const engine::Value& entry, ScriptEvent* event, std::string* why)
     event->frame = static_cast<std::uint64_t>(frame.asInt());
     const auto found = typeNames().find(entry["type"].asString());
     if (found == typeNames().end()) {
-        *why = "has an unknown \"type\" (began, moved, ended, cancelled, background, foreground, clock)";
+        *why =
+            "has an unknown \"type\" (began, moved, ended, cancelled, background, foreground, clock, tap, "
+            "text, "
+            "key)";
         return false;
     }
     event->type = found->second;
@@ -61,6 +90,25 @@ bool readEvent(const engine::Value& entry, ScriptEvent* event, std::string* why)
             return false;
         }
         event->seconds = entry["seconds"].asReal();
+    }
+    if (event->type == ScriptEvent::Type::tap) return readTap(entry, event, why);
+    if (event->type == ScriptEvent::Type::text) {
+        if (!entry["text"].isString()) {
+            *why = "types text and needs a string \"text\"";
+            return false;
+        }
+        event->text = entry["text"].asString();
+    }
+    if (event->type == ScriptEvent::Type::key) {
+        const std::string key = entry["key"].asString();
+        if (key == "return") {
+            event->key = ScriptEvent::Key::enter;
+        } else if (key == "backspace") {
+            event->key = ScriptEvent::Key::backspace;
+        } else {
+            *why = "presses a key and needs \"key\": \"return\" or \"backspace\"";
+            return false;
+        }
     }
     return true;
 }
@@ -94,15 +142,10 @@ std::optional<std::vector<ScriptEvent>> parseInputScript(const std::string& text
 }
 
 std::optional<std::vector<ScriptEvent>> loadInputScript(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = "cannot read " + path;
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
+    const auto text = engine::Files::readBoundedText(path, kMaxScriptBytes, error);
+    if (!text) return std::nullopt;
     std::string why;
-    auto events = parseInputScript(text.str(), &why);
+    auto events = parseInputScript(*text, &why);
     if (!events) *error = path + ": " + why;
     return events;
 }

@@ -1,8 +1,14 @@
 #pragma once
-// The --input file: scripted touches and application events, by harness frame.
+// The --input file: scripted touches, what a person does on menus, and application events, by
+// harness frame.
 //   [{"frame": 10, "type": "began", "id": 0, "x": 100, "y": 200},
-//    {"frame": 30, "type": "background"}, {"frame": 40, "type": "clock", "seconds": 600}, ...]
-// Touch points are screen points: origin top-left of the frame, y down, in pixels.
+//    {"frame": 20, "type": "tap", "tag": 1133}, {"frame": 25, "type": "tap", "tag": 7, "under": [2]},
+//    {"frame": 30, "type": "text", "text": "Alice"}, {"frame": 31, "type": "key", "key": "return"},
+//    {"frame": 40, "type": "background"}, {"frame": 50, "type": "clock", "seconds": 600}, ...]
+// Touch points are screen points: origin top-left of the frame, y down, in pixels. A tap names a
+// node by its tag (and optionally the tags of nodes above it, outermost first) and touches the
+// centre of the visible node that has it, found when the event runs. Text goes to the focused edit
+// box; keys are "return" and "backspace".
 
 #include <cstdint>
 #include <optional>
@@ -12,20 +18,28 @@
 namespace harness {
 
 struct ScriptEvent {
-    enum class Type { began, moved, ended, cancelled, background, foreground, clock };
+    enum class Type { began, moved, ended, cancelled, background, foreground, clock, tap, text, key };
+    enum class Key { enter, backspace };
     std::uint64_t frame = 0;
     Type type = Type::began;
     int id = 0;
     double x = 0;
     double y = 0;
-    double seconds = 0;  // for clock jumps
+    double seconds = 0;      // for clock jumps
+    int tag = 0;             // for taps: the node's tag
+    std::vector<int> under;  // for taps: tags of nodes above it, outermost first
+    std::string text;        // for typing
+    Key key = Key::enter;    // for key presses
 };
 
 /// Parses the script text; events come back sorted by frame, stable within a frame.
 /// On malformed input returns nullopt with one line in *error naming the entry at fault.
 std::optional<std::vector<ScriptEvent>> parseInputScript(const std::string& text, std::string* error);
 
-/// Reads and parses a file; an unreadable file is an error too.
+/// Scripts are small; a larger file is refused unread (a mistaken --input /dev/zero must not fill memory).
+constexpr std::size_t kMaxScriptBytes = 4 * 1024 * 1024;
+
+/// Reads and parses a file; an unreadable file, or one over kMaxScriptBytes, is an error too.
 std::optional<std::vector<ScriptEvent>> loadInputScript(const std::string& path, std::string* error);
 
 }  // namespace harness

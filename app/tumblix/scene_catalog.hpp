@@ -12,7 +12,8 @@ class Scene;
 
 namespace harness {
 
-/// Builds the scene for a --scene value, or the normal first screen for an empty one.
+/// Builds the scene for a --scene value, or the normal first screen (the loading screen) for an
+/// empty one.
 using SceneMaker = std::function<engine::Scene*()>;
 
 /// nullopt, with one line in *error listing the known names, when the name is unknown or its

@@ -1,5 +1,7 @@
 #include "menus/CMCustomAlertView.h"
 
+#include <algorithm>
+
 #include "engine/core/action.hpp"
 #include "engine/core/journal.hpp"
 #include "engine/core/services.hpp"
@@ -26,16 +28,8 @@ void CMCustomAlertView::onEnter() {
             journal->record("alert", {{"title", title_}, {"message", message_}});
         }
     }
-    listener_ = engine::EventListenerTouchOneByOne::create();
-    listener_->setSwallowTouches(true);
-    listener_->onTouchBegan = [](engine::Touch*, engine::TouchEvent*) { return true; };
-    engine::TouchDispatcher::current().addEventListenerWithSceneGraphPriority(listener_, this);
-}
-
-void CMCustomAlertView::onExit() {
-    if (listener_) engine::TouchDispatcher::current().removeEventListener(listener_);
-    listener_ = nullptr;
-    CMLayer::onExit();
+    touch_.claimEveryTouch();
+    touch_.attachTo(this);
 }
 
 bool CMCustomAlertView::build(const engine::Value& description) {
@@ -69,8 +63,10 @@ bool CMCustomAlertView::build(const engine::Value& description) {
     engine::Label* text = createLabelWithBMFont(message_, {0.5f * boxSize.width, 0.5f * boxSize.height},
                                                 kMessageTag, box, 0.8f, engine::Color3B::WHITE, middle);
     text->setAlignment(engine::TextHAlignment::center);
-    // The limit is the layer's width in the box's own units (the label is scaled, the box is not yet).
-    text->setMaxLineWidth(0.9f * getContentSize().width / text->getScale());
+    // The limit is 0.9 of the layer's width in the box's own units (the label is scaled, the box is
+    // not yet), but never wider than the box: on the wide layouts 0.9 of the layer is more than it.
+    const float lineWidth = std::min(0.9f * getContentSize().width, boxSize.width);
+    text->setMaxLineWidth(lineWidth / text->getScale());
 
     // "SecondButton" counts only when the description has more than four entries.
     const bool second = description.members().size() > 4 && !description["SecondButton"].asString().empty();

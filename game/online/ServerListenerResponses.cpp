@@ -24,6 +24,7 @@
 #include "online/ResponseFields.h"
 #include "online/ServerListener.h"
 #include "shell/CMUtility.h"
+#include "shell/LivesClock.h"
 #include "shell/PrefKeys.h"
 #include "shell/User.h"
 
@@ -292,11 +293,7 @@ Outcome ServerListener::Handlers::getBadge(const JsonValue& answer) {
 }
 
 Outcome ServerListener::Handlers::lifeUpdates(const JsonValue& answer) {
-    // Summed wide, so no grant can overflow; never below 0 and no upper clamp.
-    const long long sum = static_cast<long long>(memberInt(answer, "lifes")) + CMUtility::getNumberOfLives();
-    const int lives = static_cast<int>(std::clamp<long long>(sum, 0, INT_MAX));
-    CMUtility::setNumberOflives(lives);
-    if (prefs().getInt(PrefKey::kLifeCounterNeeded, 0) == 0 && lives <= 9) CMUtility::setGameOverTime();
+    LivesClock::addServerLives(memberInt(answer, "lifes"));
     return success();
 }
 

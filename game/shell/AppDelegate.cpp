@@ -52,7 +52,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
 void AppDelegate::applicationDidEnterBackground() {
     LivesClock::accumulateStored();
     prefs().setBool(PrefKey::kWelcomeScreenUpdate, false);
-    if (CMUtility::getNumberOfLives() <= 9 && CMUtility::getNotificationValue() == 1.0f) {
+    if (CMUtility::getNumberOfLives() <= LivesClock::kMaxLives - 1 && CMUtility::getNotificationValue() == 1.0f) {
         CMHostBridge::sendMessageWithParams("scheduleNotificationForLivesToComeback");
     }
     prefs().setBool(PrefKey::kDisableMenuItemTouch, false);

@@ -22,7 +22,7 @@ bool CMUtility::isPad = false;
 bool CMUtility::isiPhone5 = false;
 bool CMUtility::isAndroid = false;
 int CMUtility::gameType = 0;
-int CMUtility::raceType = 11;
+int CMUtility::raceType = kRaceShort;
 int CMUtility::ballSelectForGamePlay = 1;
 int CMUtility::ballsCountUnlockedByUser = 1;
 int CMUtility::levelBallUnlock = 1;
@@ -260,15 +260,16 @@ void CMUtility::setSearchPathForiOS() {
 
 std::string CMUtility::getFilePathForLevelData(const std::string& name) {
     auto& files = engine::Services::current().get<engine::Files>();
-    if (engine::Files::fileExistsAt(name)) return name;
-    const auto slash = name.find_last_of('/');
-    const std::string baseName = slash == std::string::npos ? name : name.substr(slash + 1);
-    if (auto bytes = files.readAll(baseName)) {
-        files.writeAll(name, *bytes);
+    // A relative name lives under the writable directory: that is where it is looked for and
+    // where the copy goes, whatever the process's current folder is.
+    const std::string target = !name.empty() && name.front() == '/' ? name : files.writableDir() + name;
+    if (engine::Files::fileExistsAt(target)) return target;
+    if (auto bytes = files.readAll(engine::Files::fileNameOf(name))) {
+        files.writeAll(target, *bytes);
     } else {
-        engine::logMissing("CMUtility", baseName);
+        engine::logMissing("CMUtility", engine::Files::fileNameOf(name));
     }
-    return name;
+    return target;
 }
 
 std::string CMUtility::getDefaultPathToSavePic() {
@@ -326,9 +327,9 @@ int CMUtility::raceCourseLength(int highScore, int type) {
     else if (highScore >= 300) base = 72;
     else if (highScore >= 100) base = 66;
     switch (type) {
-        case 11: return base * 2;
-        case 12: return base * 4;
-        case 13: return base * 6;
+        case kRaceShort: return base * 2;
+        case kRaceMedium: return base * 4;
+        case kRaceLong: return base * 6;
         default: return base;
     }
 }
@@ -340,16 +341,16 @@ int CMUtility::getMultiplayerRaceTiming() {
 int CMUtility::getSpikesNumber(int level) {
     switch (level) {
         case 1: case 10: return 1;
-        case 2: case 5: case 9: case 11: case 13: return 2;
-        case 4: case 6: case 8: case 12: return 4;
+        case 2: case 5: case 9: case kRaceShort: case kRaceLong: return 2;
+        case 4: case 6: case 8: case kRaceMedium: return 4;
         case 7: return 5;
         default: return 3;
     }
 }
 
 std::string CMUtility::getNameOfRaceType(int type) {
-    if (type == 12) return "Medium";
-    if (type == 13) return "Long";
+    if (type == kRaceMedium) return "Medium";
+    if (type == kRaceLong) return "Long";
     return "Short";
 }
 

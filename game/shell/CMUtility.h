@@ -30,6 +30,9 @@ struct SearchPathChoice {
     std::vector<std::string> paths;
 };
 
+/// The three race types: they set the course length and name the race ("Short", "Medium", "Long").
+enum RaceType : int { kRaceShort = 11, kRaceMedium = 12, kRaceLong = 13 };
+
 class CMUtility {
 public:
     // Game-wide data.
@@ -37,7 +40,7 @@ public:
     static bool isiPhone5;
     static bool isAndroid;
     static int gameType;  ///< 0 single play, 1 race
-    static int raceType;  ///< 11 Short, 12 Medium, 13 Long
+    static int raceType;  ///< a RaceType
     static int ballSelectForGamePlay;
     static int ballsCountUnlockedByUser;
     static int levelBallUnlock;
@@ -135,7 +138,8 @@ public:
     static void setSearchPathForiOS();
     static void addSpriteSheet(const std::string& name);
     static void removeSpriteSheet(const std::string& name);
-    /// Copies the game's own file of that name into place when none exists at `name`; returns `name`.
+    /// Copies the game's own file of that name into place when none exists at `name` (a relative
+    /// name is taken under the writable directory); returns where the file is.
     static std::string getFilePathForLevelData(const std::string& name);
     static std::string getDefaultPathToSavePic();
     static int getDeviceType();
@@ -165,6 +169,7 @@ public:
     static int getMultiplayerRaceTiming();
     /// The same for a given high score and race type.
     static int raceCourseLength(int highScore, int type);
+    /// The spikes picture of a ball (1 to 10) or, in a race, of the race type.
     static int getSpikesNumber(int level);
     static std::string getNameOfRaceType(int type);
     /// 1 win (my time lower), 0 loss, 2 tie.

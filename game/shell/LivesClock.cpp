@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -67,8 +68,13 @@ void LivesClock::accumulate(LivesState& state, double now) {
     record(state, now);
 }
 
+// A rule limited to fewer than ten lives does nothing at all at ten: not even the time is recorded.
+bool LivesClock::ruleRuns(const LivesState& state, const CreditRule& rule) {
+    return !rule.onlyBelowFullLives || state.lives <= kMaxLives - 1;
+}
+
 void LivesClock::credit(LivesState& state, double now, const CreditRule& rule) {
-    if (rule.onlyBelowFullLives && state.lives > 9) return;
+    if (!ruleRuns(state, rule)) return;
     if (rule.welcomePrelude) {
         if (state.lives < 0) state.lives = 0;
         if (state.lives < kMaxLives && state.waiting == 0) {
@@ -77,7 +83,7 @@ void LivesClock::credit(LivesState& state, double now, const CreditRule& rule) {
         }
         if (state.lives >= kMaxLives) state.waiting = 0;
     }
-    if (rule.startsClockAtNineLives && state.lives == 9) state.waiting = 1;
+    if (rule.startsClockAtNineLives && state.lives == kMaxLives - 1) state.waiting = 1;
 
     if (!rule.onlyWhileWaiting || state.waiting != 0) {
         const long t = state.waited + elapsed(state, now);
@@ -173,7 +179,7 @@ void LivesClock::accumulateStored() {
 void LivesClock::creditStored(const CreditRule& rule) {
     const LivesState before = load();
     // Not even an absent time point is written when the rule does not run.
-    if (rule.onlyBelowFullLives && before.lives > 9) return;
+    if (!ruleRuns(before, rule)) return;
     LivesState after = before;
     credit(after, now(), rule);
     save(before, after);
@@ -198,8 +204,10 @@ void LivesClock::resetStored() {
 void LivesClock::addServerLives(int count) {
     const LivesState before = load();
     LivesState after = before;
-    after.lives = std::max(0, before.lives + count);
-    if (after.waiting == 0 && after.lives <= 9) record(after, now());
+    // Summed wide, so no grant can overflow: never below 0, no upper clamp beyond what an int holds.
+    const long long sum = static_cast<long long>(before.lives) + count;
+    after.lives = static_cast<int>(std::clamp<long long>(sum, 0, INT_MAX));
+    if (after.waiting == 0 && after.lives <= kMaxLives - 1) record(after, now());
     save(before, after);
 }
 
@@ -227,7 +235,7 @@ void LivesClock::creditVideo(double now) {
 
 bool WelcomeLifeCountdown::begin(const LivesState& state) {
     if (state.waiting == 0) return false;
-    remaining_ = (W - state.waited) + W * (9 - state.lives);
+    remaining_ = (W - state.waited) + W * (LivesClock::kMaxLives - 1 - state.lives);
     return true;
 }
 

@@ -89,6 +89,8 @@ public:
     /// game-over layer.)
     static void accumulate(LivesState& state, double now);
     /// Brings the lives up to date by `rule`.
+    /// Whether `rule` applies at all to `state` (a rule limited to L ≤ 9 does nothing at ten).
+    static bool ruleRuns(const LivesState& state, const CreditRule& rule);
     static void credit(LivesState& state, double now, const CreditRule& rule);
     /// A run opened with no lives: S := S + d, record now; returns the seconds to the next life.
     static int beginNoLivesWait(LivesState& state, double now);
@@ -107,7 +109,8 @@ public:
     static void storeLivesAfterDeath(int previousLives, int lives);
     /// Login and logout: S := 0, record now.
     static void resetStored();
-    /// A server answer granting lives: L := max(0, L + count); if N is 0 and L ≤ 9, record now.
+    /// A server answer granting lives: L := L + count, kept within 0 and INT_MAX; if N is 0 and L ≤ 9,
+    /// record now.
     static void addServerLives(int count);
 
     // Rewarded videos: three in each hour.

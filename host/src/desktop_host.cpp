@@ -237,7 +237,10 @@ void DesktopHost::Impl::finishVideo() {
     if (overlayWatched) {
         answer("AdNetworkCalled");
     } else {
+        // The screen that asked paused its music for the video; without a reward it still needs
+        // the music back.
         engine::log(engine::LogLevel::info, kTag, "rewarded video skipped; no reward");
+        answer("resumeBackGroundMusic");
     }
 }
 

@@ -78,6 +78,9 @@ const std::vector<Migration>& migrations() {
              " searched_at {int} NOT NULL,"
              " PRIMARY KEY (user_id, term_key))",
          }},
+        // Players used to start with one ball although the game gives two from the start; new
+        // players now start at two (set on insert), and stored ones catch up here.
+        {2, {"UPDATE users SET balls_unlocked = 2 WHERE balls_unlocked < 2"}},
     };
     return all;
 }

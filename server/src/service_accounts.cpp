@@ -77,10 +77,10 @@ Json login(Context& ctx, const Request& request) {
         } else {
             id = *c.scalar(
                 "INSERT INTO users (kind, facebook_id, name, name_key, email, device_type, device_token,"
-                " country_code, logged_in, created_at, seen_at) VALUES (0, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?)"
-                " RETURNING id",
-                {facebookId, name, foldName(name), email, device.type, device.token, device.country, now,
-                 now});
+                " country_code, balls_unlocked, logged_in, created_at, seen_at)"
+                " VALUES (0, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?) RETURNING id",
+                {facebookId, name, foldName(name), email, device.type, device.token, device.country,
+                 kFirstBallsUnlocked, now, now});
         }
         player = loadPlayer(c, id);
     });
@@ -108,10 +108,10 @@ Json guestLogin(Context& ctx, const Request& request) {
         } else {
             id = *c.scalar(
                 "INSERT INTO users (kind, username_key, device_id, name, name_key, device_type,"
-                " device_token, country_code, logged_in, created_at, seen_at)"
-                " VALUES (1, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?) RETURNING id",
+                " device_token, country_code, balls_unlocked, logged_in, created_at, seen_at)"
+                " VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?) RETURNING id",
                 {foldName(name), deviceId, name, foldName(name), device.type, device.token, device.country,
-                 now, now});
+                 kFirstBallsUnlocked, now, now});
         }
         player = loadPlayer(c, id);
     });

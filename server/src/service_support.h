@@ -59,12 +59,15 @@ constexpr int kBallCount = 10;
 constexpr int kShortRace = 11;
 constexpr int kLongRace = 13;
 
+/// A new player owns the first two balls, as a fresh install of the game does.
+constexpr std::int64_t kFirstBallsUnlocked = 2;
+
 /// The columns of a player that the handlers read.
 struct Player {
     std::int64_t id = 0;
     int kind = 0;  // 0 Facebook, 1 guest
     std::string facebookId, name, email, deviceToken, countryCode;
-    std::int64_t notifications = 1, badge = 0, lives = 0, livesGranted = 0, ballsUnlocked = 1;
+    std::int64_t notifications = 1, badge = 0, lives = 0, livesGranted = 0, ballsUnlocked = kFirstBallsUnlocked;
     std::int64_t maxScore = 0, maxScoreBall = 0, maxScoreAt = 0;
 };
 

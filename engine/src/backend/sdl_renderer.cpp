@@ -32,9 +32,12 @@ SDL_Rect intersect(const SDL_Rect& a, const SDL_Rect& b) {
 }  // namespace
 
 SDL_BlendMode sdlBlendMode(const BlendFunc& blend) {
-    if (blend.dst == 1) return SDL_BLENDMODE_ADD;
-    if (blend.src == 1 && blend.dst == 0) return SDL_BLENDMODE_NONE;
-    if ((blend.src == 774 && blend.dst == 0) || (blend.src == 0 && blend.dst == 768)) return SDL_BLENDMODE_MOD;
+    using namespace BlendFactor;
+    if (blend.dst == kOne) return SDL_BLENDMODE_ADD;
+    if (blend.src == kOne && blend.dst == kZero) return SDL_BLENDMODE_NONE;
+    if ((blend.src == kDstColor && blend.dst == kZero) || (blend.src == kZero && blend.dst == kSrcColor)) {
+        return SDL_BLENDMODE_MOD;
+    }
     return SDL_BLENDMODE_BLEND;
 }
 

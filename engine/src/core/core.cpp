@@ -14,19 +14,6 @@
 namespace engine {
 namespace {
 
-// Provided last, so the context destroys it first: it empties the scene graph and everything
-// that points into it while all the core services still exist.
-class CoreTeardown {
-public:
-    explicit CoreTeardown(Services& services) : services_(services) {}
-    CoreTeardown(const CoreTeardown&) = delete;
-    CoreTeardown& operator=(const CoreTeardown&) = delete;
-    ~CoreTeardown() { shutdownCore(services_); }
-
-private:
-    Services& services_;
-};
-
 // The action manager runs first in every scheduler tick.
 void tickActions(Scheduler& scheduler, ActionManager& actions) {
     scheduler.scheduleUpdate([&actions](float dt) { actions.update(dt); }, &actions,
@@ -61,7 +48,8 @@ void installCore(Services& services, const CoreOptions& options) {
     auto& stage = services.provide<Stage>(std::make_unique<Stage>());
     stage.setFrameSize(options.frameWidth, options.frameHeight);
     services.provide<AutoreleasePool>(std::make_unique<AutoreleasePool>());
-    services.provide<CoreTeardown>(std::make_unique<CoreTeardown>(services));
+    // The scene ends before any service goes, including those provided after the core.
+    services.onTeardown([&services] { shutdownCore(services); });
 }
 
 }  // namespace engine

@@ -1,13 +1,25 @@
 #include "engine/core/services.hpp"
 
+#include <cxxabi.h>
+
+#include <cstdio>
+#include <cstdlib>
+
 namespace engine {
 namespace {
 Services* g_current = nullptr;
 }
 
-Services::Services() : previous_(g_current) { g_current = this; }
+Services::Services() : previous_(g_current) {
+    g_current = this;
+}
 
 Services::~Services() {
+    while (!teardownHooks_.empty()) {
+        auto hook = std::move(teardownHooks_.back());
+        teardownHooks_.pop_back();
+        hook();
+    }
     for (auto it = services_.rbegin(); it != services_.rend(); ++it) it->second.destroy(it->second.object);
     services_.clear();
     if (g_current == this) g_current = previous_;
@@ -18,7 +30,18 @@ Services& Services::current() {
     return *g_current;
 }
 
-bool Services::hasCurrent() { return g_current != nullptr; }
+bool Services::hasCurrent() {
+    return g_current != nullptr;
+}
+
+void Services::missingService(const char* typeName) {
+    int status = 0;
+    char* readable = abi::__cxa_demangle(typeName, nullptr, nullptr, &status);
+    std::fprintf(stderr, "engine: the service %s was not provided to this engine context\n",
+                 status == 0 && readable ? readable : typeName);
+    std::free(readable);
+    std::abort();
+}
 
 void Services::put(std::type_index type, Holder holder) {
     for (auto it = services_.begin(); it != services_.end(); ++it) {

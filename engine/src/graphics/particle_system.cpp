@@ -18,7 +18,6 @@ namespace engine {
 namespace {
 
 constexpr const char* kTag = "particles";
-constexpr float kPi = 3.14159265358979f;
 
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
@@ -28,7 +27,10 @@ Color4F readColor(const PlistValue& d, const char* prefix) {
 }
 
 std::uint32_t blendFactor(const PlistValue& v) {
-    static constexpr std::uint32_t known[] = {0, 1, 768, 769, 770, 771, 772, 773, 774, 775, 776};
+    using namespace BlendFactor;
+    static constexpr std::uint32_t known[] = {kZero,     kOne,          kSrcColor, kOneMinusSrcColor,
+                                              kSrcAlpha, kOneMinusSrcAlpha, kDstAlpha, kOneMinusDstAlpha,
+                                              kDstColor, kOneMinusDstColor, kSrcAlphaSaturate};
     const auto f = static_cast<std::uint32_t>(std::max<std::int64_t>(0, v.asInt64(-1)));
     return std::find(std::begin(known), std::end(known), f) != std::end(known) ? f : 0xFFFFFFFFu;
 }
@@ -62,11 +64,6 @@ std::optional<std::vector<std::uint8_t>> inflateIfCompressed(const std::vector<s
     return out;
 }
 
-const Files& contextFiles(Files& fallback) {
-    Files* f = Services::hasCurrent() ? Services::current().tryGet<Files>() : nullptr;
-    return f ? *f : fallback;
-}
-
 }  // namespace
 
 ParticleSystem* ParticleSystem::create(const std::string& plistFile) {
@@ -76,8 +73,7 @@ ParticleSystem* ParticleSystem::create(const std::string& plistFile) {
         logFault(kTag, plistFile + ": maxParticles " + std::to_string(pool) + " cut to " +
                            std::to_string(kMaxTotalParticles));
     }
-    Files fallback;
-    const std::string folder = Files::folderOf(contextFiles(fallback).fullPathFor(plistFile));
+    const std::string folder = Files::folderOf(Files::ofCurrentContext().fullPathFor(plistFile));
     auto* system = new ParticleSystem();
     if (!system->init() || !dict->isDict() || !system->initWithDictionary(*dict, folder)) {
         logFault(kTag, plistFile + ": not an emitter description");
@@ -164,8 +160,7 @@ bool ParticleSystem::initWithDictionary(const PlistValue& d, const std::string& 
 bool ParticleSystem::loadTexture(const PlistValue& d, const std::string& folder) {
     const std::string name = d["textureFileName"].asString();
     TextureCache& cache = TextureCache::current();
-    Files fallback;
-    const Files& files = contextFiles(fallback);
+    const Files& files = Files::ofCurrentContext();
     if (!name.empty()) {
         for (const std::string& candidate : {folder + name, folder + Files::fileNameOf(name)}) {
             if (Files::fileExistsAt(candidate)) {
@@ -202,9 +197,8 @@ bool ParticleSystem::loadTexture(const PlistValue& d, const std::string& folder)
 }
 
 float ParticleSystem::rnd() {
-    Random* random = Services::hasCurrent() ? Services::current().tryGet<Random>() : nullptr;
-    static Random fallback;
-    return static_cast<float>((random ? *random : fallback).uniform01() * 2.0 - 1.0);
+    // The context's seeded source, never a private one: a run stays reproducible from its seed.
+    return static_cast<float>(Services::current().get<Random>().uniform01() * 2.0 - 1.0);
 }
 
 Vec2 ParticleSystem::emitterWorldPosition() const { return getNodeToWorldTransform().apply(Vec2{}); }
@@ -267,13 +261,13 @@ void ParticleSystem::spawnParticle() {
     const float endSpin = s.endSpin + s.endSpinVar * rnd();
     p.deltaRotation = dies ? 0.0f : (endSpin - p.rotation) / ttl;
 
-    const float a = (s.angle + s.angleVar * rnd()) * kPi / 180.0f;
+    const float a = degreesToRadians(s.angle + s.angleVar * rnd());
     if (mode_ == Mode::gravity) {
         const float speed = s.speed + s.speedVar * rnd();
         p.dir = Vec2{std::cos(a), std::sin(a)} * speed;
         p.radialAccel = s.radialAccel + s.radialAccelVar * rnd();
         p.tangentialAccel = s.tangentialAccel + s.tangentialAccelVar * rnd();
-        if (s.rotationIsDir) p.rotation = -std::atan2(p.dir.y, p.dir.x) * 180.0f / kPi;
+        if (s.rotationIsDir) p.rotation = -radiansToDegrees(std::atan2(p.dir.y, p.dir.x));
     } else {
         p.radius = s.startRadius + s.startRadiusVar * rnd();
         if (s.endRadius == kStartRadiusEqualToEndRadius || dies) {
@@ -283,7 +277,7 @@ void ParticleSystem::spawnParticle() {
             p.deltaRadius = (endRadius - p.radius) / ttl;
         }
         p.angle = a;
-        p.radiansPerSecond = (s.rotatePerSecond + s.rotatePerSecondVar * rnd()) * kPi / 180.0f;
+        p.radiansPerSecond = degreesToRadians(s.rotatePerSecond + s.rotatePerSecondVar * rnd());
     }
 }
 
@@ -356,7 +350,7 @@ void ParticleSystem::draw(RenderContext& ctx, const AffineTransform& transform) 
             case PositionType::relative: center = parent.apply(p.startPos + p.pos); break;
             case PositionType::grouped: center = transform.apply(p.pos); break;
         }
-        const float r = p.rotation * kPi / 180.0f;
+        const float r = degreesToRadians(p.rotation);
         const float cr = std::cos(r), sr = std::sin(r);
         auto corner = [&](float x, float y) {
             const Vec2 local{x * cr + y * sr, -x * sr + y * cr};  // clockwise on screen

@@ -11,11 +11,11 @@
 
 namespace engine {
 
-const BlendFunc BlendFunc::ALPHA_NON_PREMULTIPLIED{770, 771};
-const BlendFunc BlendFunc::ALPHA_PREMULTIPLIED{1, 771};
-const BlendFunc BlendFunc::ADDITIVE{770, 1};
+const BlendFunc BlendFunc::ALPHA_NON_PREMULTIPLIED{BlendFactor::kSrcAlpha, BlendFactor::kOneMinusSrcAlpha};
+const BlendFunc BlendFunc::ALPHA_PREMULTIPLIED{BlendFactor::kOne, BlendFactor::kOneMinusSrcAlpha};
+const BlendFunc BlendFunc::ADDITIVE{BlendFactor::kSrcAlpha, BlendFactor::kOne};
 const BlendFunc BlendFunc::DISABLE{1, 0};
-const BlendFunc BlendFunc::MULTIPLY{774, 0};
+const BlendFunc BlendFunc::MULTIPLY{BlendFactor::kDstColor, BlendFactor::kZero};
 
 Texture::Texture(Image image, std::string key) : image_(std::move(image)), key_(std::move(key)) {}
 
@@ -44,11 +44,6 @@ void Texture::updateImage(Image image) {
 
 namespace {
 
-const Files& filesOfContext(Files& fallback) {
-    Files* files = Services::hasCurrent() ? Services::current().tryGet<Files>() : nullptr;
-    return files ? *files : fallback;
-}
-
 }  // namespace
 
 TextureCache::TextureCache() : alive_(std::make_shared<bool>(true)) {
@@ -74,8 +69,7 @@ TextureCache& TextureCache::current() {
 
 std::string TextureCache::keyFor(const std::string& nameOrKey) const {
     if (textures_.count(nameOrKey)) return nameOrKey;
-    Files fallback;
-    const std::string path = filesOfContext(fallback).fullPathFor(nameOrKey);
+    const std::string path = Files::ofCurrentContext().fullPathFor(nameOrKey);
     return path.empty() ? nameOrKey : path;
 }
 
@@ -85,8 +79,7 @@ Texture* TextureCache::addImage(const std::string& name) {
         return nullptr;
     }
     if (auto it = textures_.find(name); it != textures_.end()) return it->second.get();
-    Files fallback;
-    const std::string path = filesOfContext(fallback).fullPathFor(name);
+    const std::string path = Files::ofCurrentContext().fullPathFor(name);
     if (path.empty()) {
         logMissing("texture", name);
         return nullptr;
@@ -116,8 +109,7 @@ void TextureCache::addImageAsync(const std::string& name, Completion completion)
     const std::uint64_t id = nextJob_++;
     completions_[id] = std::move(completion);
     ++pendingAsync_;
-    Files fallback;
-    const std::string path = name.empty() ? std::string() : filesOfContext(fallback).fullPathFor(name);
+    const std::string path = name.empty() ? std::string() : Files::ofCurrentContext().fullPathFor(name);
     const bool cached = textures_.count(name) || (!path.empty() && textures_.count(path));
     if (cached || path.empty() || !mainQueue_) {
         // Nothing to decode: complete on the next drain (a cache hit, or a missing file).

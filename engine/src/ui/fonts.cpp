@@ -21,15 +21,10 @@ constexpr const char* kTag = "Label";
 /// Resolves a resource name through the context's search paths (a plain path without them).
 std::string resolve(const std::string& name) {
     if (name.empty()) return {};
-    if (Files* files = Services::current().tryGet<Files>()) return files->fullPathFor(name);
-    return Files::fileExistsAt(name) ? name : std::string();
+    return Files::ofCurrentContext().fullPathFor(name);
 }
 
-std::optional<std::string> readFile(const std::string& path) {
-    if (Files* files = Services::current().tryGet<Files>()) return files->readText(path);
-    Files plain;
-    return plain.readText(path);
-}
+std::optional<std::string> readFile(const std::string& path) { return Files::ofCurrentContext().readText(path); }
 
 }  // namespace
 

@@ -21,7 +21,8 @@ engine::Value readJson(const std::string& path) {
 }
 
 // Depth-first search of a scene dump for a node matching `match`.
-const engine::Value* findNode(const engine::Value& node, const std::function<bool(const engine::Value&)>& match) {
+const engine::Value* findNode(const engine::Value& node,
+                              const std::function<bool(const engine::Value&)>& match) {
     if (match(node)) return &node;
     for (const auto& child : node["children"].items()) {
         if (const auto* found = findNode(child, match)) return found;
@@ -39,8 +40,9 @@ protected:
 };
 
 TEST_F(HarnessRun, HeadlessRunWritesScreenshotDumpAndReport) {
-    const auto result = tumblix({"--frames", "120", "--screenshot", "60:" + dir.file("out.png"), "--dump",
-                                 "60:" + dir.file("scene.json"), "--report", dir.file("report.json")});
+    const auto result =
+        tumblix({"--scene", "demo", "--frames", "120", "--screenshot", "60:" + dir.file("out.png"), "--dump",
+                 "60:" + dir.file("scene.json"), "--report", dir.file("report.json")});
     ASSERT_EQ(result.exitCode, 0) << result.err;
 
     const auto shot = engine::Image::load(dir.file("out.png"));
@@ -60,7 +62,8 @@ TEST_F(HarnessRun, HeadlessRunWritesScreenshotDumpAndReport) {
     EXPECT_TRUE(findNode(scene, [](const engine::Value& n) { return n["type"].asString() == "DemoLayer"; }));
     EXPECT_TRUE(findNode(scene, [](const engine::Value& n) { return n["name"].asString() == "cursor"; }));
     // Labels show their text and sprites their frame.
-    const auto* title = findNode(scene, [](const engine::Value& n) { return n["name"].asString() == "title"; });
+    const auto* title =
+        findNode(scene, [](const engine::Value& n) { return n["name"].asString() == "title"; });
     ASSERT_TRUE(title);
     EXPECT_EQ((*title)["type"].asString(), "Label");
     EXPECT_EQ((*title)["text"].asString(), "Tumblix Vortan");
@@ -86,12 +89,14 @@ TEST_F(HarnessRun, ScriptedTouchesReachTheScene) {
     std::ofstream(input) << R"([{"frame": 10, "type": "began", "id": 0, "x": 200, "y": 100},
                                {"frame": 12, "type": "moved", "id": 0, "x": 300, "y": 140},
                                {"frame": 14, "type": "ended", "id": 0, "x": 300, "y": 140}])";
-    const auto result = tumblix({"--frames", "20", "--input", input, "--dump", "20:" + dir.file("scene.json")});
+    const auto result = tumblix(
+        {"--scene", "demo", "--frames", "20", "--input", input, "--dump", "20:" + dir.file("scene.json")});
     ASSERT_EQ(result.exitCode, 0) << result.err;
 
     const engine::Value scene = readJson(dir.file("scene.json"));
     // Screen points have their origin top-left; the scene's is bottom-left (frame height 640).
-    const auto* cursor = findNode(scene, [](const engine::Value& n) { return n["name"].asString() == "cursor"; });
+    const auto* cursor =
+        findNode(scene, [](const engine::Value& n) { return n["name"].asString() == "cursor"; });
     ASSERT_TRUE(cursor);
     EXPECT_DOUBLE_EQ(cursor->find("position")->items()[0].asReal(), 300);
     EXPECT_DOUBLE_EQ(cursor->find("position")->items()[1].asReal(), 500);
@@ -101,9 +106,10 @@ TEST_F(HarnessRun, ScriptedTouchesReachTheScene) {
 }
 
 TEST_F(HarnessRun, SeededPreferencesAppearInTheReport) {
-    const auto result = tumblix({"--frames", "2", "--pref", "harnessCount=int:5", "--pref",
-                                 "harnessLevel=float:0.5", "--pref", "name=string:Ann", "--pref", "ok=bool:true",
-                                 "--pref", "facebooktoken=string:TOKEN-4711", "--report", dir.file("report.json")});
+    const auto result =
+        tumblix({"--frames", "2", "--pref", "harnessCount=int:5", "--pref", "harnessLevel=float:0.5",
+                 "--pref", "name=string:Ann", "--pref", "ok=bool:true", "--pref",
+                 "facebooktoken=string:TOKEN-4711", "--report", dir.file("report.json")});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const engine::Value prefs = readJson(dir.file("report.json"))["prefs"];
     EXPECT_EQ(prefs["harnessCount"], engine::Value(5));
@@ -164,7 +170,8 @@ TEST_F(HarnessRun, BadFlagsAndFilesStopWithOneLineAndWriteNothing) {
     };
     for (const auto& args : cases) {
         auto full = args;
-        full.insert(full.end(), {"--report", dir.file("report.json"), "--screenshot", "1:" + dir.file("s.png")});
+        full.insert(full.end(),
+                    {"--report", dir.file("report.json"), "--screenshot", "1:" + dir.file("s.png")});
         const auto result = tumblix(full);
         EXPECT_EQ(result.exitCode, 2) << args[0];
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
@@ -178,7 +185,8 @@ TEST_F(HarnessRun, BadFlagsAndFilesStopWithOneLineAndWriteNothing) {
 TEST_F(HarnessRun, HelpListsTheFlags) {
     const auto result = runProcess(TUMBLIX_APP, {"--help"}, dir.path());
     EXPECT_EQ(result.exitCode, 0);
-    for (const char* flag : {"--headless", "--frames", "--input", "--screenshot", "--dump", "--report", "--pref"}) {
+    for (const char* flag :
+         {"--headless", "--frames", "--input", "--screenshot", "--dump", "--report", "--pref"}) {
         EXPECT_NE(result.out.find(flag), std::string::npos) << flag;
     }
 }

@@ -79,6 +79,61 @@ TEST_F(SchedulerTest, TimeScaleJumpDoesNotBurst) {
     EXPECT_EQ(calls, 3);
 }
 
+// Every whole number of frames, at every time scale the game uses, fires on exactly that frame:
+// the sums of float frame times land a hair short of the interval often enough that an exact
+// comparison would fire one frame late.
+TEST_F(SchedulerTest, WholeFrameIntervalsFireOnTheirFrameAtEveryTimeScale) {
+    for (const float scale : {1.0f, 0.5f, 0.3f, 0.00001f}) {
+        for (int frames = 1; frames <= 90; ++frames) {
+            scheduler().setTimeScale(scale);
+            const float interval = static_cast<float>(frames) / 60.0f * scale;
+            int firstFire = 0;
+            int tick = 0;
+            scheduler().schedule([&](float) { firstFire = firstFire ? firstFire : tick; }, &owner, interval,
+                                 false, "timer");
+            for (tick = 1; tick <= frames + 1 && !firstFire; ++tick) scheduler().update(1.0f / 60.0f);
+            scheduler().unschedule("timer", &owner);
+            EXPECT_EQ(firstFire, frames) << "interval of " << frames << " frames at time scale " << scale;
+        }
+    }
+}
+
+// One long frame (the app came back after ten seconds) owes a 0.5 s timer twenty calls; it makes
+// one, and the timer then keeps its normal pace instead of firing every frame to catch up.
+TEST_F(SchedulerTest, LongFrameFiresOnceThenKeepsThePace) {
+    int calls = 0;
+    scheduler().schedule([&](float) { ++calls; }, &owner, 0.5f, false, "timer");
+    scheduler().update(10.0f);
+    EXPECT_EQ(calls, 1);
+    runFrames(60);
+    EXPECT_EQ(calls, 3);
+}
+
+// A timer scheduled from a per-frame update, or onto a target that already has timers later in the
+// tick, still waits for the next tick.
+TEST_F(SchedulerTest, TimersScheduledDuringATickArmOnTheNextTick) {
+    int later = 0;
+    std::vector<int> fromUpdate, ontoLaterTarget;
+    scheduler().schedule([](float) {}, &later, 100.0f, false, "keeps-the-target");
+    scheduler().scheduleUpdate(
+        [&](float) {
+            if (stage().getFrameCount() != 1) return;
+            scheduler().schedule([&](float) { fromUpdate.push_back(static_cast<int>(stage().getFrameCount())); },
+                                 &owner, 0.0f, 0, 0.0f, false, "from-update");
+        },
+        &owner, 0, false);
+    scheduler().schedule(
+        [&](float) {
+            scheduler().schedule(
+                [&](float) { ontoLaterTarget.push_back(static_cast<int>(stage().getFrameCount())); }, &later,
+                0.0f, 0, 0.0f, false, "onto-later");
+        },
+        &owner, 0.0f, 0, 0.0f, false, "outer");
+    runFrames(4);
+    EXPECT_EQ(fromUpdate, (std::vector<int>{2}));
+    EXPECT_EQ(ontoLaterTarget, (std::vector<int>{2}));
+}
+
 TEST_F(SchedulerTest, CallbackReceivesTimeSinceItsLastCall) {
     std::vector<float> dts;
     scheduler().schedule([&](float dt) { dts.push_back(dt); }, &owner, 0.5f, false, "timer");

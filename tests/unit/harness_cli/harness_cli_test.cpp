@@ -117,6 +117,27 @@ TEST(InputScript, ReadsTouchesAndApplicationEventsSortedByFrame) {
     EXPECT_DOUBLE_EQ((*events)[3].seconds, 600);
 }
 
+TEST(InputScript, ReadsWhatAPersonDoesOnMenus) {
+    std::string error;
+    const auto events = harness::parseInputScript(R"([
+        {"frame": 5, "type": "tap", "tag": 1133},
+        {"frame": 6, "type": "tap", "tag": 7, "under": [100019, 2]},
+        {"frame": 7, "type": "text", "text": "Zoë"},
+        {"frame": 8, "type": "key", "key": "return"},
+        {"frame": 9, "type": "key", "key": "backspace"}
+    ])",
+                                                  &error);
+    ASSERT_TRUE(events) << error;
+    ASSERT_EQ(events->size(), 5u);
+    EXPECT_EQ((*events)[0].type, harness::ScriptEvent::Type::tap);
+    EXPECT_EQ((*events)[0].tag, 1133);
+    EXPECT_TRUE((*events)[0].under.empty());
+    EXPECT_EQ((*events)[1].under, (std::vector<int>{100019, 2}));
+    EXPECT_EQ((*events)[2].text, "Zoë");
+    EXPECT_EQ((*events)[3].key, harness::ScriptEvent::Key::enter);
+    EXPECT_EQ((*events)[4].key, harness::ScriptEvent::Key::backspace);
+}
+
 TEST(InputScript, RejectsMalformedScripts) {
     const std::vector<std::pair<const char*, const char*>> cases = {
         {"[", "malformed JSON"},
@@ -124,7 +145,12 @@ TEST(InputScript, RejectsMalformedScripts) {
         {R"([1])", "event 0 is not an object"},
         {R"([{"type": "began", "x": 1, "y": 1}])", "\"frame\""},
         {R"([{"frame": -1, "type": "began", "x": 1, "y": 1}])", "\"frame\""},
-        {R"([{"frame": 1, "type": "tap", "x": 1, "y": 1}])", "unknown \"type\""},
+        {R"([{"frame": 1, "type": "swipe", "x": 1, "y": 1}])", "unknown \"type\""},
+        {R"([{"frame": 1, "type": "tap", "x": 1, "y": 1}])", "\"tag\""},
+        {R"([{"frame": 1, "type": "tap", "tag": 4, "under": 3}])", "\"under\""},
+        {R"([{"frame": 1, "type": "tap", "tag": 4, "under": ["a"]}])", "\"under\""},
+        {R"([{"frame": 1, "type": "text"}])", "\"text\""},
+        {R"([{"frame": 1, "type": "key", "key": "escape"}])", "\"return\""},
         {R"([{"frame": 1, "type": "began", "x": 1}])", "\"x\" and \"y\""},
         {R"([{"frame": 1, "type": "moved", "id": "a", "x": 1, "y": 1}])", "\"id\""},
         {R"([{"frame": 1, "type": "clock"}])", "\"seconds\""},

@@ -240,6 +240,7 @@ TEST_F(DesktopHostTest, ScriptedIdentityAndNoNotificationPermission) {
 TEST_F(DesktopHostTest, RewardedVideoOverlayEndsInTheReward) {
     auto desktop = makeHost(R"({"video": ["watched", "skipped"], "videoFrames": 30})");
     listen("AdNetworkCalled");
+    listen("resumeBackGroundMusic");
     send("showAdColonyAd");
     EXPECT_TRUE(desktop->isShowingVideo());
     EXPECT_NE(context.stage().getRunningScene()->getChildByName("rewarded video"), nullptr);
@@ -251,7 +252,8 @@ TEST_F(DesktopHostTest, RewardedVideoOverlayEndsInTheReward) {
 
     send("showAdColonyAd");
     context.runFrames(40);
-    EXPECT_EQ(answers.size(), 1u) << "a skipped video earns nothing";
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[1].first, "resumeBackGroundMusic") << "a skipped video earns nothing but the music back";
 }
 
 TEST_F(DesktopHostTest, TheVideoOverlayShowsItsProgressAndBlocksTheScreen) {

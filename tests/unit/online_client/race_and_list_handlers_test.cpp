@@ -260,6 +260,29 @@ TEST_F(PeopleAnswers, GuestUsers) {
     EXPECT_EQ(exchange(8, R"({"status":3,"users":[{"username":"Al"}]})"), (Calls{"people 3 [Al]"}));
 }
 
+// A screen's failure callback may hand the listener to another screen (it leaves, the next one takes
+// over): the list that follows the failure goes to whoever is the delegate by then.
+TEST_F(PeopleAnswers, TheListAfterAFailureGoesToTheDelegateOfThatMoment) {
+    class HandingOver : public RecordingDelegate {
+    public:
+        void serverListenerResponseFaliure(int kind) override {
+            RecordingDelegate::serverListenerResponseFaliure(kind);
+            ServerListener::getInstance()->setServerDelegate(next);
+        }
+        ServerDelegate* next = nullptr;
+    };
+    HandingOver leaving;
+    RecordingDelegate taking;
+    leaving.next = &taking;
+    listener()->setServerDelegate(&leaving);
+    server_.script(online::requestPath(8), Answer{200, R"({"status":0,"msg":"none"})"});
+    send(8);
+    settle();
+    EXPECT_EQ(leaving.calls, (Calls{"failure 8"}));
+    EXPECT_EQ(taking.calls, (Calls{"people 0 []"}));
+    listener()->setServerDelegate(&delegate_);
+}
+
 TEST_F(PeopleAnswers, AListOfAnotherTypeIsAnEmptyListButAMissingOneEndsSilently) {
     struct Case {
         int kind;

@@ -318,7 +318,8 @@ void livesAndProgress(Harness& h) {
               "7");
     EXPECT_EQ(h.call("/game/getLifeUpdates", {{"userId", id(ann)}, {"lifes", "-1"}}).httpStatus, 400);
 
-    EXPECT_EQ(text(h.ok("/game/checkUnlockedBalls", {{"userId", id(ann)}}), "ballsUnlocked"), "1");
+    EXPECT_EQ(text(h.ok("/game/checkUnlockedBalls", {{"userId", id(ann)}}), "ballsUnlocked"), "2")
+        << "a new player owns the first two balls";
     h.ok("/game/unlockBall", {{"userId", id(ann)}, {"ballUnlock", "4"}});
     EXPECT_EQ(text(h.ok("/game/unlockBall", {{"userId", id(ann)}, {"ballUnlock", "2"}}), "ballsUnlocked"),
               "4")

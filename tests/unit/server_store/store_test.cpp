@@ -8,6 +8,7 @@
 #include <thread>
 
 #include <httplib.h>
+#include <sqlite3.h>
 
 #include "harness.h"
 #include "server/server.h"
@@ -127,6 +128,36 @@ TEST(StoreOpening, MigrationIsIdempotentAndKeepsData) {
     EXPECT_EQ(server::migrateSchema(*db), version);
     Harness again(std::move(db));
     EXPECT_EQ(again.guest("Kept"), 1);
+}
+
+// A store written when players started with one ball: its players catch up to the two balls every
+// new player (and every fresh install of the game) has; a player beyond two keeps what they have.
+TEST(StoreOpening, PlayersStoredWithOneBallCatchUpToTwo) {
+    const std::string file = freshSqliteFile("one-ball");
+    {
+        Harness harness(server::openDatabase("sqlite:" + file, 2));
+        harness.guest("Early");
+        harness.guest("Later");
+    }
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw,
+                               "UPDATE users SET balls_unlocked = 1 WHERE name = 'Early';"
+                               "UPDATE users SET balls_unlocked = 6 WHERE name = 'Later';"
+                               "DELETE FROM schema_version WHERE version >= 2;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    Harness again(server::openDatabase("sqlite:" + file, 2));
+    const auto balls = [&again](const char* userId) {
+        const server::Json answer = again.ok("/game/checkUnlockedBalls", {{"userId", userId}});
+        const server::Json* member = answer.find("ballsUnlocked");
+        return member ? member->text() : std::string("(missing)");
+    };
+    EXPECT_EQ(balls("1"), "2");
+    EXPECT_EQ(balls("2"), "6");
 }
 
 }  // namespace

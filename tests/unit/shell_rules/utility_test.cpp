@@ -176,4 +176,21 @@ TEST(LevelData, CopiedIntoPlaceOnlyWhenMissing) {
     EXPECT_EQ(context.files->readText(target).value_or(""), "kept");
 }
 
+// A relative name is found and written under the writable directory, not the current folder: a
+// copy made on one launch is found again on the next, from wherever the game was started.
+TEST(LevelData, RelativeNamesLiveUnderTheWritableDirectory) {
+    ShellContext context;
+    const auto resources = context.dir / "res";
+    std::filesystem::create_directories(resources);
+    context.files->setResourceRoot(resources.string());
+    context.files->writeText((resources / "BallUnlockData.plist").string(), "original");
+    const std::string expected = context.files->writableDir() + "BallUnlockData.plist";
+    EXPECT_EQ(CMUtility::getFilePathForLevelData("BallUnlockData.plist"), expected);
+    EXPECT_EQ(context.files->readText(expected).value_or(""), "original");
+    context.files->writeText(expected, "kept");
+    EXPECT_EQ(CMUtility::getFilePathForLevelData("BallUnlockData.plist"), expected);
+    EXPECT_EQ(context.files->readText(expected).value_or(""), "kept");
+    EXPECT_FALSE(std::filesystem::exists("BallUnlockData.plist")) << "nothing lands in the current folder";
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/menu_item.hpp"
 #include "menus/CMCustomAlertView.h"
+#include "shell/PrefKeys.h"
 #include "shell/SharedNode.h"
 #include "widget_world.hpp"
 
@@ -235,5 +236,33 @@ TEST_F(AlertTest, TextsShowAndEveryAlertShownIsJournaled) {
     EXPECT_EQ(alerts[0]["message"].asString(), "Check your Internet Connection");
     EXPECT_EQ(alerts[1]["title"].asString(), "Alert!");
 }
+
+// The long default message wraps inside the box on every layout, the wide ones included, where
+// 0.9 of the layer's width is more than the box's.
+class AlertOnLayout : public widgets::WidgetWorld, public ::testing::WithParamInterface<engine::Size> {
+protected:
+    AlertOnLayout() : WidgetWorld(GetParam().width, GetParam().height) {}
+};
+
+TEST_P(AlertOnLayout, TheMessageStaysInsideTheBox) {
+    ProbeScreen* screen = show(ProbeScreen::create());
+    CMUtility::showCustomAlertWithSingleButton(
+        "Alert!", PrefDefault::kMessageForMessageBox, screen);
+    context.runFrames(10);
+    auto* alert = dynamic_cast<CMCustomAlertView*>(screen->getChildByTag(CMUtility::kAlertTag));
+    ASSERT_NE(alert, nullptr);
+    auto* message = dynamic_cast<engine::Label*>(findTagged(alert, CMCustomAlertView::kMessageTag));
+    ASSERT_NE(message, nullptr);
+    const engine::Node* box = message->getParent();
+    EXPECT_LE(message->getContentSize().width * message->getScale(), box->getContentSize().width)
+        << "on " << GetParam().width << "x" << GetParam().height;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, AlertOnLayout,
+                         ::testing::Values(engine::Size{960, 640}, engine::Size{1136, 640}),
+                         [](const ::testing::TestParamInfo<engine::Size>& layout) {
+                             return std::to_string(static_cast<int>(layout.param.width)) + "x" +
+                                    std::to_string(static_cast<int>(layout.param.height));
+                         });
 
 }  // namespace

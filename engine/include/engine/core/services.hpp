@@ -9,10 +9,14 @@
 // Modules register their services by type:
 //   services.provide<Preferences>(std::make_unique<Preferences>(...));
 //   services.get<Preferences>().setInt("k", 1);
-// Services are destroyed in reverse order of provision, so a service may use those provided
-// before it during its own destruction.
+// Teardown runs in two steps. First the teardown hooks, newest first, while every service still
+// exists: the core's hook ends the scene, so nodes leaving the stage may use any service, even
+// one provided lazily after the core (the text input, the font cache). Then the services are
+// destroyed in reverse order of provision, so a service may use those provided before it during
+// its own destruction.
 
 #include <cassert>
+#include <functional>
 #include <memory>
 #include <typeindex>
 #include <utility>
@@ -37,15 +41,17 @@ public:
     template <class T>
     T& provide(std::unique_ptr<T> service) {
         T& ref = *service;
-        put(std::type_index(typeid(T)), Holder{service.release(), [](void* p) { delete static_cast<T*>(p); }});
+        put(std::type_index(typeid(T)),
+            Holder{service.release(), [](void* p) { delete static_cast<T*>(p); }});
         return ref;
     }
 
-    /// Asserts that the service was provided.
+    /// The service of type T; a missing one is a programming error that stops the process with
+    /// the service's name (in every build, not only with assertions on).
     template <class T>
     T& get() const {
         void* p = find(std::type_index(typeid(T)));
-        assert(p != nullptr && "service not provided to this engine context");
+        if (p == nullptr) missingService(typeid(T).name());
         return *static_cast<T*>(p);
     }
 
@@ -54,6 +60,9 @@ public:
         return static_cast<T*>(find(std::type_index(typeid(T))));
     }
 
+    /// Runs `hook` when the context is destroyed, before any service is (newest hook first).
+    void onTeardown(std::function<void()> hook) { teardownHooks_.push_back(std::move(hook)); }
+
     MainQueue& mainQueue() { return mainQueue_; }
 
 private:
@@ -61,10 +70,12 @@ private:
         void* object = nullptr;
         void (*destroy)(void*) = nullptr;
     };
+    [[noreturn]] static void missingService(const char* typeName);
     void put(std::type_index type, Holder holder);
     void* find(std::type_index type) const;
 
     std::vector<std::pair<std::type_index, Holder>> services_;
+    std::vector<std::function<void()>> teardownHooks_;
     MainQueue mainQueue_;
     Services* previous_ = nullptr;
 };

@@ -19,9 +19,24 @@ namespace engine {
 /// How a drawn colour combines with what is already there, as a pair of blend-factor values of
 /// the common graphics-library enumeration (0 zero, 1 one, 770 source alpha, 771 one minus
 /// source alpha, ...). The renderer supports the pairs below; others draw as normal blending.
+/// The blend factors of the particle-emitter and sprite formats, by their numeric codes in files.
+namespace BlendFactor {
+inline constexpr std::uint32_t kZero = 0;
+inline constexpr std::uint32_t kOne = 1;
+inline constexpr std::uint32_t kSrcColor = 768;
+inline constexpr std::uint32_t kOneMinusSrcColor = 769;
+inline constexpr std::uint32_t kSrcAlpha = 770;
+inline constexpr std::uint32_t kOneMinusSrcAlpha = 771;
+inline constexpr std::uint32_t kDstAlpha = 772;
+inline constexpr std::uint32_t kOneMinusDstAlpha = 773;
+inline constexpr std::uint32_t kDstColor = 774;
+inline constexpr std::uint32_t kOneMinusDstColor = 775;
+inline constexpr std::uint32_t kSrcAlphaSaturate = 776;
+}  // namespace BlendFactor
+
 struct BlendFunc {
-    std::uint32_t src = 770;
-    std::uint32_t dst = 771;
+    std::uint32_t src = BlendFactor::kSrcAlpha;
+    std::uint32_t dst = BlendFactor::kOneMinusSrcAlpha;
 
     constexpr bool operator==(const BlendFunc& o) const { return src == o.src && dst == o.dst; }
     constexpr bool operator!=(const BlendFunc& o) const { return !(*this == o); }

@@ -37,6 +37,9 @@ public:
 
     /// The full path of the first match for `name`, or an empty string when there is none.
     std::string fullPathFor(std::string_view name) const;
+    /// The Files of the current engine context. A context without one (an engine test that loads
+    /// by path) resolves names as plain paths, through one shared instance without search paths.
+    static const Files& ofCurrentContext();
     /// True when `name` resolves to a file through fullPathFor.
     bool exists(std::string_view name) const;
     /// True when a regular file exists at exactly this path (no search).
@@ -45,6 +48,12 @@ public:
     /// The whole content of the resolved file; nullopt when it is missing or unreadable.
     std::optional<std::vector<std::uint8_t>> readAll(std::string_view name) const;
     std::optional<std::string> readText(std::string_view name) const;
+
+    /// The text of the file at exactly `path`, read only up to `maxBytes`: a larger file (or an
+    /// endless one, such as /dev/zero) is refused without reading it whole. nullopt with one line
+    /// in *error ("cannot read PATH" or "PATH is larger than N bytes").
+    static std::optional<std::string> readBoundedText(const std::string& path, std::size_t maxBytes,
+                                                      std::string* error);
 
     /// Writes a whole file at `path` (an absolute path, or one relative to the writable directory).
     /// The content goes to a temporary file that is synced and renamed over the target, so readers

@@ -1,0 +1,247 @@
+#pragma once
+// CMGameLayer: the play screen, one run of the ball.
+//
+// It owns everything that exists during the run: the camera layer (the physics world, the world
+// camera and the frame tick), the ball, the ramp the player draws, the hazard and pack tables,
+// the background, the HUD, the start screen and pause layer and, at the end, the game-over layer.
+// It turns finger strokes into ramps (stroke capture), keeps score and the ink spent on ramps,
+// and ends the run.
+//
+// Units: bodies in metres, the screen in points, 32 points a metre. Touch locations are screen
+// points; adding the camera position (cameraX, cameraY) turns them into world points.
+//
+// Ownership: the tables hold references to their ramps, hazards and packs; the ball and the
+// spline object are held by the layer; every other part is a child node. Bodies are destroyed
+// only by the camera layer's tick after the world step.
+//
+// The run-end operations (addGameOverScreen and the rest of that block) live in
+// CMGameLayerRunEnd.cpp.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/ref.hpp"
+#include "engine/core/types.hpp"
+#include "engine/core/value.hpp"
+#include "gameplay/HeldRef.h"
+#include "gameplay/PointArray.h"
+#include "menus/CMLayer.h"
+#include "online/ServerDelegate.h"
+
+class b2Body;
+class CMAntagonistBaseClass;
+class CMBackground;
+class CMBallClass;
+class CMCameraLayer;
+class CMCatMullRomSpline;
+class CMHealthPack;
+class CMHudLayer;
+class CMPauseLayer;
+class CMRampAndDeflectors;
+class CMStartScreen;
+
+namespace engine {
+class EventListenerTouchOneByOne;
+class Node;
+class ParticleSystem;
+class Scene;
+class Touch;
+class TouchEvent;
+}  // namespace engine
+
+/// Handed from the game layer to the game-over layer; every end of a run passes the first value.
+enum GameOverType : int { kGameOverTypeDefault = 0 };
+
+/// What the pause layer shows: the "Ball Unlocked" pop-up or the pause menu.
+enum PausedPopUpType : int { kPausedPopUpBallUnlocked = 0, kPausedPopUpPauseMenu = 1 };
+
+class CMGameLayer : public CMLayer, public ServerDelegate {
+public:
+    // Node tags and z orders of the run.
+    static constexpr int kHudTag = 1001;
+    static constexpr int kBackgroundTag = 1002;
+    static constexpr int kCameraLayerTag = 1003;
+    static constexpr int kShieldSpriteTag = 10654;
+    static constexpr int kElectricEffectTag = 10655;
+    static constexpr int kElectricTrailTag = 10656;
+    static constexpr int kSunCoreTag = 10657;
+    static constexpr int kHudZ = 100;
+    static constexpr int kBackgroundZ = kHudZ - 2;
+    static constexpr int kCameraLayerZ = kHudZ + 1;
+    static constexpr int kOverlayZ = kHudZ + 1;
+    static constexpr int kStartScreenZ = -1;
+    static constexpr int kRampStrokeZ = 2;
+    static constexpr int kBallEffectZ = 99;
+
+    /// The most points one stroke holds.
+    static constexpr int kMaxStrokePoints = 65;
+    /// Seconds between firings of the idle timer while a finger is down.
+    static constexpr float kIdleTimerInterval = 0.1f;
+    /// Frames added to the hazard interval after a race respawn and after a level change.
+    static constexpr int kRespawnSpawnDelay = 420;
+    static constexpr int kLevelChangeSpawnDelay = 180;
+    static constexpr int kMaxLevel = 10;
+    static constexpr int kFirstUnlockDistance = 70;
+
+    // The run's tables, walked in key order (so a run replays the same from its seed and input).
+    using RampTable = std::map<std::string, HeldRef<CMRampAndDeflectors>>;
+    using HazardTable = std::map<std::string, HeldRef<CMAntagonistBaseClass>>;
+    using PackTable = std::map<std::string, HeldRef<CMHealthPack>>;
+
+    /// A new scene holding a new game layer for ball `ballIndex` (autoreleased). An empty scene
+    /// when the layer cannot be built.
+    static engine::Scene* createScene(int ballIndex);
+    /// An autoreleased game layer, or nullptr when the base layer fails to initialise.
+    static CMGameLayer* create(int ballIndex);
+
+    ~CMGameLayer() override;
+    std::string typeName() const override { return "CMGameLayer"; }
+
+    /// Builds the run: resources, stroke style, HUD, background, camera layer, lives, start screen.
+    bool initWithBallIndex(int ballIndex);
+    void onEnter() override;
+    void onExit() override;
+
+    // ---- Stroke capture -----------------------------------------------------------------------
+    bool onTouchBegan(engine::Touch* touch, engine::TouchEvent* event);
+    void onTouchMoved(engine::Touch* touch, engine::TouchEvent* event);
+    void onTouchEnded(engine::Touch* touch, engine::TouchEvent* event);
+    /// The idle timer: the first firing after a move ends the stroke where the finger rests.
+    void setWaitingTimeForTouchMove(float dt);
+    /// Starts or resumes the run: the tick every frame, the time scale back to 1.
+    void initilatizeGameComponents();
+    /// A new, empty ramp in the ramp table (the float is not used).
+    void createRampsAndDeflectors(float x, bool straight);
+    /// Smooths `points` (mode 1: a finished stroke, 2: a piece while moving, 0: unchanged) and adds
+    /// the result to the drawing and the body of every ramp in the table.
+    void autoCorrectFeatureImplementation(PointArray* points, int mode);
+    /// The first ramp of the run: `steps` samples of the cubic Bézier p0..p3, then p3.
+    void drawInitialRampBody(engine::Vec2 p0, engine::Vec2 p1, engine::Vec2 p2, engine::Vec2 p3, int steps);
+    /// The ball at `position` (screen points) with its gravity scale, and its visual companions.
+    void addBallInGameLayer(engine::Vec2 position, int gravityScale);
+    /// Retires the drawn ramps: marked at once, or blinking 2 s first while the ball is stuck.
+    void addCreatedBodiesInDeletionArray();
+    /// Adds the stroke length of `piece` (whole points per segment) to the ink.
+    void calculateDistance(PointArray* piece);
+    /// Score from the ball's progress to the right since the previous frame.
+    void calculateDistanceTravelledByBall(b2Body* body);
+
+    // ---- Level change ---------------------------------------------------------------------------
+    void changeNewBackground();
+    void changeTexture(int level);
+    void uploadNextTexture(int level);
+    void removePreviousTexture(int level);
+    void fadeImage(int opacity);
+
+    // ---- Run end, pause and races (bodies in CMGameLayerRunEnd.cpp) ----------------------------
+    void addGameOverScreen(GameOverType type, bool flag);
+    void addGameOverLayerAfterBallUnlocked(GameOverType type, bool flag);
+    void gameOverDueToProgressTimer(engine::Node* sender, bool flag, GameOverType type);
+    void restartGame(engine::Node* sender);
+    void resumeBody(engine::Node* sender);
+    void unschudeleTickMethod(engine::Node* sender);
+    void removeAllObject(engine::Node* sender);
+    void startTimerForMultiplayer();
+    /// The race's finish test (race clock and tick): past the race distance and at the finish line,
+    /// the race is finished and ends. True when it ended the race now.
+    bool checkRaceFinish();
+    void addPauseLayer(PausedPopUpType type);
+    void updateGameLives(float dt);
+    void callForNetworkStatus(engine::Node* sender, const engine::Value& params);
+    void callBackToMainLayer(engine::Node* sender, const engine::Value& params);
+    void serverResponseComplete(int kind) override;
+    void serverListenerResponseFaliure(int kind) override;
+
+    // ---- Resources ------------------------------------------------------------------------------
+    void preloadGameSounds();
+    void unloadGameSounds();
+    void loadGamePlaySpritesheets();
+    void unloadGamePlaySpritesheets();
+    /// Host message "setChartBoostVariable" with {"shouldDisplayChartboost": value}.
+    void setCharboostVariable(const std::string& value);
+
+    /// Reports a marked ramp the tick is removing (the run's "ramp" events).
+    void rampRetired(CMRampAndDeflectors* ramp);
+
+    /// Keeps a point array made for this run until the layer goes.
+    PointArray* keepPointArray(PointArray* array);
+
+    /// The ball's x in metres at the previous frame (the score step's reference).
+    static float previousX;
+
+    // ---- The run's state, shared by the parts of the run ---------------------------------------
+    // Owned children (the tree holds them) and held objects.
+    CMCameraLayer* cameraLayer = nullptr;
+    CMHudLayer* hud = nullptr;
+    CMBackground* background = nullptr;
+    CMStartScreen* startScreen = nullptr;
+    CMPauseLayer* pauseLayer = nullptr;
+    engine::ParticleSystem* ballEffect = nullptr;  // the trail of balls 3 to 8 and 10
+    HeldRef<CMBallClass> ball;
+    HeldRef<CMCatMullRomSpline> spline;
+
+    RampTable rampTable;
+    HazardTable hazardTable;
+    PackTable packTable;
+
+    // Stroke state.
+    engine::RefPtr<PointArray> processedPoints;
+    engine::RefPtr<PointArray> rawPoints;
+    engine::RefPtr<engine::Touch> lastTouch;
+    int activeTouch = -1;
+    int nextPoint = 0;
+    int idleTicks = 0;
+    bool obstacleHit = false;
+    bool strokeDone = false;
+    bool strokeBlocked = false;
+    bool straight = false;
+
+    // Score, ink and lives.
+    float distance = 0;
+    int score = 0;
+    int ink = 0;
+    int lives = 0;
+    int level = 1;
+    int nextUnlockDistance = kFirstUnlockDistance;
+    bool newBallUnlocked = false;
+    bool healthOver = false;
+    int serverRequest = 12;
+
+    // Camera position in world points (added to touch locations).
+    float cameraX = 0;
+    float cameraY = 0;
+
+    // Run flags.
+    bool frozen = false;
+    bool startScreenShown = false;
+    bool windReady = true;
+    bool ballDisabled = false;
+    /// The single-play run has lost its ball: a later death costs no life and ends nothing.
+    bool ballLost = false;
+    bool shieldPackPresent = false;
+    float rampPush = 0;
+    int extraSpawnDelay = 0;
+    int ballIndex = 1;
+
+    // Races.
+    int raceSeconds = 0;
+    bool raceFinished = false;
+    bool raceClockRunning = false;
+
+protected:
+    CMGameLayer() = default;
+
+private:
+    void addTouchListener();
+    void addStartOrLivesBox();
+    void addBallEffects();
+    /// The final ramp of a finished stroke, or nothing when the stroke does not count.
+    void finishStroke(engine::Vec2 liftOff);
+    void stopIdleTimer();
+    void recordRamp(const char* action, int tag, bool straightRamp);
+
+    engine::RefPtr<engine::EventListenerTouchOneByOne> touchListener_;
+    std::vector<engine::RefPtr<PointArray>> keptPointArrays_;
+};

@@ -1,0 +1,53 @@
+#include "menus/MenuKit.h"
+
+#include "engine/core/services.hpp"
+#include "engine/services/preferences.hpp"
+#include "online/ServerListener.h"
+#include "shell/CMUtility.h"
+#include "shell/User.h"
+
+namespace MenuKit {
+
+engine::Preferences& prefs() {
+    return engine::Services::current().get<engine::Preferences>();
+}
+
+void playButtonSound() {
+    CMUtility::playSound(kButtonSound);
+}
+
+std::string userIdText() {
+    return std::to_string(User::shared()->getUserID());
+}
+
+void askServer(ServerDelegate* delegate, ServerRequest kind, const online::RequestArguments& args) {
+    ServerListener* listener = ServerListener::getInstance();
+    listener->setServerDelegate(delegate);
+    if (online::isServedByEightArguments(kind)) {
+        listener->reteriveDataFromServer(args[0], args[1], args[2], args[3], args[4], args[5], args[6],
+                                         args[7], kind);
+    } else {
+        listener->reteriveDataFromServerForGame(args[0], args[1], args[2], args[3], args[4], args[5], args[6],
+                                                args[7], args[8], kind);
+    }
+}
+
+void leaveServer(ServerDelegate* delegate) {
+    ServerListener* listener = ServerListener::getInstance();
+    if (listener->getServerDelegate() == delegate) listener->setServerDelegate(nullptr);
+}
+
+std::string showFailure(engine::Node* parent, const std::string& ownTitle, const std::string& ownMessage) {
+    ServerListener* listener = ServerListener::getInstance();
+    std::string title = ownTitle;
+    if (listener->hasServerMessage) {
+        title = "Alert!";
+        listener->hasServerMessage = false;
+    } else {
+        CMUtility::addMessageForMessageScreen(ownMessage);
+    }
+    CMUtility::showCustomAlertWithSingleButton(title, CMUtility::getMessageForMessageScreen(), parent);
+    return title;
+}
+
+}  // namespace MenuKit

@@ -1,0 +1,113 @@
+#include "races/CMProfilePicLayer.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/graphics/layer_color.hpp"
+#include "engine/graphics/sprite.hpp"
+#include "engine/ui/label.hpp"
+#include "engine/ui/menu.hpp"
+#include "engine/ui/menu_item.hpp"
+#include "races/RaceNavigation.h"
+#include "races/RaceRules.h"
+#include "shell/CMUtility.h"
+
+namespace {
+
+constexpr engine::Color3B kCream{255, 247, 222};
+constexpr engine::Color3B kOrange{255, 135, 57};
+constexpr engine::Vec2 kMiddle{0.5f, 0.5f};
+
+}  // namespace
+
+CMProfilePicLayer* CMProfilePicLayer::create() {
+    auto* layer = new CMProfilePicLayer();
+    return engine::finishCreate(layer, layer->init());
+}
+
+void CMProfilePicLayer::initWithProfileLayer(CMProfileData* profile) { profile_ = profile; }
+
+void CMProfilePicLayer::onEnter() {
+    CMLayer::onEnter();
+    if (!built_) buildCard();
+}
+
+void CMProfilePicLayer::buildCard() {
+    built_ = true;
+    engine::RefPtr<CMProfileData> profile = std::move(profile_);
+    if (!profile) return;
+    const engine::Size visible = CMUtility::getVisibleSize();
+    const engine::Vec2 centre{visible.width / 2, visible.height / 2};
+
+    engine::LayerColor* backdrop = engine::LayerColor::create(engine::Color4B(0, 0, 0, 100), visible.width, visible.height);
+    addChild(backdrop, 0, kBackdropTag);
+    std::vector<engine::MenuItem*> items;
+    if (engine::Sprite* catcherFace = engine::Sprite::create("welcomeBg.jpeg")) {
+        const engine::Size c = catcherFace->getContentSize();
+        if (c.width > 0 && c.height > 0) catcherFace->setScale(visible.width / c.width, visible.height / c.height);
+        engine::MenuItemSprite* catcher = engine::MenuItemSprite::create(catcherFace, nullptr);
+        catcher->setPosition(centre);
+        items.push_back(catcher);
+    }
+    engine::Sprite* cardFace = engine::Sprite::createWithSpriteFrameName("ProfilePicBase.png");
+    if (cardFace == nullptr) return;
+    engine::MenuItemSprite* card = engine::MenuItemSprite::create(cardFace, nullptr);
+    card->setPosition(centre);
+    items.push_back(card);
+    engine::Menu* menu = engine::Menu::createWithArray(items);
+    menu->setPosition(0, 0);
+    backdrop->addChild(menu);
+    const engine::Size cs = card->getContentSize();
+
+    engine::Sprite* picture = CMUtility::addFaceBookProfilePic(
+        "ProfilePicBase.png", profile->getUserFacebookId(), {0.05f * cs.width, 0.85f * cs.height}, card, 2.5f,
+        engine::Color3B::WHITE);
+    createLabelWithBMFont("Player Profile", {0.5f * cs.width, 0.96f * cs.height}, 0, card, 0.5f, engine::Color3B::WHITE,
+                          {0.5f, 1.0f});
+    if (picture != nullptr) {
+        picture->setAnchorPoint({0.0f, 1.0f});
+        const engine::Size p = picture->getContentSize();
+        const engine::Vec2 at = picture->getPosition();
+        const race_rules::ResultName name = race_rules::profileName(profile->getUserName(), CMUtility::isPad);
+        const float nameX = at.x + (CMUtility::isPad ? 0.6f : 0.5f) * p.width;
+        engine::Label* nameLabel = createLabelWithBMFont(name.text, {nameX, 0.75f * p.height}, kNameTag, picture,
+                                                         name.scale, kCream, {0.0f, 0.5f});
+        const engine::Size n = nameLabel->getContentSize();
+        if (engine::Sprite* flag = CMUtility::getCountryFlag(profile->getcountryCode(),
+                                                             {1.1f * n.width, 0.5f * n.height}, {0.0f, 0.5f}, 2.0f)) {
+            nameLabel->addChild(flag);
+        }
+        CMUtility::setPlayerLevelStatus(profile->getmaxScore());
+        createLabelWithBMFont(CMUtility::getPlayerLevelStatus(), {nameX, 0.45f * p.height}, kLevelTag, picture, 0.22f,
+                              kCream, {0.0f, 0.5f});
+        char text[96];
+        std::snprintf(text, sizeof text, "Best: %d", profile->getmaxScore());
+        createLabelWithBMFont(text, {0.5f * p.width, -0.1f * p.height}, kBestTag, picture, 0.22f, kCream, {0.5f, 1.0f});
+        const std::string rank = CMUtility::setStringFormat(std::atoi(profile->getuserRank().c_str()));
+        const std::string users = CMUtility::setStringFormat(std::atoi(profile->gettotalUsers().c_str()));
+        createLabelWithBMFont("Rank: " + rank + " of " + users, {0.0f, -0.4f * p.height}, kRankTag, picture, 0.22f,
+                              kCream, {0.0f, 1.0f});
+    }
+
+    const float x = 0.8f * cs.width;
+    createLabelWithBMFont("Race", {x, 0.635f * cs.height}, 0, card, 0.6f, engine::Color3B::WHITE, kMiddle);
+    createLabelWithBMFont("_____", {x, 0.62f * cs.height}, 0, card, 0.6f, engine::Color3B::WHITE, kMiddle);
+    createLabelWithBMFont("Win Percentage", {x, 0.48f * cs.height}, 0, card, 0.5f, kOrange, kMiddle);
+    char text[64];
+    std::snprintf(text, sizeof text, "%d%%", race_rules::winPercentage(profile->getgameWon(), profile->gettotalGames()));
+    createLabelWithBMFont(text, {x, 0.4f * cs.height}, kWinPercentageTag, card, 0.45f, kCream, kMiddle);
+    createLabelWithBMFont("Race Record", {x, 0.27f * cs.height}, 0, card, 0.5f, kOrange, kMiddle);
+    std::snprintf(text, sizeof text, "%d - %d", profile->getgameWon(), profile->gettotalGames() - profile->getgameWon());
+    createLabelWithBMFont(text, {x, 0.19f * cs.height}, kRaceRecordTag, card, 0.45f, kCream, kMiddle);
+
+    if (engine::MenuItemSprite* close = createMenuItemSprite(
+            "Close.png", "Close.png", {0.95f * cs.width, 0.93f * cs.height}, kCloseTag,
+            [this](engine::Ref* sender) { menuCallBack(sender); }, card)) {
+        close->setScale(0.7f);
+    }
+}
+
+void CMProfilePicLayer::menuCallBack(engine::Ref* sender) {
+    auto* item = dynamic_cast<engine::Node*>(sender);
+    if (item != nullptr && item->getTag() == kCloseTag) race_navigation::removeLater(this);
+}

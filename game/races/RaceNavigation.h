@@ -1,0 +1,40 @@
+#pragma once
+// Where the race and score screens lead: a new scene replacing the running one, and the screens of
+// other subsystems they open (the welcome screen, the ball selection in race mode).
+//
+// The application wires the screens of the menus in (setWelcome, setBallSelection) so that the
+// races need not know how those are built; a destination nobody wired is logged and the current
+// screen stays, which a test notices by the scene not changing.
+
+#include <functional>
+
+namespace engine {
+class Node;
+class Scene;
+}  // namespace engine
+
+namespace race_navigation {
+
+using SceneMaker = std::function<engine::Scene*()>;
+using ModeSceneMaker = std::function<engine::Scene*(int mode)>;
+
+void setWelcome(SceneMaker maker);
+void setBallSelection(ModeSceneMaker maker);
+
+/// Replaces the running scene at the end of the frame (nothing when `scene` is null).
+void show(engine::Scene* scene);
+/// The welcome screen (the back and close buttons of these screens).
+void toWelcome();
+/// The ball selection screen in `mode` (2: race mode, after the versus screen).
+void toBallSelection(int mode);
+
+/// Takes `node` out of its parent, keeping it alive to the end of the frame: a widget may remove
+/// itself from inside its own callback (a button press, a server answer) and then return there.
+void removeLater(engine::Node* node);
+
+/// Puts the push-notification node back into `screen`: helpers that derive from the base layer
+/// but are never shown themselves (the game chart, the drop-down lists) take it in their own
+/// initialisation, and it must stay on the stage to receive its calls.
+void returnSharedNodeTo(engine::Node* screen);
+
+}  // namespace race_navigation
