@@ -13,6 +13,7 @@ find_package(SQLite3 REQUIRED)
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(ZLIB REQUIRED)
+find_package(Boost 1.74 REQUIRED CONFIG)  # header-only: Asio and Beast, for the game server
 find_package(RapidJSON QUIET CONFIG)
 
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
