@@ -1,9 +1,16 @@
 #include "harness.hpp"
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
+#include <mutex>
 
+#include "autoplayer.hpp"
+#include "engine/core/back_button.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/core.hpp"
 #include "engine/core/journal.hpp"
@@ -19,6 +26,7 @@
 #include "engine/services/http_client.hpp"
 #include "engine/services/preferences.hpp"
 #include "engine/ui/text_input.hpp"
+#include "game_report.hpp"
 #include "host/desktop_host.hpp"
 #include "host/host_script.hpp"
 #include "menus/CMLoadingScreen.h"
@@ -35,7 +43,40 @@
 namespace harness {
 namespace {
 
-constexpr std::uint64_t kDefaultHeadlessFrames = 600;
+// The report keeps at most this many log lines (the first ones: a run that floods the log says
+// so once at the end instead of growing without bound).
+constexpr std::size_t kReportLogLines = 2000;
+
+bool hasEnvironment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+/// A window needs somewhere to open: an X or Wayland display, or a video driver chosen by hand.
+bool displayAvailable() {
+    return hasEnvironment("DISPLAY") || hasEnvironment("WAYLAND_DISPLAY") ||
+           hasEnvironment("SDL_VIDEODRIVER");
+}
+
+std::string dataDirectory(const std::string& fromFlag) {
+    if (!fromFlag.empty()) return fromFlag;
+    if (hasEnvironment("TUMBLIX_DATA_DIR")) return std::getenv("TUMBLIX_DATA_DIR");
+    return engine::Files::defaultWritableDir();
+}
+
+const char* levelName(engine::LogLevel level) {
+    switch (level) {
+        case engine::LogLevel::debug:
+            return "debug";
+        case engine::LogLevel::info:
+            return "info";
+        case engine::LogLevel::warning:
+            return "warning";
+        case engine::LogLevel::error:
+            return "error";
+    }
+    return "?";
+}
 
 std::string assetDirectory() {
     if (const char* fromEnvironment = std::getenv("TUMBLIX_ASSETS"); fromEnvironment && *fromEnvironment) {
@@ -96,9 +137,17 @@ void seedPreferences(engine::Preferences& prefs, const std::vector<PrefSeed>& se
 // Declared in destruction order: the game and host go before the engine context they use, the
 // embedded server last of all, since requests may still be in flight until the context is gone.
 struct Harness::Context {
+    // Log lines for the report; the sink writes from any thread (the HTTP worker logs too).
+    struct LogLines {
+        std::mutex mutex;
+        std::vector<std::string> lines;
+        std::size_t dropped = 0;
+    };
+    LogLines log;
     std::unique_ptr<server::Server> embeddedServer;
     std::string serverUrl;
     host::HostScript hostScript;
+    std::unique_ptr<Autoplayer> autoplayer;
     SceneMaker firstScene;
     engine::Services services;
     std::unique_ptr<engine::Backend> backend;
@@ -110,6 +159,7 @@ struct Harness::Context {
 
     // The scene graph goes while the renderer and every service it may touch still exist.
     ~Context() {
+        engine::setLogSink({});
         ServerListener::overrideServerBaseURL("");
         app.reset();
         desktopHost.reset();
@@ -117,13 +167,12 @@ struct Harness::Context {
     }
 };
 
-Harness::Harness(Options options) : options_(std::move(options)), context_(std::make_unique<Context>()) {
-    if (options_.headless && !options_.frames) options_.frames = kDefaultHeadlessFrames;
-}
+Harness::Harness(Options options) : options_(std::move(options)), context_(std::make_unique<Context>()) {}
 
 Harness::~Harness() = default;
 
 int Harness::run() {
+    routeLog();
     std::string error;
     if (!checkInputs(&error)) {
         std::fprintf(stderr, "tumblix: %s\n", error.c_str());
@@ -144,15 +193,57 @@ int Harness::run() {
         journal.setFrame(frame);
         if (!backend.pollEvents()) break;
         applyScriptEvents(frame);
+        if (context_->autoplayer) {
+            context_->autoplayer->beforeFrame(stage.getRunningScene(),
+                                              context_->services.get<engine::TouchDispatcher>());
+        }
         stage.runFrame();
         afterFrame(frame);
+        if (options_.headless) awaitNetwork();
         backend.paceFrame();
     }
     return finish() ? 0 : 1;
 }
 
+// Standard error shows --log-level and up; the report's log keeps info and up (debug too when
+// asked for), whatever the terminal shows.
+void Harness::routeLog() {
+    const engine::LogLevel terminal = options_.logLevel;
+    engine::setLogLevel(std::min(terminal, engine::LogLevel::info));
+    engine::setLogSink([terminal, log = &context_->log](engine::LogLevel level, const std::string& line) {
+        if (level >= terminal) std::fprintf(stderr, "%s: %s\n", levelName(level), line.c_str());
+        std::lock_guard lock(log->mutex);
+        if (log->lines.size() >= kReportLogLines) {
+            ++log->dropped;
+            return;
+        }
+        std::string kept = levelName(level);
+        kept.append(": ").append(line);
+        log->lines.push_back(std::move(kept));
+    });
+}
+
+// Headless frames run far faster than a network answers; waiting here for every request in flight
+// (the game server's and the host's network checks) makes each answer arrive on the frame after
+// its request, so a scripted run against a server is the same run every time. Bounded by the HTTP
+// client's own time-outs, with a margin.
+void Harness::awaitNetwork() {
+    auto* http = context_->services.tryGet<engine::HttpClient>();
+    if (http == nullptr) return;
+    const auto deadline = std::chrono::steady_clock::now() + http->totalTimeout() + std::chrono::seconds(5);
+    while (http->inFlight() > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
 // Everything a flag names is read and checked before anything is written.
 bool Harness::checkInputs(std::string* error) {
+    if (!options_.headless && !displayAvailable()) {
+        *error =
+            "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset); "
+            "run with --headless for a run without a window";
+        return false;
+    }
     if (!options_.inputFile.empty()) {
         auto events = loadInputScript(options_.inputFile, error);
         if (!events) return false;
@@ -181,8 +272,7 @@ bool Harness::buildEngine(std::string* error) {
 
     auto& files = services.provide(std::make_unique<engine::Files>());
     files.setResourceRoot(assetDirectory());
-    const std::string dataDir =
-        options_.dataDir.empty() ? engine::Files::defaultWritableDir() : options_.dataDir;
+    const std::string dataDir = dataDirectory(options_.dataDir);
     if (!files.setWritableDir(dataDir)) {
         *error = "cannot create the data directory " + dataDir;
         return false;
@@ -202,8 +292,26 @@ bool Harness::buildEngine(std::string* error) {
                                    : "cannot open a window here (try --headless)";
         return false;
     }
-    context_->backend->attach(services.get<engine::Stage>());
+    auto& stage = services.get<engine::Stage>();
+    context_->backend->attach(stage);
+    if (options_.headless && !options_.renderAll) drawOnlyCapturedFrames(stage);
+    if (options_.autoplay) context_->autoplayer = std::make_unique<Autoplayer>(options_.seed.value_or(0));
     return true;
+}
+
+// Headless, a frame costs physics and logic only: the scene is rastered just for the frames a
+// screenshot asks for (--render all rasters every frame, for rendering benchmarks).
+void Harness::drawOnlyCapturedFrames(engine::Stage& stage) {
+    engine::Backend* backend = context_->backend.get();
+    stage.setDrawHook([this, backend, &stage](engine::Scene& scene) {
+        const std::uint64_t frame = stage.getFrameCount();
+        for (const auto& shot : options_.screenshots) {
+            if (shot.frame == frame) {
+                backend->presentScene(scene);
+                return;
+            }
+        }
+    });
 }
 
 bool Harness::startServer(std::string* error) {
@@ -212,8 +320,18 @@ bool Harness::startServer(std::string* error) {
         return true;
     }
     server::ServerOptions serverOptions;
-    serverOptions.database =
-        "sqlite:" + context_->services.get<engine::Files>().writableDir() + "server.sqlite";
+    const std::string dataDir = context_->services.get<engine::Files>().writableDir();
+    serverOptions.database = "sqlite:" + dataDir + "server.sqlite";
+    if (::access(dataDir.c_str(), W_OK) != 0) {
+        // A read-only data directory must not keep the game from starting: the embedded server
+        // then keeps its store in memory (one connection, so all requests see the same store).
+        engine::log(engine::LogLevel::warning, "harness",
+                    "the data directory %s is not writable; the embedded server keeps its store in memory "
+                    "for this run",
+                    dataDir.c_str());
+        serverOptions.database = "sqlite::memory:";
+        serverOptions.storeConnections = 1;
+    }
     serverOptions.threads = 2;
     if (options_.seed) serverOptions.seed = *options_.seed + 1;  // the server's own choices, reproducible too
     context_->embeddedServer = std::make_unique<server::Server>(serverOptions);
@@ -239,6 +357,13 @@ void Harness::startHostAndGame() {
     engine::BackendCallbacks callbacks;
     callbacks.onMinimise = [this] { context_->app->applicationDidEnterBackground(); };
     callbacks.onRestore = [this] { context_->app->applicationWillEnterForeground(); };
+    callbacks.onScreenshot = [](const std::string& path) {
+        if (path.empty())
+            std::fprintf(stderr, "tumblix: the screenshot could not be written\n");
+        else
+            std::printf("tumblix: screenshot saved to %s\n", path.c_str());
+        std::fflush(stdout);
+    };
     context_->backend->setCallbacks(std::move(callbacks));
 
     AppDelegate::Screens screens;
@@ -258,6 +383,16 @@ void Harness::installReportSections() {
         return name.empty() ? engine::Value() : engine::Value(name);
     });
     journal.setSection("prefs", [&services] { return prefsSection(services.get<engine::Preferences>()); });
+    journal.setSection("game", [&services] {
+        return gameSection(runningGameLayer(services.get<engine::Stage>().getRunningScene()));
+    });
+    journal.setSection("log", [log = &context_->log] {
+        std::lock_guard lock(log->mutex);
+        engine::Value section = engine::Value::array();
+        for (const auto& line : log->lines) section.push(line);
+        if (log->dropped > 0) section.push(std::to_string(log->dropped).append(" more lines not kept"));
+        return section;
+    });
     journal.setSection("problems", [] {
         if (!engine::isStrict()) return engine::Value();
         engine::Value section = engine::Value::object();
@@ -306,6 +441,7 @@ void Harness::applyScriptEvents(std::uint64_t frame) {
             case ScriptEvent::Type::key:
                 if (event.key == ScriptEvent::Key::enter) engine::TextInput::current().returnKey();
                 if (event.key == ScriptEvent::Key::backspace) engine::TextInput::current().deleteBackward();
+                if (event.key == ScriptEvent::Key::back) services.get<engine::BackButton>().press();
                 break;
         }
     }

@@ -11,6 +11,10 @@
 #include "harness_options.hpp"
 #include "input_script.hpp"
 
+namespace engine {
+class Stage;
+}
+
 namespace harness {
 
 class Harness {
@@ -29,14 +33,18 @@ public:
 private:
     struct Context;
 
+    void routeLog();
     bool checkInputs(std::string* error);
     bool buildEngine(std::string* error);
+    void drawOnlyCapturedFrames(engine::Stage& stage);
     bool startServer(std::string* error);
     void startHostAndGame();
     void installReportSections();
     void applyScriptEvents(std::uint64_t frame);
     void tap(const ScriptEvent& event);
     void afterFrame(std::uint64_t frame);
+    /// Headless: waits until no HTTP request is in flight.
+    void awaitNetwork();
     bool finish();
 
     Options options_;

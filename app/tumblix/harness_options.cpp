@@ -5,8 +5,12 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/core/log.hpp"
+
 namespace harness {
 namespace {
+
+constexpr std::uint64_t kDefaultHeadlessFrames = 600;
 
 bool parseUnsigned(const std::string& text, std::uint64_t* out) {
     if (text.empty()) return false;
@@ -73,7 +77,8 @@ bool parsePref(const std::string& text, PrefSeed* out, std::string* why) {
             *why = "not an integer: " + value;
             return false;
         }
-        if (out->intValue < std::numeric_limits<int>::min() || out->intValue > std::numeric_limits<int>::max()) {
+        if (out->intValue < std::numeric_limits<int>::min() ||
+            out->intValue > std::numeric_limits<int>::max()) {
             *why = "an int preference holds 32 bits: " + value;
             return false;
         }
@@ -93,7 +98,89 @@ bool parsePref(const std::string& text, PrefSeed* out, std::string* why) {
     return true;
 }
 
+bool isHostCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+}
+
 }  // namespace
+
+// http(s)://HOST[:PORT][/PATH]: the game appends its request paths to this, so a query, a
+// fragment or credentials would end up in every request (and the log).
+bool isServerUrl(const std::string& url, std::string* why) {
+    std::string rest;
+    if (url.rfind("http://", 0) == 0) {
+        rest = url.substr(7);
+    } else if (url.rfind("https://", 0) == 0) {
+        rest = url.substr(8);
+    } else {
+        *why = "it must start with http:// or https://";
+        return false;
+    }
+    for (const char c : url) {
+        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) {
+            *why = "no spaces or control characters";
+            return false;
+        }
+    }
+    if (rest.find_first_of("?#") != std::string::npos) {
+        *why = "no query or fragment";
+        return false;
+    }
+    const std::string authority = rest.substr(0, rest.find('/'));
+    if (authority.find('@') != std::string::npos) {
+        *why = "no user name or password";
+        return false;
+    }
+    std::string host = authority;
+    std::string port;
+    if (!host.empty() && host.front() == '[') {
+        const auto close = host.find(']');
+        if (close == std::string::npos || close == 1) {
+            *why = "a bracketed IPv6 address";
+            return false;
+        }
+        port = host.substr(close + 1);
+        host = host.substr(1, close - 1);
+        if (host.find_first_not_of("0123456789abcdefABCDEF:.") != std::string::npos) {
+            *why = "a bracketed IPv6 address";
+            return false;
+        }
+        if (!port.empty() && port.front() != ':') {
+            *why = "a port after the address";
+            return false;
+        }
+        if (!port.empty()) port.erase(0, 1);
+    } else if (const auto colon = host.find(':'); colon != std::string::npos) {
+        port = host.substr(colon + 1);
+        host.resize(colon);
+        if (port.empty()) {
+            *why = "a port number after the colon";
+            return false;
+        }
+    }
+    if (host.empty()) {
+        *why = "a host name";
+        return false;
+    }
+    for (const char c : host) {
+        if (!authority.starts_with('[') && !isHostCharacter(c)) {
+            *why = "a host name of letters, digits, dots and hyphens";
+            return false;
+        }
+    }
+    if (!port.empty()) {
+        std::uint64_t number = 0;
+        if (!parseUnsigned(port, &number) || number == 0 || number > 65535) {
+            *why = "a port from 1 to 65535";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string versionText() {
+    return TUMBLIX_VERSION;
+}
 
 std::string usageText() {
     return R"(usage: tumblix [flags]
@@ -114,15 +201,47 @@ Plays Tumblix Vortan in a window, or runs it headless as a test driver.
   --pref KEY=TYPE:VALUE    seed the preference store before start; TYPE is bool, int,
                            float or string (repeatable)
   --report FILE            write a JSON report at exit
+  --autoplay               a player plays by itself through the touch screen
+  --render all|captures    headless: raster every frame, or (default) only captured ones
+  --log-level LEVEL        error, warn, info or debug (default warn; the report's log keeps info)
+  --version                the program's version
   --help                   this text
+Every flag that takes a value also takes it as --flag=VALUE. Capture frames count from 1 and must
+lie within the run.
+
+Keys in a window: F11 or Alt+Enter fullscreen, Escape back (as a phone's back button), F12 a
+screenshot into the data directory.
+
+Environment:
+  TUMBLIX_DATA_DIR         the data directory when --data-dir is not given
+                           (default $XDG_DATA_HOME/tumblix, else ~/.local/share/tumblix)
+  TUMBLIX_ASSETS           the asset pack folder (default: the one this build made)
+  TUMBLIX_STRICT=1         count every missing or malformed asset as a failure (exit 1)
+  DISPLAY, WAYLAND_DISPLAY where the window opens; without either, use --headless
+  SDL_VIDEODRIVER          SDL's video driver (e.g. x11, wayland, dummy)
+  SDL_AUDIODRIVER          SDL's audio driver (e.g. pulseaudio, alsa, dummy)
+  LC_ALL, LC_MESSAGES, LANG  the player's country for the desktop host (e.g. de_DE -> DE)
+  USER, LOGNAME            the desktop host's development identity when no account name is found
+  XDG_DATA_HOME, HOME      where the default data directory lies
+Exit status: 0 done, 1 the run failed, 2 a bad flag or file, or no display.
 )";
 }
 
 std::optional<Options> parseOptions(int argc, const char* const* argv, std::string* error) {
     Options options;
     for (int i = 1; i < argc; ++i) {
-        const std::string flag = argv[i];
+        std::string flag = argv[i];
+        // "--flag=value" is the same as "--flag value".
+        std::optional<std::string> inlineValue;
+        if (const auto equals = flag.find('='); flag.rfind("--", 0) == 0 && equals != std::string::npos) {
+            inlineValue = flag.substr(equals + 1);
+            flag.resize(equals);
+        }
         auto value = [&](std::string* out) {
+            if (inlineValue) {
+                *out = *inlineValue;
+                return true;
+            }
             if (i + 1 >= argc) {
                 *error = flag + " needs a value";
                 return false;
@@ -134,11 +253,20 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
             *error = "bad value for " + flag + ": '" + text + "' (" + what + ")";
             return std::nullopt;
         };
+        auto noValue = [&] {
+            if (inlineValue) *error = flag + " takes no value";
+            return !inlineValue;
+        };
 
         std::string text;
         if (flag == "--help" || flag == "-h") {
+            if (!noValue()) return std::nullopt;
             options.help = true;
+        } else if (flag == "--version") {
+            if (!noValue()) return std::nullopt;
+            options.version = true;
         } else if (flag == "--headless") {
+            if (!noValue()) return std::nullopt;
             options.headless = true;
         } else if (flag == "--frames") {
             if (!value(&text)) return std::nullopt;
@@ -167,16 +295,21 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
             options.now = now;
         } else if (flag == "--input") {
             if (!value(&options.inputFile)) return std::nullopt;
+            if (options.inputFile.empty()) return bad(options.inputFile, "a file");
         } else if (flag == "--host") {
             if (!value(&options.hostFile)) return std::nullopt;
+            if (options.hostFile.empty()) return bad(options.hostFile, "a file");
         } else if (flag == "--server") {
             if (!value(&options.server)) return std::nullopt;
-            const bool url = options.server.rfind("http://", 0) == 0 || options.server.rfind("https://", 0) == 0;
-            if (options.server != "embedded" && !url) return bad(options.server, "embedded or an http(s) URL");
+            std::string why;
+            if (options.server != "embedded" && !isServerUrl(options.server, &why)) {
+                return bad(options.server, "embedded or an http(s) URL: " + why);
+            }
         } else if (flag == "--screenshot" || flag == "--dump") {
             if (!value(&text)) return std::nullopt;
             FrameCapture capture;
             if (!parseCapture(text, &capture)) return bad(text, "FRAME:PATH");
+            if (capture.frame == 0) return bad(text, "frames count from 1");
             (flag == "--dump" ? options.dumps : options.screenshots).push_back(capture);
         } else if (flag == "--pref") {
             if (!value(&text)) return std::nullopt;
@@ -184,14 +317,47 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
             std::string why;
             if (!parsePref(text, &seed, &why)) return bad(text, why);
             options.prefs.push_back(seed);
+        } else if (flag == "--autoplay") {
+            options.autoplay = true;
+        } else if (flag == "--render") {
+            if (!value(&text)) return std::nullopt;
+            if (text != "all" && text != "captures") return bad(text, "all or captures");
+            options.renderAll = text == "all";
         } else if (flag == "--report") {
             if (!value(&options.reportFile)) return std::nullopt;
+            if (options.reportFile.empty()) return bad(options.reportFile, "a file");
+        } else if (flag == "--log-level") {
+            if (!value(&text)) return std::nullopt;
+            const auto level = parseLogLevel(text);
+            if (!level) return bad(text, "error, warn, info or debug");
+            options.logLevel = *level;
         } else {
             *error = "unknown flag " + flag + " (see --help)";
             return std::nullopt;
         }
     }
+    if (options.headless && !options.frames) options.frames = kDefaultHeadlessFrames;
+    // A capture the run never reaches would silently be missing at the end: refuse it now.
+    if (options.frames) {
+        for (const auto* captures : {&options.screenshots, &options.dumps}) {
+            for (const auto& capture : *captures) {
+                if (capture.frame <= *options.frames) continue;
+                *error = (captures == &options.dumps ? "--dump" : "--screenshot") +
+                         std::string(" at frame ") + std::to_string(capture.frame) +
+                         " is past the run's last frame " + std::to_string(*options.frames);
+                return std::nullopt;
+            }
+        }
+    }
     return options;
+}
+
+std::optional<engine::LogLevel> parseLogLevel(const std::string& text) {
+    if (text == "error") return engine::LogLevel::error;
+    if (text == "warn" || text == "warning") return engine::LogLevel::warning;
+    if (text == "info") return engine::LogLevel::info;
+    if (text == "debug") return engine::LogLevel::debug;
+    return std::nullopt;
 }
 
 }  // namespace harness

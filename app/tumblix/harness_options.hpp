@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/log.hpp"
+
 namespace harness {
 
 /// A capture at a given frame: a screenshot or a scene dump.
@@ -27,11 +29,11 @@ struct PrefSeed {
 
 struct Options {
     bool headless = false;
-    std::optional<std::uint64_t> frames;  // run this many frames, then exit
+    std::optional<std::uint64_t> frames;  // run this many frames, then exit (headless: 600 by default)
     std::string scene;                    // NAME[:ARG]; empty = the normal start
     std::string dataDir;                  // empty = the per-user data directory
     std::optional<std::uint64_t> seed;
-    std::optional<double> now;            // clock at start, UNIX seconds
+    std::optional<double> now;  // clock at start, UNIX seconds
     std::string inputFile;
     std::string hostFile;
     std::string server = "embedded";
@@ -39,14 +41,28 @@ struct Options {
     std::vector<FrameCapture> dumps;
     std::vector<PrefSeed> prefs;
     std::string reportFile;
-    int width = 1136;                     // frame size in pixels
+    int width = 1136;  // frame size in pixels
     int height = 640;
+    /// Lines below this level stay off standard error (the report's log keeps info and up).
+    engine::LogLevel logLevel = engine::LogLevel::warning;
+    bool autoplay = false;   // a player plays by itself
+    bool renderAll = false;  // headless: raster every frame, not only captured ones
     bool help = false;
+    bool version = false;
 };
 
 /// Parses argv. On a bad flag or value returns nullopt and sets *error to one line saying what
 /// is wrong; nothing is touched on disk.
 std::optional<Options> parseOptions(int argc, const char* const* argv, std::string* error);
+
+/// True for http(s)://HOST[:PORT][/PATH]; otherwise false with *why saying what is missing.
+bool isServerUrl(const std::string& url, std::string* why);
+
+/// error, warn (or warning), info, debug.
+std::optional<engine::LogLevel> parseLogLevel(const std::string& text);
+
+/// The program's version, e.g. "0.1.0".
+std::string versionText();
 
 /// The text of --help.
 std::string usageText();

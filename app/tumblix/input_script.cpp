@@ -1,11 +1,10 @@
 #include "input_script.hpp"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "engine/core/value.hpp"
+#include "engine/services/files.hpp"
 
 namespace harness {
 namespace {
@@ -106,8 +105,10 @@ bool readEvent(const engine::Value& entry, ScriptEvent* event, std::string* why)
             event->key = ScriptEvent::Key::enter;
         } else if (key == "backspace") {
             event->key = ScriptEvent::Key::backspace;
+        } else if (key == "back") {
+            event->key = ScriptEvent::Key::back;
         } else {
-            *why = "presses a key and needs \"key\": \"return\" or \"backspace\"";
+            *why = "presses a key and needs \"key\": \"return\", \"backspace\" or \"back\"";
             return false;
         }
     }
@@ -143,15 +144,10 @@ std::optional<std::vector<ScriptEvent>> parseInputScript(const std::string& text
 }
 
 std::optional<std::vector<ScriptEvent>> loadInputScript(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = "cannot read " + path;
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
+    const auto text = engine::Files::readBoundedText(path, kMaxScriptBytes, error);
+    if (!text) return std::nullopt;
     std::string why;
-    auto events = parseInputScript(text.str(), &why);
+    auto events = parseInputScript(*text, &why);
     if (!events) *error = path + ": " + why;
     return events;
 }

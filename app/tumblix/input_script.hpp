@@ -19,7 +19,7 @@ namespace harness {
 
 struct ScriptEvent {
     enum class Type { began, moved, ended, cancelled, background, foreground, clock, tap, text, key };
-    enum class Key { enter, backspace };
+    enum class Key { enter, backspace, back };  // back: the phone's back button (Escape)
     std::uint64_t frame = 0;
     Type type = Type::began;
     int id = 0;
@@ -36,7 +36,10 @@ struct ScriptEvent {
 /// On malformed input returns nullopt with one line in *error naming the entry at fault.
 std::optional<std::vector<ScriptEvent>> parseInputScript(const std::string& text, std::string* error);
 
-/// Reads and parses a file; an unreadable file is an error too.
+/// Scripts are small; a larger file is refused unread (a mistaken --input /dev/zero must not fill memory).
+constexpr std::size_t kMaxScriptBytes = 4 * 1024 * 1024;
+
+/// Reads and parses a file; an unreadable file, or one over kMaxScriptBytes, is an error too.
 std::optional<std::vector<ScriptEvent>> loadInputScript(const std::string& path, std::string* error);
 
 }  // namespace harness

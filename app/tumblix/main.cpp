@@ -13,6 +13,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tumblix: %s\n", error.c_str());
         return 2;
     }
+    if (options->version) {
+        std::printf("tumblix %s\n", harness::versionText().c_str());
+        return 0;
+    }
     if (options->help) {
         std::fputs(harness::usageText().c_str(), stdout);
         return 0;

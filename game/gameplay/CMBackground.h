@@ -60,7 +60,13 @@ public:
 private:
     CMBackground() = default;
     engine::Sprite* makeTile(const std::string& picture, engine::Vec2 position, int tag);
-    void moveColumn(bool oddLeaps);
+    engine::Sprite* makeFinishLine(engine::Vec2 position);
+    void moveSideways(float ballX, const engine::Size& size);
+    void moveUpOrDown(float ballY, const engine::Size& size);
+    /// Moves one side's ground and sky tiles to x.
+    void moveColumn(bool oddLeaps, float x);
+    /// Moves the sky pair whose first tile has index `firstIndex` (2: A1/B1, 4: A2/B2) to y.
+    void moveSkyRow(int firstIndex, float y);
 
     CMGameLayer* gameLayer_ = nullptr;  // the owner
     // Children of this layer (the tree holds them).

@@ -1,6 +1,49 @@
 #include "gameplay/CMBallClass.h"
 
+#include <box2d/box2d.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "engine/core/action.hpp"
+#include "engine/graphics/particle_system.hpp"
+#include "gameplay/CMAntagonistBaseClass.h"
+#include "gameplay/CMCameraLayer.h"
+#include "gameplay/CMCommonMethod.h"
+#include "gameplay/CMContactListener.h"
+#include "gameplay/CMGameLayer.h"
+#include "shell/CMUtility.h"
+#include "shell/User.h"
+
 int CMBallClass::ballCounter = 1;
+
+namespace {
+
+constexpr float kPointsPerMetre = CMCameraLayer::kPointsPerMetre;
+constexpr std::uint16_t kBallCategory = 0xFFFB;
+// The ball counts as slow below these fractions of the visible width (vx) and height (vy).
+constexpr float kStuckSpeedX = 0.0007f;
+constexpr float kStuckSpeedY = 0.00105f;
+// The wind's throw, in fractions of the visible size, applied as metres per second.
+constexpr float kWindThrowX = 0.2f;
+constexpr float kWindThrowY = 0.14f;
+
+std::string ballFrame(int ballIndex) {
+    char name[48];
+    std::snprintf(name, sizeof name, "unlockedball_%d.png", ballIndex);
+    return name;
+}
+
+// The speed limit of the run: from the level in single play, from the player's best in a race.
+float speedLimit(const CMGameLayer& layer) {
+    const int n =
+        CMUtility::gameType == 1
+            ? CMUtility::getVariationInVelocity(CMUtility::getHighScoreScore(User::shared()->getUserID()))
+            : layer.level * 2;
+    return CMUtility::getVisibleSize().width * 0.01f * CMUtility::getLevelBallSpeed(n);
+}
+
+}  // namespace
 
 CMBallClass::~CMBallClass() = default;
 
@@ -11,24 +54,215 @@ CMBallClass* CMBallClass::create(CMGameLayer* layer, const std::string& name, en
         ball, ball->init() && ball->initBallWithGameLayer(layer, name, position, tag, gravityScale));
 }
 
-bool CMBallClass::initBallWithGameLayer(CMGameLayer* layer, const std::string&, engine::Vec2, int, int) {
+bool CMBallClass::initBallWithGameLayer(CMGameLayer* layer, const std::string&, engine::Vec2 position,
+                                        int tag, int gravityScale) {
     gameLayer_ = layer;
-    return true;
+    stuckCount = 0;
+    lastX = 0;
+    stuck = touched = inWind = struckByBoomerang = false;
+    firstTouch = true;
+    CMUserData* sprite = CMUserData::createWithSpriteFrameName(ballFrame(layer->ballIndex));
+    if (sprite == nullptr) return false;
+    sprite->setPosition(position);
+    sprite->setScale(1.0f);
+    sprite->setTag(tag);
+    sprite->setKind(BodyKind::kBall);
+    sprite->setCameraMask(CMCameraLayer::kWorldCameraFlag);
+    layer->cameraLayer->addChild(sprite, CMCameraLayer::kBallSpriteZ);
+    sprite_ = sprite;
+    createBallBody(position, gravityScale);
+    return body_ != nullptr;
 }
 
-void CMBallClass::createBallBody(engine::Vec2, int) {}
-void CMBallClass::resetBallSpeed(float, float) {}
-void CMBallClass::dumpBallVelocity(b2Body*, float) {}
+void CMBallClass::createBallBody(engine::Vec2 position, int gravityScale) {
+    body_ = CMCommonMethod::createBody(b2_dynamicBody, position.x, position.y, sprite_.get(), gameLayer_);
+    if (body_ == nullptr) return;
+    body_->SetGravityScale(static_cast<float>(gravityScale));
+    b2CircleShape circle;
+    circle.m_radius = sprite_->getContentSize().width / 2.0f / kPointsPerMetre;
+    b2FixtureDef fixture = CMCommonMethod::createFixtureDefinition(&circle, 0.0f, 10.0f, 1.0f, false);
+    fixture.filter.categoryBits = kBallCategory;
+    body_->CreateFixture(&fixture);
+}
+
+void CMBallClass::resetBallSpeed(float, float push) {
+    if (body_ == nullptr) return;
+    const float x = body_->GetPosition().x;
+    const float dx = x - lastX;
+    if (!gameLayer_->straight && dx != 0.0f) {
+        const float amount =
+            push * CMUtility::getVisibleSize().width * CMUtility::getLevelBallSpeed(gameLayer_->ballIndex);
+        b2Vec2 velocity = body_->GetLinearVelocity();
+        velocity.x += dx > 0.0f ? amount : -amount;
+        body_->SetLinearVelocity(velocity);
+    }
+    lastX = x;
+}
+
+void CMBallClass::dumpBallVelocity(b2Body* body, float gravityScale) {
+    if (!touched || body == nullptr) return;
+    body->SetGravityScale(gravityScale);
+    const float vmax = speedLimit(*gameLayer_);
+    b2Vec2 velocity = body->GetLinearVelocity();
+    if (velocity.x > vmax) velocity.x = vmax;
+    if (velocity.x < -vmax) velocity.x = -vmax;
+    body->SetLinearVelocity(velocity);
+    // Falling may be twice as fast as rising.
+    if (velocity.y > vmax) velocity.y = vmax;
+    if (velocity.y < -2.0f * vmax) velocity.y = -2.0f * vmax;
+    body->SetLinearVelocity(velocity);
+}
+
 bool CMBallClass::getBallStuckInRampOrNot() {
+    if (body_ == nullptr) return false;
+    const engine::Size size = CMUtility::getVisibleSize();
+    const b2Vec2 velocity = body_->GetLinearVelocity();
+    const bool slow = std::abs(velocity.x) <= kStuckSpeedX * size.width &&
+                      std::abs(velocity.y) <= kStuckSpeedY * size.height;
+    if (slow && !gameLayer_->rampTable.empty() && !stuck) {
+        ++stuckCount;
+        if (stuckCount % kStuckFrames == 0) {
+            stuck = true;
+            return true;
+        }
+        return false;
+    }
+    stuckCount = 0;
     return false;
 }
-void CMBallClass::ballCollisionWithBomb() {}
-void CMBallClass::ballCollisionWithWind(int, CMAntagonistBaseClass*) {}
-void CMBallClass::resetState(engine::Sprite*) {}
-void CMBallClass::randomVelocity(int) {}
-void CMBallClass::resetWindVariable(CMAntagonistBaseClass*, engine::Sprite*) {}
-void CMBallClass::ballCollisionWithBoomerang() {}
-void CMBallClass::removeOldBall(engine::Node*, CMUserData*) {}
-void CMBallClass::performRepelAction(b2Body*, b2Body*) {}
-void CMBallClass::addGameOverScreen() {}
-void CMBallClass::setEffectsVisible(bool) {}
+
+void CMBallClass::ballCollisionWithBomb() {
+    if (body_ == nullptr) return;
+    body_->SetLinearVelocity(b2Vec2(0.0f, 0.0f));
+    body_->SetGravityScale(0.0f);
+    body_->SetAngularVelocity(0.0f);
+}
+
+void CMBallClass::setEffectsVisible(bool visible) {
+    if (gameLayer_->ballIndex == 9) {
+        if (auto* effect = sprite_->getChildByTag(CMGameLayer::kElectricEffectTag))
+            effect->setVisible(visible);
+        if (auto* trail = gameLayer_->getChildByTag(CMGameLayer::kElectricTrailTag))
+            trail->setVisible(visible);
+    } else if (gameLayer_->ballEffect != nullptr) {
+        gameLayer_->ballEffect->setVisible(visible);
+    }
+}
+
+void CMBallClass::ballCollisionWithWind(int, CMAntagonistBaseClass* wind) {
+    if (wind == nullptr || wind->getSprite() == nullptr) return;
+    inWind = true;
+    sprite_->setVisible(false);
+    setEffectsVisible(false);
+
+    CMUserData* windSprite = wind->getSprite();
+    engine::Sprite* copy = engine::Sprite::createWithSpriteFrameName(ballFrame(gameLayer_->ballIndex));
+    if (copy == nullptr) return;
+    copy->setScale(1.0f);
+    copy->setCameraMask(CMCameraLayer::kWorldCameraFlag);
+    windSprite->addChild(copy);
+    windCopy_ = copy;
+    copy->runAction(engine::RepeatForever::create(engine::RotateBy::create(0.1f, 2578.31f)));
+
+    const engine::Size windSize = windSprite->getContentSize();
+    auto* upRight = engine::MoveBy::create(0.1f, {windSize.width, 0.15f * windSize.height});
+    auto* upLeft = engine::MoveBy::create(0.1f, {-windSize.width, 0.15f * windSize.height});
+    engine::RefPtr<CMBallClass> self(this);
+    engine::RefPtr<CMAntagonistBaseClass> heldWind(wind);
+    copy->runAction(engine::Sequence::create(
+        {engine::Repeat::create(engine::Sequence::create({upRight, upLeft}), 3),
+         engine::CallFuncN::create(
+             [self](engine::Node* node) { self->resetState(static_cast<engine::Sprite*>(node)); }),
+         engine::CallFuncN::create([self, heldWind](engine::Node* node) {
+             self->resetWindVariable(heldWind.get(), static_cast<engine::Sprite*>(node));
+         })}));
+}
+
+void CMBallClass::resetState(engine::Sprite* copy) {
+    inWind = false;
+    sprite_->setVisible(true);
+    if (copy != nullptr) copy->setVisible(false);
+    randomVelocity(static_cast<int>(CMUtility::randomFloatBetween(1.0f, 3.0f)));
+}
+
+void CMBallClass::randomVelocity(int kind) {
+    if (body_ == nullptr) return;
+    const engine::Size size = CMUtility::getVisibleSize();
+    if (kind == 1) {
+        body_->SetLinearVelocity(b2Vec2(-kWindThrowX * size.width, kWindThrowY * size.height));
+    } else if (kind == 2) {
+        const bool aboveScreen = body_->GetPosition().y * kPointsPerMetre > size.height;
+        const float vy = aboveScreen ? -kWindThrowY * size.height : 2.0f * body_->GetLinearVelocity().y;
+        body_->SetLinearVelocity(b2Vec2(-kWindThrowX * size.width, vy));
+    }
+}
+
+void CMBallClass::resetWindVariable(CMAntagonistBaseClass* wind, engine::Sprite* copy) {
+    gameLayer_->windReady = true;
+    gameLayer_->ballDisabled = false;
+    if (body_ != nullptr && body_->GetFixtureList() != nullptr) body_->GetFixtureList()->SetSensor(false);
+    if (copy != nullptr) {
+        copy->stopAllActions();
+        copy->removeFromParent();
+    }
+    windCopy_ = nullptr;
+    if (wind != nullptr && wind->getSprite() != nullptr) wind->getSprite()->setReadyForDeletion(true);
+    setEffectsVisible(true);
+}
+
+void CMBallClass::ballCollisionWithBoomerang() {
+    struckByBoomerang = true;
+    sprite_->stopAllActions();
+    sprite_->setVisible(false);
+    if (!pieceTable.empty()) return;
+    setEffectsVisible(false);
+
+    const engine::Size size = CMUtility::getVisibleSize();
+    const float spriteWidth = sprite_->getContentSize().width;
+    for (int i = 0; i < 2; ++i) {
+        CMUserData* half = CMUserData::createWithSpriteFrameName(ballFrame(gameLayer_->ballIndex));
+        if (half == nullptr) continue;
+        half->setPosition(sprite_->getPosition() + engine::Vec2{spriteWidth * static_cast<float>(i), 0.0f});
+        half->setScale(1.0f, 0.5f);
+        half->setRotation(sprite_->getRotation());
+        half->setCameraMask(CMCameraLayer::kWorldCameraFlag);
+        half->setTag(ballCounter++);
+        gameLayer_->cameraLayer->addChild(half);
+        char key[16];
+        std::snprintf(key, sizeof key, "%d", half->getTag());
+        pieceTable[key] = half;
+
+        const float bodyY = body_ != nullptr ? body_->GetPosition().y : 0.0f;
+        const float fall =
+            bodyY > size.height / 2.0f / kPointsPerMetre ? -0.5f * size.height : -bodyY * kPointsPerMetre;
+        engine::RefPtr<CMBallClass> self(this);
+        engine::RefPtr<CMUserData> heldHalf(half);
+        half->runAction(engine::Sequence::create(
+            {engine::MoveBy::create(1.0f, {0.0f, fall}), engine::Blink::create(0.5f, 4),
+             engine::CallFuncN::create(
+                 [self, heldHalf](engine::Node* sender) { self->removeOldBall(sender, heldHalf.get()); })}));
+    }
+}
+
+void CMBallClass::removeOldBall(engine::Node*, CMUserData* half) {
+    if (half == nullptr) return;
+    char key[16];
+    std::snprintf(key, sizeof key, "%d", half->getTag());
+    half->removeFromParent();
+    pieceTable.erase(key);
+    if (!pieceTable.empty()) return;
+    sprite_->setVisible(true);
+    addGameOverScreen();
+}
+
+void CMBallClass::performRepelAction(b2Body* first, b2Body* second) {
+    for (b2Body* body : {first, second}) {
+        if (body == nullptr) continue;
+        const b2Vec2 velocity = body->GetLinearVelocity();
+        body->SetLinearVelocity(b2Vec2(-velocity.x, -velocity.y));
+    }
+}
+
+void CMBallClass::addGameOverScreen() {
+    CMContactListener::ballDied(gameLayer_, "boomerang");
+}

@@ -2,9 +2,85 @@
 
 #include <box2d/box2d.h>
 
+#include <cmath>
+#include <cstdio>
+
+#include "engine/core/action.hpp"
+#include "engine/graphics/camera.hpp"
+#include "engine/graphics/particle_system.hpp"
+#include "gameplay/CMAntagonistBaseClass.h"
 #include "gameplay/CMAntagonistSpikes.h"
+#include "gameplay/CMBackground.h"
+#include "gameplay/CMBallClass.h"
+#include "gameplay/CMContactListener.h"
 #include "gameplay/CMGameLayer.h"
+#include "gameplay/CMHealthPack.h"
+#include "gameplay/CMRampAndDeflectors.h"
 #include "gameplay/CMUserData.h"
+#include "overlays/CMHudLayer.h"
+#include "shell/CMUtility.h"
+
+namespace {
+
+constexpr float kRadiansToDegrees = 57.29578f;
+constexpr float kSunCoreTurn = 0.76f;
+constexpr float kCameraStartY = 0.6f;
+constexpr const char* kTickKey = "tick";
+
+// Ramp push of the plain and the shielded ball, phone and tablet.
+constexpr float kPlainPush = 0.0003f;
+constexpr float kPlainPushPad = 0.0005f;
+constexpr float kShieldPush = 0.0008f;
+constexpr float kShieldPushPad = 0.001f;
+
+// Shield stages, in shield frames.
+constexpr float kShieldGravityScale = 2.0f;
+constexpr int kShieldCapFrom = 600;
+constexpr int kShieldCapTo = 779;
+constexpr int kShieldHideFrom = 800;
+constexpr int kShieldHideTo = 839;
+constexpr int kShieldLastFrame = 840;
+constexpr float kShieldStrokeHalfWidth = 0.0072f;
+constexpr float kPlainStrokeHalfWidth = 0.006f;
+
+std::string hazardKey(int kind, int tag) {
+    char key[64];
+    std::snprintf(key, sizeof key, "keyForAntagonist_%d_%d", kind, tag);
+    return key;
+}
+
+std::string packKey(int tag) {
+    char key[48];
+    std::snprintf(key, sizeof key, "keyForHealthPack_%d", tag);
+    return key;
+}
+
+std::string rampKey(int tag) {
+    char key[48];
+    std::snprintf(key, sizeof key, "keyForRamps_%d", tag);
+    return key;
+}
+
+engine::Vec2 toPoints(const b2Vec2& metres) {
+    return {metres.x * CMCameraLayer::kPointsPerMetre, metres.y * CMCameraLayer::kPointsPerMetre};
+}
+
+b2Vec2 toMetres(const engine::Vec2& points) {
+    return {points.x / CMCameraLayer::kPointsPerMetre, points.y / CMCameraLayer::kPointsPerMetre};
+}
+
+float rampPushFor(bool shielded) {
+    if (shielded) return CMUtility::isPad ? kShieldPushPad : kShieldPush;
+    return CMUtility::isPad ? kPlainPushPad : kPlainPush;
+}
+
+void setStrokeStyle(bool shielded) {
+    CMUtility::drawnodeColor =
+        shielded ? engine::Color4F(1.0f, 1.0f, 1.0f, 1.0f) : engine::Color4F(0.0f, 0.0f, 0.0f, 1.0f);
+    CMUtility::radiusForDrawNode = shielded ? kShieldStrokeHalfWidth : kPlainStrokeHalfWidth;
+}
+
+}  // namespace
 
 CMCameraLayer::~CMCameraLayer() = default;
 
@@ -21,45 +97,328 @@ bool CMCameraLayer::initWithGameLayer(CMGameLayer* gameLayer) {
 
 void CMCameraLayer::onEnter() {
     CMLayer::onEnter();
+    const engine::Size size = CMUtility::getVisibleSize();
+    spawn = SpawnState{};
+    shieldFrames = 0;
+    shieldShown = false;
+    shieldEndingArmed = true;
+    sixFrameCounter = levelCheckCounter = raceClockCounter = 1;
+    finishLinePending = true;
+    raceDistance = CMUtility::getMultiplayerRaceTiming();
+    CMUtility::setShieldPowertiming(70);
+
     world_ = std::make_unique<b2World>(b2Vec2(0.0f, kGravityY));
+    contactListener_ = std::make_unique<CMContactListener>(gameLayer_);
+    world_->SetContactListener(contactListener_.get());
+
+    worldCamera_ = engine::Camera::createOrthographic(size.width, size.height, -size.width, size.width);
+    worldCamera_->setCameraFlag(kWorldCameraFlag);
+    worldCamera_->setPosition(0.0f, kCameraStartY * size.height);
+    addChild(worldCamera_);
+    setCameraMask(kWorldCameraFlag);
+    addSpikesBodyInCameraLayer();
 }
 
 void CMCameraLayer::onExit() {
+    unscheduleAllCallbacks();
     CMLayer::onExit();
     removeAllChildren();
+    worldCamera_ = nullptr;
     spikes_ = nullptr;
+    if (world_) world_->SetContactListener(nullptr);
     world_.reset();
+    contactListener_.reset();
 }
 
 void CMCameraLayer::scheduleTick() {
-    schedule([this](float dt) { tick(dt); }, "tick");
+    schedule([this](float dt) { tick(dt); }, kTickKey);
 }
 
 void CMCameraLayer::unscheduleAllCallBacks() {
     unscheduleAllCallbacks();
 }
+
 bool CMCameraLayer::isTickScheduled() const {
-    return isScheduled("tick");
+    return isScheduled(kTickKey);
 }
+
+// ---- The spikes ---------------------------------------------------------------------------------
+
+void CMCameraLayer::addSpikesBodyInCameraLayer() {
+    const int number = CMUtility::gameType == 1 ? CMUtility::raceType : gameLayer_->ballIndex;
+    char picture[32];
+    std::snprintf(picture, sizeof picture, "%s%d.png", "spikes_", CMUtility::getSpikesNumber(number));
+    spikes_ =
+        CMAntagonistSpikes::create(picture, {0.502f * CMUtility::getVisibleSize().width, 0.0f}, gameLayer_);
+}
+
+void CMCameraLayer::applyTransformToSpikesBody(float dx) {
+    if (!spikes_ || spikes_->getBody() == nullptr) return;
+    b2Body* body = spikes_->getBody();
+    const b2Vec2 position = body->GetPosition();
+    body->SetTransform(b2Vec2(position.x + dx / kPointsPerMetre, position.y), body->GetAngle());
+}
+
+// ---- The tick -----------------------------------------------------------------------------------
 
 void CMCameraLayer::tick(float dt) {
-    if (world_) world_->Step(dt, kVelocityIterations, kPositionIterations);
+    if (!world_) return;
+    world_->Step(dt, kVelocityIterations, kPositionIterations);
+    walkBodies();
+
+    if (SpawnSchedule::countFrame(spawn, gameLayer_->extraSpawnDelay)) addComponentToCameraLayer();
+
+    ++sixFrameCounter;
+    if (sixFrameCounter >= kHealthDrainFrames) {
+        drainHealth();
+        sixFrameCounter = 0;
+    }
+    if (CMUtility::gameType == 1) raceFinishLine();
+    moveCamera();
+    moveBallEffects();
+    if (CMUtility::gameType == 0) {
+        ++levelCheckCounter;
+        if (levelCheckCounter >= kLevelCheckFrames) {
+            levelCheckCounter = 0;
+            gameLayer_->changeNewBackground();
+        }
+    } else if (gameLayer_->raceClockRunning) {
+        ++raceClockCounter;
+        if (raceClockCounter >= kRaceClockFrames) {
+            raceClockCounter = 0;
+            gameLayer_->startTimerForMultiplayer();
+        }
+    }
 }
 
-void CMCameraLayer::moveCamera() {}
-bool CMCameraLayer::isAntagonistUserDataOutOfScreen(CMUserData*) {
-    return false;
+void CMCameraLayer::walkBodies() {
+    // The next body is taken before the current one may be destroyed.
+    for (b2Body* body = world_->GetBodyList(); body != nullptr;) {
+        b2Body* next = body->GetNext();
+        if (CMUserData* userData = CMUserData::ofBody(body)) {
+            followBody(body, userData);
+            if (userData->isReadyForDeletion()) {
+                removeMarkedBody(body, userData);
+            } else {
+                updateLiveBody(body, userData);
+            }
+        }
+        body = next;
+    }
 }
-void CMCameraLayer::addSpikesBodyInCameraLayer() {}
-void CMCameraLayer::applyTransformToSpikesBody(float) {}
-void CMCameraLayer::rotateElectricEffect() {}
-void CMCameraLayer::walkBodies() {}
-void CMCameraLayer::followBody(b2Body*, CMUserData*) {}
-void CMCameraLayer::removeMarkedBody(b2Body*, CMUserData*) {}
-void CMCameraLayer::updateLiveBody(b2Body*, CMUserData*) {}
-void CMCameraLayer::ballFrame(b2Body*, CMUserData*) {}
-void CMCameraLayer::plainBallFrame(b2Body*) {}
-void CMCameraLayer::shieldedBallFrame(b2Body*) {}
-void CMCameraLayer::drainHealth() {}
-void CMCameraLayer::raceFinishLine() {}
-void CMCameraLayer::moveBallEffects() {}
+
+void CMCameraLayer::followBody(b2Body* body, CMUserData* userData) {
+    const int kind = userData->getKind();
+    if (kind == BodyKind::kWind || kind == BodyKind::kBoomerang) {
+        // Their sprites are moved by actions; the bodies follow.
+        body->SetTransform(toMetres(userData->getPosition()), body->GetAngle());
+    } else if (kind == BodyKind::kBomb || kind == BodyKind::kAsteroid) {
+        const engine::Vec2 at = toPoints(body->GetPosition());
+        userData->setPosition(at.x, at.y + 0.2f * userData->getContentSize().height);
+    } else if (!(kind == BodyKind::kBall && gameLayer_->ball && gameLayer_->ball->inWind)) {
+        userData->setPosition(toPoints(body->GetPosition()));
+    }
+}
+
+void CMCameraLayer::removeMarkedBody(b2Body* body, CMUserData* userData) {
+    const int kind = userData->getKind();
+    // Keeps the user data alive until the body that points to it is gone.
+    engine::RefPtr<CMUserData> held(userData);
+    if (kind == BodyKind::kRamp) {
+        auto& ramps = gameLayer_->rampTable;
+        const auto found = ramps.find(rampKey(userData->getTag()));
+        if (found != ramps.end()) {
+            found->second->removeRampAndDeflectorFromGameLayer();
+            if (gameLayer_->ball) gameLayer_->ball->stuck = false;
+            gameLayer_->rampRetired(found->second.get());
+        }
+        userData->removeFromParent();
+        world_->DestroyBody(body);
+        if (found != ramps.end()) ramps.erase(found);
+    } else if (userData->isAntagonist()) {
+        userData->removeFromParent();
+        world_->DestroyBody(body);
+        gameLayer_->hazardTable.erase(hazardKey(kind, userData->getTag()));
+    } else if (BodyKind::isPack(kind)) {
+        userData->removeFromParent();
+        world_->DestroyBody(body);
+        gameLayer_->packTable.erase(packKey(userData->getTag()));
+    }
+}
+
+void CMCameraLayer::updateLiveBody(b2Body* body, CMUserData* userData) {
+    const int kind = userData->getKind();
+    if (kind == BodyKind::kBomb || kind == BodyKind::kRocket || kind == BodyKind::kAsteroid) {
+        if (isAntagonistUserDataOutOfScreen(userData)) {
+            userData->setReadyForDeletion(true);
+            userData->setVisible(false);
+        }
+    } else if (kind == BodyKind::kSpikes) {
+        if (b2Fixture* fixture = body->GetFixtureList()) {
+            const bool shielded = gameLayer_->ball && gameLayer_->ball->getSprite() &&
+                                  gameLayer_->ball->getSprite()->getKind() == BodyKind::kShieldedBall;
+            fixture->SetRestitution(shielded ? 0.8f : 0.0f);
+        }
+    } else if (BodyKind::isBall(kind)) {
+        ballFrame(body, userData);
+    }
+}
+
+void CMCameraLayer::ballFrame(b2Body* body, CMUserData* userData) {
+    CMBallClass* ball = gameLayer_->ball.get();
+    if (ball == nullptr) return;
+    if (gameLayer_->ballDisabled) {
+        if (b2Fixture* fixture = body->GetFixtureList()) fixture->SetSensor(true);
+        if (body->GetType() != b2_staticBody) body->SetLinearVelocity(b2Vec2(0.0f, 0.0f));
+    }
+    const float degrees = body->GetAngle() * kRadiansToDegrees;
+    userData->setRotation(-degrees);
+    if (auto* core = userData->getChildByTag(CMGameLayer::kSunCoreTag))
+        core->setRotation(degrees * kSunCoreTurn);
+    if (auto* effect = userData->getChildByTag(CMGameLayer::kElectricEffectTag)) effect->setRotation(degrees);
+
+    if (userData->getKind() == BodyKind::kShieldedBall) {
+        shieldedBallFrame(body);
+    } else {
+        plainBallFrame(body);
+    }
+    gameLayer_->calculateDistanceTravelledByBall(body);
+    if (ball->getBallStuckInRampOrNot()) gameLayer_->addCreatedBodiesInDeletionArray();
+    if (ball->struckByBoomerang) {
+        if (b2Fixture* fixture = body->GetFixtureList()) fixture->SetSensor(true);
+    }
+}
+
+void CMCameraLayer::plainBallFrame(b2Body* body) {
+    gameLayer_->rampPush = rampPushFor(false);
+    gameLayer_->ball->dumpBallVelocity(body, CMBallClass::kPlayGravityScale);
+    shieldShown = false;
+}
+
+void CMCameraLayer::shieldedBallFrame(b2Body* body) {
+    CMBallClass* ball = gameLayer_->ball.get();
+    CMUserData* sprite = ball->getSprite();
+    auto* shield = sprite->getChildByTag(CMGameLayer::kShieldSpriteTag);
+    ++shieldFrames;
+    if (!shieldShown) {
+        body->SetGravityScale(kShieldGravityScale);
+        if (shield != nullptr) {
+            shield->setVisible(true);
+            CMUtility::playAnimation("shieldAnimation_", 10, 0.05f, shield, true, 0);
+        }
+        gameLayer_->rampPush = rampPushFor(true);
+        setStrokeStyle(true);
+        shieldShown = true;
+    }
+    // Drawing is free while shielded: the ink goes nowhere.
+    if (gameLayer_->hud != nullptr) gameLayer_->hud->updateProgressBar(0);
+    if (shield != nullptr) shield->setRotation(body->GetAngle() * kRadiansToDegrees);
+
+    if (shieldFrames >= kShieldCapFrom && shieldFrames <= kShieldCapTo) {
+        ball->dumpBallVelocity(body, CMBallClass::kPlayGravityScale);
+        if (shieldEndingArmed) {
+            shieldEndingArmed = false;
+            gameLayer_->rampPush = rampPushFor(false);
+            if (shield != nullptr) {
+                shield->stopAllActions();
+                CMUtility::playAnimation("shieldVisible_", 1, 0.2f, shield, true, 0);
+            }
+            setStrokeStyle(false);
+        }
+    } else if (shieldFrames >= kShieldHideFrom && shieldFrames <= kShieldHideTo) {
+        if (shield != nullptr) {
+            shield->stopAllActions();
+            shield->setVisible(false);
+        }
+        spawn.shieldMayBePlanned = true;
+        shieldEndingArmed = true;
+    } else if (shieldFrames >= kShieldLastFrame) {
+        ball->dumpBallVelocity(body, CMBallClass::kPlayGravityScale);
+        CMUtility::setShieldPowertiming(gameLayer_->score + 60);
+        spawn.shieldSpread = 30;
+        shieldFrames = 0;
+        sprite->setKind(BodyKind::kBall);
+    }
+}
+
+void CMCameraLayer::drainHealth() {
+    CMHudLayer* hud = gameLayer_->hud;
+    if (hud == nullptr) return;
+    hud->updateProgressBar(gameLayer_->ink);
+    if (hud->getPercentage() > 0.0f || gameLayer_->frozen || gameLayer_->ballLost) return;
+    CMUtility::playSound("healthover.ogg");
+    if (CMUtility::gameType == 0) gameLayer_->healthOver = true;
+    CMContactListener::ballDied(gameLayer_, "health");
+}
+
+void CMCameraLayer::raceFinishLine() {
+    CMBackground* background = gameLayer_->background;
+    if (background == nullptr || gameLayer_->score < raceDistance - 2) return;
+    if (finishLinePending) {
+        background->addCheckeredLine();
+        finishLinePending = false;
+    } else if (gameLayer_->score >= raceDistance && gameLayer_->ball) {
+        engine::Sprite* line = background->finishLine();
+        const float ballX = gameLayer_->ball->getSprite()->getPositionX();
+        if (line != nullptr && ballX >= line->getPositionX() - line->getContentSize().width / 2.0f) {
+            gameLayer_->raceFinished = true;
+            gameLayer_->addGameOverScreen(kGameOverTypeDefault, false);
+        }
+    }
+    background->moveCheckeredLine();
+}
+
+// ---- Camera, effects and sight ------------------------------------------------------------------
+
+void CMCameraLayer::moveCamera() {
+    if (!gameLayer_->ball || worldCamera_ == nullptr) return;
+    const engine::Size size = CMUtility::getVisibleSize();
+    const engine::Vec2 ball = gameLayer_->ball->getSprite()->getPosition();
+    const float x = ball.x - kBallScreenX * size.width;
+    const float y = ball.y > 0.5f * size.height ? ball.y - 0.5f * size.height : 0.0f;
+    worldCamera_->setPosition(x, y);
+    gameLayer_->cameraX = x;
+    gameLayer_->cameraY = y;
+    const b2Body* body = gameLayer_->ball->getBody();
+    // The background stays put until the ball has left its start.
+    if (body != nullptr && body->GetPosition().x * kPointsPerMetre != kBallScreenX * size.width &&
+        gameLayer_->background != nullptr) {
+        gameLayer_->background->moveBackground();
+    }
+}
+
+void CMCameraLayer::moveBallEffects() {
+    if (!gameLayer_->ball) return;
+    const int index = gameLayer_->ballIndex;
+    if (index == 9) {
+        rotateElectricEffect();
+    } else if (((index >= 3 && index <= 8) || index == 10) && gameLayer_->ballEffect != nullptr) {
+        gameLayer_->ballEffect->setPosition(gameLayer_->ball->getSprite()->getPosition());
+    }
+}
+
+void CMCameraLayer::rotateElectricEffect() {
+    const engine::Vec2 ball = gameLayer_->ball->getSprite()->getPosition();
+    const float angle = std::atan2(ballTrailPoint.y - ball.y, ballTrailPoint.x - ball.x);
+    if (auto* trail = gameLayer_->getChildByTag(CMGameLayer::kElectricTrailTag)) {
+        trail->setPosition(ball);
+        trail->setRotation(-angle * 180.0f / 3.14f - 180.0f);
+    }
+    ballTrailPoint = ball;
+}
+
+bool CMCameraLayer::isAntagonistUserDataOutOfScreen(CMUserData* userData) {
+    if (userData == nullptr || !gameLayer_->ball) return false;
+    const engine::Size size = CMUtility::getVisibleSize();
+    const engine::Vec2 ball = gameLayer_->ball->getSprite()->getPosition();
+    const engine::Vec2 at = userData->getPosition();
+    const engine::Size own = userData->getContentSize();
+    if (userData->getKind() == BodyKind::kAsteroid) {
+        // Half the visible width below the ball, as the rule has always been written.
+        return at.x < ball.x - 0.33f * size.width - own.width / 2.0f ||
+               at.y < ball.y - 0.5f * size.width - own.height / 2.0f;
+    }
+    return at.x < ball.x - 0.23f * size.width - 2.0f * size.height - own.width / 2.0f ||
+           at.y > ball.y + 2.0f * size.height + own.height / 2.0f ||
+           at.y < ball.y - 2.0f * size.height - own.height / 2.0f;
+}

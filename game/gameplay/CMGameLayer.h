@@ -144,6 +144,9 @@ public:
     void unschudeleTickMethod(engine::Node* sender);
     void removeAllObject(engine::Node* sender);
     void startTimerForMultiplayer();
+    /// The race's finish test (race clock and tick): past the race distance and at the finish line,
+    /// the race is finished and ends. True when it ended the race now.
+    bool checkRaceFinish();
     void addPauseLayer(PausedPopUpType type);
     void updateGameLives(float dt);
     void callForNetworkStatus(engine::Node* sender, const engine::Value& params);
@@ -158,6 +161,9 @@ public:
     void unloadGamePlaySpritesheets();
     /// Host message "setChartBoostVariable" with {"shouldDisplayChartboost": value}.
     void setCharboostVariable(const std::string& value);
+
+    /// Reports a marked ramp the tick is removing (the run's "ramp" events).
+    void rampRetired(CMRampAndDeflectors* ramp);
 
     /// Keeps a point array made for this run until the layer goes.
     PointArray* keepPointArray(PointArray* array);

@@ -1,5 +1,7 @@
 #include "gameplay/CMUserData.h"
 
+#include <box2d/box2d.h>
+
 #include "engine/graphics/sprite_frame.hpp"
 #include "engine/graphics/texture_cache.hpp"
 
@@ -30,4 +32,9 @@ CMUserData* CMUserData::createWithSpriteFrameName(const std::string& frame) {
     }
     data->setSpriteFrame(found);
     return engine::finishCreate(data, true);
+}
+
+CMUserData* CMUserData::ofBody(const b2Body* body) {
+    if (body == nullptr) return nullptr;
+    return reinterpret_cast<CMUserData*>(const_cast<b2Body*>(body)->GetUserData().pointer);
 }

@@ -33,8 +33,13 @@ constexpr bool isPack(int kind) {
 }
 }  // namespace BodyKind
 
+class b2Body;
+
 class CMUserData : public engine::Sprite {
 public:
+    /// The user data a body carries (its b2BodyUserData pointer), or nullptr for none.
+    static CMUserData* ofBody(const b2Body* body);
+
     /// An empty sprite; autoreleased.
     static CMUserData* create();
     /// The picture file; nullptr (logged) when it cannot load.

@@ -19,6 +19,27 @@ bool isIdCharacter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
 }
 
+// On the HTTP worker: decodes the answer (refusing a poster-sized one from its header alone),
+// shrinks it to the size the game shows and writes it. A failure turns the answer into one.
+void storePicture(engine::HttpResponse& answer, const std::string& target) {
+    if (!answer.succeeded) return;
+    auto fail = [&answer](const std::string& why) {
+        answer.succeeded = false;
+        answer.error = why;
+    };
+    // The tag names the file; it was built from a checked id, and is checked again as a file name.
+    if (!engine::Files::isPlainFileName(answer.tag)) return fail("not a plain file name");
+    const auto image = engine::Image::decode(answer.body, CMFBProfilePicture::kMaxSourceSide);
+    answer.body.clear();
+    if (!image || image->empty()) {
+        return fail("not a picture of at most " + std::to_string(CMFBProfilePicture::kMaxSourceSide) +
+                    " pixels a side");
+    }
+    const auto side = CMFBProfilePicture::kPictureSide;
+    if (!image->scaledToFit(side, side).writePng(target, engine::PngChannels::rgb))
+        fail("cannot write " + target);
+}
+
 }  // namespace
 
 CMFBProfilePicture* CMFBProfilePicture::shared() {
@@ -70,6 +91,9 @@ void CMFBProfilePicture::downloadImage(std::string facebookId) {
     request.url = getPictureBaseURL() + path;
     request.method = engine::HttpMethod::get;
     request.tag = facebookId + ".png";
+    request.maxBodyBytes = kMaxPictureBytes;
+    request.onWorker = [target = CMUtility::getDefaultPathToSavePic() +
+                                 request.tag](engine::HttpResponse& answer) { storePicture(answer, target); };
     // The request holds this downloader until its completion has run.
     engine::RefPtr<CMFBProfilePicture> self(this);
     request.completion = [self, http](const engine::HttpResponse& response) {
@@ -80,14 +104,7 @@ void CMFBProfilePicture::downloadImage(std::string facebookId) {
 
 void CMFBProfilePicture::onImageDownLoaded(engine::HttpClient* /*client*/,
                                            const engine::HttpResponse* response) {
-    if (response == nullptr || !response->succeeded) return;
-    // The tag names the file; it was built from a checked id, and is checked again as a file name.
-    if (!engine::Files::isPlainFileName(response->tag)) return;
-    const auto image = engine::Image::decode(response->body);
-    if (!image || image->empty()) {
-        engine::log(engine::LogLevel::warning, kTag, "picture %s is not an image; not saved",
-                    response->tag.c_str());
-        return;
-    }
-    image->writePng(CMUtility::getDefaultPathToSavePic() + response->tag, engine::PngChannels::rgb);
+    if (response == nullptr || response->succeeded) return;
+    engine::log(engine::LogLevel::warning, kTag, "picture %s not saved: %s", response->tag.c_str(),
+                response->error.c_str());
 }

@@ -24,6 +24,10 @@ public:
     static constexpr const char* kPictureBaseURLKey = "ProfilePictureBaseURL";
     static constexpr int kPictureSide = 210;
     static constexpr std::size_t kMaxIdLength = 64;
+    /// A picture answer is refused past this many bytes, or with a side longer than
+    /// kMaxSourceSide (an avatar, not a poster); it is stored shrunk to fit kPictureSide.
+    static constexpr std::size_t kMaxPictureBytes = 4 * 1024 * 1024;
+    static constexpr int kMaxSourceSide = 1024;
 
     /// A new downloader on every call (autoreleased); it stays alive until its completion has run.
     static CMFBProfilePicture* shared();
@@ -36,8 +40,9 @@ public:
     /// Sends the picture request at once (beside the server queue); an id that is not valid starts
     /// nothing. Returns at once.
     void downloadImage(std::string facebookId);
-    /// The completion: decodes the image and writes it as RGB PNG under the writable directory.
-    /// Any failure leaves no file and is not reported.
+    /// The completion. The picture was decoded, shrunk and written (RGB PNG under the writable
+    /// directory) on the HTTP client's worker, off the main loop; this logs a picture refused.
+    /// Any failure leaves no file.
     void onImageDownLoaded(engine::HttpClient* client, const engine::HttpResponse* response);
 
     CMFBProfilePicture() = default;

@@ -86,6 +86,8 @@ private:
     std::string firstCaption_ = "Play Again";
     int pendingRequest_ = kStoreScoreRequest;
     int bestScore_ = 0;
+    /// A new best stored on the device that the server has not confirmed yet.
+    bool bestAwaitsServer_ = false;
     float fireworksFrom_ = 0.1f;
     float fireworksTo_ = 0.4f;
     float nameScale_ = 0.5f;

@@ -95,6 +95,7 @@ private:
     void buildScoreBox();
     void buildRaceClock();
     void buildHealthBar();
+    void addLivesBoxButton(engine::Node* box, const std::string& caption, float x, int tag);
     void showLivesChoice();
     void showFullLives();
 

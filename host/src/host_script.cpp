@@ -1,9 +1,7 @@
 #include "host/host_script.hpp"
 
-#include <fstream>
-#include <sstream>
-
 #include "engine/core/value.hpp"
+#include "engine/services/files.hpp"
 
 namespace host {
 namespace {
@@ -61,9 +59,10 @@ bool readIdentity(const Value& value, HostScript& script, std::string* error) {
     if (!value.isObject()) return fail(error, "\"identity\" must be an object");
     ScriptedIdentity identity;
     for (const auto& [key, member] : value.members()) {
-        std::string* target = key == "name" ? &identity.name : key == "id" ? &identity.id
-                              : key == "token"                          ? &identity.token
-                                                                        : nullptr;
+        std::string* target = key == "name"    ? &identity.name
+                              : key == "id"    ? &identity.id
+                              : key == "token" ? &identity.token
+                                               : nullptr;
         if (target == nullptr) return fail(error, "unknown member \"identity." + key + "\"");
         if (!readString(member, ("identity." + key).c_str(), target, error)) return false;
     }
@@ -81,7 +80,9 @@ bool readMember(const std::string& key, const Value& value, HostScript& script, 
     if (key == "pushToken" || key == "country" || key == "advertisingId") {
         std::string text;
         if (!readString(value, key.c_str(), &text, error)) return false;
-        (key == "pushToken" ? script.pushToken : key == "country" ? script.country : script.advertisingId) = text;
+        (key == "pushToken" ? script.pushToken
+         : key == "country" ? script.country
+                            : script.advertisingId) = text;
         return true;
     }
     if (key == "videoFrames") {
@@ -120,14 +121,13 @@ std::optional<HostScript> parseHostScript(std::string_view text, std::string* er
 }
 
 std::optional<HostScript> loadHostScript(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        fail(error, "cannot read " + path);
+    std::string why;
+    const auto text = engine::Files::readBoundedText(path, kMaxHostScriptBytes, &why);
+    if (!text) {
+        fail(error, why);
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseHostScript(text.str(), error);
+    return parseHostScript(*text, error);
 }
 
 }  // namespace host

@@ -253,27 +253,33 @@ std::string cleanCountryCode(std::string_view text) {
 
 namespace {
 
-constexpr const char* kPlayerColumns =
-    "SELECT id, kind, facebook_id, name, email, device_token, country_code, notifications, badge, lives,"
-    " lives_granted, balls_unlocked, max_score, max_score_ball, max_score_at FROM users WHERE ";
+constexpr const char* kPlayerColumns = R"(
+    SELECT id, kind, facebook_id, name, email, device_token, country_code, notifications, badge, lives,
+           lives_granted, balls_unlocked, max_score, max_score_ball, max_score_at
+    FROM users WHERE )";
+
+enum PlayerColumn : std::size_t {
+    kId, kKind, kFacebookId, kName, kEmail, kDeviceToken, kCountryCode, kNotifications, kBadge, kLives,
+    kLivesGranted, kBallsUnlocked, kMaxScore, kMaxScoreBall, kMaxScoreAt,
+};
 
 Player playerFrom(const Row& row) {
     Player p;
-    p.id = row.integer(0);
-    p.kind = static_cast<int>(row.integer(1));
-    p.facebookId = row.text(2);
-    p.name = row.text(3);
-    p.email = row.text(4);
-    p.deviceToken = row.text(5);
-    p.countryCode = row.text(6);
-    p.notifications = row.integer(7);
-    p.badge = row.integer(8);
-    p.lives = row.integer(9);
-    p.livesGranted = row.integer(10);
-    p.ballsUnlocked = row.integer(11);
-    p.maxScore = row.integer(12);
-    p.maxScoreBall = row.integer(13);
-    p.maxScoreAt = row.integer(14);
+    p.id = row.integer(kId);
+    p.kind = static_cast<int>(row.integer(kKind));
+    p.facebookId = row.text(kFacebookId);
+    p.name = row.text(kName);
+    p.email = row.text(kEmail);
+    p.deviceToken = row.text(kDeviceToken);
+    p.countryCode = row.text(kCountryCode);
+    p.notifications = row.integer(kNotifications);
+    p.badge = row.integer(kBadge);
+    p.lives = row.integer(kLives);
+    p.livesGranted = row.integer(kLivesGranted);
+    p.ballsUnlocked = row.integer(kBallsUnlocked);
+    p.maxScore = row.integer(kMaxScore);
+    p.maxScoreBall = row.integer(kMaxScoreBall);
+    p.maxScoreAt = row.integer(kMaxScoreAt);
     return p;
 }
 

@@ -17,6 +17,11 @@ namespace {
 
 constexpr std::int64_t kGameListLimit = 200;
 
+/// The other player's side: 2 for 1 and 1 for 2.
+int otherSide(int side) {
+    return side == 1 ? 2 : 1;
+}
+
 struct Game {
     std::int64_t id = 0, player1 = 0, player2 = 0, raceType = 0, status = 0, sent = 0, turn = 0;
     std::int64_t p1Score = 0, p2Score = 0, cancelled = 0;
@@ -33,14 +38,25 @@ const char* col(int side, const char* one, const char* two) {
 }
 
 Game loadGame(Connection& c, std::int64_t gameId) {
-    const auto rows = c.query(
-        "SELECT id, player1, player2, race_type, status, challenge_sent, turn, p1_score, p2_score,"
-        " cancelled FROM games WHERE id = ?",
-        {gameId});
+    const auto rows = c.query(R"(
+        SELECT id, player1, player2, race_type, status, challenge_sent, turn, p1_score, p2_score, cancelled
+        FROM games WHERE id = ?)",
+                              {gameId});
     if (rows.empty()) throw Refusal("This race no longer exists");
+    enum Column : std::size_t { kId, kPlayer1, kPlayer2, kRaceType, kStatus, kSent, kTurn, kP1Score, kP2Score, kCancelled };
     const Row& r = rows.front();
-    return Game{r.integer(0), r.integer(1), r.integer(2), r.integer(3), r.integer(4),
-                r.integer(5), r.integer(6), r.integer(7), r.integer(8), r.integer(9)};
+    Game game;
+    game.id = r.integer(kId);
+    game.player1 = r.integer(kPlayer1);
+    game.player2 = r.integer(kPlayer2);
+    game.raceType = r.integer(kRaceType);
+    game.status = r.integer(kStatus);
+    game.sent = r.integer(kSent);
+    game.turn = r.integer(kTurn);
+    game.p1Score = r.integer(kP1Score);
+    game.p2Score = r.integer(kP2Score);
+    game.cancelled = r.integer(kCancelled);
+    return game;
 }
 
 // The game and the asking player's side in it; Refusal when the player does not take part.
@@ -68,7 +84,7 @@ void clearNotify(Connection& c, const Game& game, int side) {
 
 // Ends an open game as quit by one side: the other side wins and is told.
 void forfeit(Connection& c, const Game& game, int quitter, std::int64_t now) {
-    const int other = 3 - quitter;
+    const int other = otherSide(quitter);
     c.query(
         "UPDATE games SET cancelled = 1, cancelled_by = ?, winner = ?, turn = 0, updated_at = ? WHERE id = ?",
         {game.player(quitter), std::int64_t{other}, now, game.id});
@@ -76,13 +92,16 @@ void forfeit(Connection& c, const Game& game, int quitter, std::int64_t now) {
     notify(c, game, other);
 }
 
+// A player as the game list shows them: kind, name, e-mail and Facebook id, four columns from `first`.
+enum DetailColumn : std::size_t { kDetailKind, kDetailName, kDetailEmail, kDetailFacebookId, kDetailColumns };
+
 Json detail(const Row& r, std::size_t first) {
-    const bool guest = r.integer(first) == 1;
+    const bool guest = r.integer(first + kDetailKind) == 1;
     Json d = Json::object();
-    d.set("name", r.text(first + 1))
-        .set("email", guest ? std::string() : r.text(first + 2))
-        .set("facebookId", guest ? std::string() : r.text(first + 3));
-    if (guest) d.set("username", r.text(first + 1));
+    d.set("name", r.text(first + kDetailName))
+        .set("email", guest ? std::string() : r.text(first + kDetailEmail))
+        .set("facebookId", guest ? std::string() : r.text(first + kDetailFacebookId));
+    if (guest) d.set("username", r.text(first + kDetailName));
     return d;
 }
 
@@ -157,6 +176,25 @@ Player chooseOpponent(Context& ctx, Connection& c, const Request& request, const
     return *found;
 }
 
+// A game shows once the challenge is out (or it ended early); a side that deleted it no longer
+// sees it. GameListColumn names the columns in their order.
+constexpr const char* kGameListQuery = R"(
+    SELECT g.id, g.race_type, g.status, g.challenge_sent, g.turn, g.player1, g.player2,
+           g.p1_score, g.p1_time, g.p2_score, g.p2_time, g.p1_deleted, g.p2_deleted, g.p1_notify, g.p2_notify,
+           g.p1_bit, g.p2_bit, g.winner, g.cancelled, g.cancelled_by,
+           u1.kind, u1.name, u1.email, u1.facebook_id, u2.kind, u2.name, u2.email, u2.facebook_id
+    FROM games g JOIN users u1 ON u1.id = g.player1 JOIN users u2 ON u2.id = g.player2
+    WHERE ((g.player1 = ? AND g.p1_deleted = 0) OR (g.player2 = ? AND g.p2_deleted = 0))
+      AND (g.challenge_sent = 1 OR g.cancelled = 1)
+    ORDER BY g.updated_at DESC, g.id DESC LIMIT ?)";
+
+enum GameListColumn : std::size_t {
+    kId, kRaceType, kStatus, kChallengeSent, kTurn, kPlayer1, kPlayer2,
+    kP1Score, kP1Time, kP2Score, kP2Time, kP1Deleted, kP2Deleted, kP1Notify, kP2Notify,
+    kP1Bit, kP2Bit, kWinner, kCancelled, kCancelledBy,
+    kPlayer1Detail, kPlayer2Detail = kPlayer1Detail + kDetailColumns,
+};
+
 }  // namespace
 
 Json createGame(Context& ctx, const Request& request) {
@@ -183,7 +221,7 @@ Json rematch(Context& ctx, const Request& request) {
         const auto [game, side] = loadOwnGame(c, gameId, userId);
         if (game.open()) throw Refusal("This race is not over yet");
         const Player self = loadPlayer(c, userId);
-        const Player opponent = loadPlayer(c, game.player(3 - side));
+        const Player opponent = loadPlayer(c, game.player(otherSide(side)));
         const std::int64_t newId = insertGame(c, self.id, opponent.id, game.raceType, game.id, ctx.now());
         answer = raceAnswer(newId, self, opponent);
     });
@@ -326,46 +364,34 @@ Json getAllGames(Context& ctx, const Request& request) {
         pending = Json::array();
         completed = Json::array();
         loadPlayer(c, userId);
-        // A game shows once the challenge is out (or it ended early); a side that deleted it no
-        // longer sees it.
-        const auto rows = c.query(
-            "SELECT g.id, g.race_type, g.status, g.challenge_sent, g.turn, g.player1, g.player2,"
-            " g.p1_score, g.p1_time, g.p2_score, g.p2_time, g.p1_deleted, g.p2_deleted, g.p1_notify, "
-            "g.p2_notify,"
-            " g.p1_bit, g.p2_bit, g.winner, g.cancelled, g.cancelled_by,"
-            " u1.kind, u1.name, u1.email, u1.facebook_id, u2.kind, u2.name, u2.email, u2.facebook_id"
-            " FROM games g JOIN users u1 ON u1.id = g.player1 JOIN users u2 ON u2.id = g.player2"
-            " WHERE ((g.player1 = ? AND g.p1_deleted = 0) OR (g.player2 = ? AND g.p2_deleted = 0))"
-            " AND (g.challenge_sent = 1 OR g.cancelled = 1)"
-            " ORDER BY g.updated_at DESC, g.id DESC LIMIT ?",
-            {userId, userId, kGameListLimit});
+        const auto rows = c.query(kGameListQuery, {userId, userId, kGameListLimit});
         for (const Row& r : rows) {
-            const int side = r.integer(5) == userId ? 1 : 2;
-            const bool finished = r.integer(2) != 0 || r.integer(18) != 0;
+            const int side = r.integer(kPlayer1) == userId ? 1 : 2;
+            const bool finished = r.integer(kStatus) != 0 || r.integer(kCancelled) != 0;
             Json entry = Json::object();
-            entry.set("id", r.text(0))
-                .set("raceType", r.text(1))
-                .set("gameStatus", r.text(2))
-                .set("isAccepted", r.text(3))
-                .set("turnStatus", r.integer(4) == side ? "0" : "1")
-                .set("userId", r.text(5))
-                .set("opponentId", r.text(6))
-                .set("userDetail", detail(r, 20))
-                .set("opponentDetail", detail(r, 24))
-                .set("notify", side == 1 ? r.text(13) : r.text(14))
-                .set("userScore", r.text(7))
-                .set("userTime", r.text(8))
-                .set("opponentScore", r.text(9))
-                .set("opponentTime", r.text(10))
-                .set("player1deleted", r.text(11))
-                .set("player2deleted", r.text(12));
+            entry.set("id", r.text(kId))
+                .set("raceType", r.text(kRaceType))
+                .set("gameStatus", r.text(kStatus))
+                .set("isAccepted", r.text(kChallengeSent))
+                .set("turnStatus", r.integer(kTurn) == side ? "0" : "1")
+                .set("userId", r.text(kPlayer1))
+                .set("opponentId", r.text(kPlayer2))
+                .set("userDetail", detail(r, kPlayer1Detail))
+                .set("opponentDetail", detail(r, kPlayer2Detail))
+                .set("notify", r.text(side == 1 ? kP1Notify : kP2Notify))
+                .set("userScore", r.text(kP1Score))
+                .set("userTime", r.text(kP1Time))
+                .set("opponentScore", r.text(kP2Score))
+                .set("opponentTime", r.text(kP2Time))
+                .set("player1deleted", r.text(kP1Deleted))
+                .set("player2deleted", r.text(kP2Deleted));
             if (finished) {
-                entry.set("player1Wins", r.integer(17) == 1 ? "1" : "0")
-                    .set("player2Wins", r.integer(17) == 2 ? "1" : "0");
+                entry.set("player1Wins", r.integer(kWinner) == 1 ? "1" : "0")
+                    .set("player2Wins", r.integer(kWinner) == 2 ? "1" : "0");
             }
-            entry.set("isCancelled", r.text(18))
-                .set("cancelledBy", r.text(19))
-                .set("bit", side == 1 ? r.text(15) : r.text(16));
+            entry.set("isCancelled", r.text(kCancelled))
+                .set("cancelledBy", r.text(kCancelledBy))
+                .set("bit", r.text(side == 1 ? kP1Bit : kP2Bit));
             (finished ? completed : pending).push(std::move(entry));
         }
     });

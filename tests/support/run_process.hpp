@@ -29,9 +29,17 @@ inline std::string readFile(const std::filesystem::path& path) {
     return text.str();
 }
 
-/// Runs `program` with `args`, standard output and error captured through files in `scratch`.
+/// A change to the child's environment: set NAME to a value, or unset it when `value` is null.
+struct EnvChange {
+    std::string name;
+    const char* value = nullptr;
+};
+
+/// Runs `program` with `args`, standard output and error captured through files in `scratch`,
+/// with the environment changed as `env` says.
 inline ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
-                                const std::filesystem::path& scratch) {
+                                const std::filesystem::path& scratch,
+                                const std::vector<EnvChange>& env = {}) {
     const auto outPath = scratch / "stdout.txt";
     const auto errPath = scratch / "stderr.txt";
     const pid_t pid = fork();
@@ -40,13 +48,21 @@ inline ProcessResult runProcess(const std::string& program, const std::vector<st
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
-        if (!std::freopen(outPath.c_str(), "w", stdout) || !std::freopen(errPath.c_str(), "w", stderr)) _exit(127);
+        for (const auto& change : env) {
+            if (change.value != nullptr)
+                setenv(change.name.c_str(), change.value, 1);
+            else
+                unsetenv(change.name.c_str());
+        }
+        if (!std::freopen(outPath.c_str(), "w", stdout) || !std::freopen(errPath.c_str(), "w", stderr))
+            _exit(127);
         execv(program.c_str(), argv.data());
         _exit(127);
     }
     ProcessResult result;
     int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        result.exitCode = WEXITSTATUS(status);
     result.out = readFile(outPath);
     result.err = readFile(errPath);
     return result;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/core/action_manager.hpp"
+#include "engine/core/back_button.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/ref.hpp"
@@ -13,19 +14,6 @@
 
 namespace engine {
 namespace {
-
-// Provided last, so the context destroys it first: it empties the scene graph and everything
-// that points into it while all the core services still exist.
-class CoreTeardown {
-public:
-    explicit CoreTeardown(Services& services) : services_(services) {}
-    CoreTeardown(const CoreTeardown&) = delete;
-    CoreTeardown& operator=(const CoreTeardown&) = delete;
-    ~CoreTeardown() { shutdownCore(services_); }
-
-private:
-    Services& services_;
-};
 
 // The action manager runs first in every scheduler tick.
 void tickActions(Scheduler& scheduler, ActionManager& actions) {
@@ -58,10 +46,12 @@ void installCore(Services& services, const CoreOptions& options) {
     auto& actions = services.provide<ActionManager>(std::make_unique<ActionManager>());
     tickActions(scheduler, actions);
     services.provide<TouchDispatcher>(std::make_unique<TouchDispatcher>());
+    services.provide<BackButton>(std::make_unique<BackButton>());
     auto& stage = services.provide<Stage>(std::make_unique<Stage>());
     stage.setFrameSize(options.frameWidth, options.frameHeight);
     services.provide<AutoreleasePool>(std::make_unique<AutoreleasePool>());
-    services.provide<CoreTeardown>(std::make_unique<CoreTeardown>(services));
+    // The scene ends before any service goes, including those provided after the core.
+    services.onTeardown([&services] { shutdownCore(services); });
 }
 
 }  // namespace engine

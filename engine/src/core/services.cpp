@@ -10,9 +10,16 @@ namespace {
 Services* g_current = nullptr;
 }
 
-Services::Services() : previous_(g_current) { g_current = this; }
+Services::Services() : previous_(g_current) {
+    g_current = this;
+}
 
 Services::~Services() {
+    while (!teardownHooks_.empty()) {
+        auto hook = std::move(teardownHooks_.back());
+        teardownHooks_.pop_back();
+        hook();
+    }
     for (auto it = services_.rbegin(); it != services_.rend(); ++it) it->second.destroy(it->second.object);
     services_.clear();
     if (g_current == this) g_current = previous_;
@@ -23,7 +30,9 @@ Services& Services::current() {
     return *g_current;
 }
 
-bool Services::hasCurrent() { return g_current != nullptr; }
+bool Services::hasCurrent() {
+    return g_current != nullptr;
+}
 
 void Services::missingService(const char* typeName) {
     int status = 0;

@@ -53,7 +53,7 @@ EventListenerTouchOneByOne* EventListenerTouchOneByOne::create() {
 }
 
 bool EventListenerTouchOneByOne::hasClaimed(int touchId) const {
-    return std::find(claimed_.begin(), claimed_.end(), touchId) != claimed_.end();
+    return claimed_.contains(touchId);
 }
 
 TouchDispatcher::TouchDispatcher() = default;
@@ -192,7 +192,7 @@ void TouchDispatcher::touchBegan(int id, const Vec2& world) {
         event.currentTarget_ = listener->node_;
         const bool claimed = listener->onTouchBegan(touch.get(), &event);
         if (claimed && listener->registered_) {
-            listener->claimed_.push_back(id);
+            listener->claimed_.insert(id);
             claimers.push_back(listener);
             if (listener->swallow_) break;
         }
@@ -236,7 +236,7 @@ void TouchDispatcher::dispatchToClaimers(TouchEvent::Type type, ActiveTouch& act
 void TouchDispatcher::finishTouch(int id) {
     auto it = touches_.find(id);
     if (it == touches_.end()) return;
-    for (const auto& listener : it->second.claimers) std::erase(listener->claimed_, id);
+    for (const auto& listener : it->second.claimers) listener->claimed_.erase(id);
     touches_.erase(it);
 }
 
@@ -255,7 +255,7 @@ void TouchDispatcher::touchEnded(int id, const Vec2& world) {
     ActiveTouch active = std::move(it->second);
     touches_.erase(it);
     dispatchToClaimers(TouchEvent::Type::ended, active);
-    for (const auto& listener : active.claimers) std::erase(listener->claimed_, id);
+    for (const auto& listener : active.claimers) listener->claimed_.erase(id);
 }
 
 void TouchDispatcher::touchCancelled(int id, const Vec2& world) {
@@ -265,7 +265,7 @@ void TouchDispatcher::touchCancelled(int id, const Vec2& world) {
     ActiveTouch active = std::move(it->second);
     touches_.erase(it);
     dispatchToClaimers(TouchEvent::Type::cancelled, active);
-    for (const auto& listener : active.claimers) std::erase(listener->claimed_, id);
+    for (const auto& listener : active.claimers) listener->claimed_.erase(id);
 }
 
 void TouchDispatcher::cancelAllTouches() {

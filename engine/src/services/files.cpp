@@ -146,6 +146,41 @@ bool Files::setWritableDir(std::string dir) {
     return ok;
 }
 
+std::optional<std::string> Files::readBoundedText(const std::string& path, std::size_t maxBytes,
+                                                  std::string* error) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        *error = "cannot read " + path;
+        return std::nullopt;
+    }
+    std::string text;
+    std::vector<char> chunk(64 * 1024);
+    bool tooLarge = false;
+    bool failed = false;
+    for (;;) {
+        const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file);
+        if (got == 0) {
+            failed = std::ferror(file) != 0;
+            break;
+        }
+        if (text.size() + got > maxBytes) {
+            tooLarge = true;
+            break;
+        }
+        text.append(chunk.data(), got);
+    }
+    std::fclose(file);
+    if (tooLarge) {
+        *error = path + " is larger than " + std::to_string(maxBytes) + " bytes";
+        return std::nullopt;
+    }
+    if (failed) {
+        *error = "cannot read " + path;
+        return std::nullopt;
+    }
+    return text;
+}
+
 bool Files::createDirectories(const std::string& dir) {
     std::error_code error;
     std::filesystem::create_directories(dir, error);

@@ -47,12 +47,23 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
+using SteadyClock = std::chrono::steady_clock;
+
+/// A request waiting for its turn, with the moment it was handed over.
+struct Waiting {
+    HttpRequest request;
+    SteadyClock::time_point since;
+};
+
 struct Transfer {
     HttpRequest request;
     HttpResponse response;
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     bool queued = false;
+    std::size_t maxBody = 0;
+    std::size_t headerBytes = 0;
+    std::string cutOff;  // why the transfer was stopped by us, when it was
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     ~Transfer() { curl_slist_free_all(headers); }
@@ -61,6 +72,13 @@ struct Transfer {
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const std::size_t bytes = size * count;
+    // libcurl hands over decoded bytes, so a compressed bomb is counted at its real size.
+    if (transfer->response.body.size() + bytes > transfer->maxBody) {
+        transfer->cutOff = "answer larger than " + std::to_string(transfer->maxBody) + " bytes";
+        transfer->response.body.clear();
+        transfer->response.body.shrink_to_fit();
+        return 0;  // stops the transfer
+    }
     transfer->response.body.insert(transfer->response.body.end(), data, data + bytes);
     return bytes;
 }
@@ -68,6 +86,13 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const std::size_t bytes = size * count;
+    transfer->headerBytes += bytes;
+    if (transfer->headerBytes > HttpClient::kMaxHeaderBytes) {
+        transfer->cutOff =
+            "answer headers larger than " + std::to_string(HttpClient::kMaxHeaderBytes) + " bytes";
+        transfer->response.headers.clear();
+        return 0;
+    }
     const std::string_view line(data, bytes);
     if (line.starts_with("HTTP/")) {
         // A new status line: an interim answer or a redirect came before; keep only the final headers.
@@ -96,11 +121,12 @@ struct HttpClient::Impl {
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
     std::atomic<long> connectMs{10'000};
     std::atomic<long> totalMs{30'000};
+    std::atomic<std::size_t> maxBodyBytes{HttpClient::kDefaultMaxBodyBytes};
     std::atomic<std::size_t> inFlight{0};
 
     std::mutex mutex;
-    std::deque<HttpRequest> waitingQueued;
-    std::deque<HttpRequest> waitingImmediate;
+    std::deque<Waiting> waitingQueued;
+    std::deque<Waiting> waitingImmediate;
     bool stopping = false;
 
     CURLM* multi = nullptr;
@@ -126,7 +152,11 @@ struct HttpClient::Impl {
         if (multi != nullptr) curl_multi_wakeup(multi);
     }
 
-    void configure(Transfer& t) {
+    std::chrono::milliseconds totalFor(const HttpRequest& r) const {
+        return r.totalTimeout ? *r.totalTimeout : std::chrono::milliseconds(totalMs.load());
+    }
+
+    void configure(Transfer& t, std::chrono::milliseconds total) {
         CURL* e = t.easy;
         const HttpRequest& r = t.request;
         curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
@@ -138,9 +168,11 @@ struct HttpClient::Impl {
         curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
         curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
         const auto connect = r.connectTimeout ? r.connectTimeout->count() : connectMs.load();
-        const auto total = r.totalTimeout ? r.totalTimeout->count() : totalMs.load();
-        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect));
-        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(total));
+        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
+                         static_cast<long>(std::min<long long>(connect, total.count())));
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(total.count()));
+        // An announced length over the limit is refused before any of the body is read.
+        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.maxBody));
         curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -159,11 +191,21 @@ struct HttpClient::Impl {
         }
     }
 
-    void start(HttpRequest request, bool queued) {
+    void start(Waiting waiting, bool queued) {
         auto transfer = std::make_unique<Transfer>();
-        transfer->request = std::move(request);
+        transfer->request = std::move(waiting.request);
         transfer->response.tag = transfer->request.tag;
         transfer->queued = queued;
+        transfer->maxBody = transfer->request.maxBodyBytes.value_or(maxBodyBytes.load());
+        // The time-out counts from when the request was handed over, waiting included.
+        const auto total = totalFor(transfer->request);
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - waiting.since);
+        if (waited >= total) {
+            transfer->queued = false;
+            finishWithError(std::move(transfer), timedOutInQueue(total).c_str());
+            return;
+        }
         if (queued) {
             curl_easy_reset(queueEasy);  // keeps the connection and DNS caches
             transfer->easy = queueEasy;
@@ -175,7 +217,7 @@ struct HttpClient::Impl {
             finishWithError(std::move(transfer), "cannot create a transfer");
             return;
         }
-        configure(*transfer);
+        configure(*transfer, total - waited);
         const CURLMcode rc = curl_multi_add_handle(multi, transfer->easy);
         if (rc != CURLM_OK) {
             finishWithError(std::move(transfer), curl_multi_strerror(rc));
@@ -189,6 +231,33 @@ struct HttpClient::Impl {
         curl_multi_remove_handle(multi, t.easy);
         if (!t.queued) curl_easy_cleanup(t.easy);
         t.easy = nullptr;
+    }
+
+    static std::string timedOutInQueue(std::chrono::milliseconds total) {
+        return "timed out after " + std::to_string(total.count()) + " ms waiting in the queue";
+    }
+
+    // Queued requests whose whole time ran out while they waited fail now, in queue order. Only
+    // between two queued transfers, so that completions keep the queue's order.
+    void expireWaiting() {
+        if (queueBusy) return;
+        std::vector<Waiting> expired;
+        {
+            std::lock_guard lock(mutex);
+            const auto now = SteadyClock::now();
+            while (!waitingQueued.empty() &&
+                   now - waitingQueued.front().since >= totalFor(waitingQueued.front().request)) {
+                expired.push_back(std::move(waitingQueued.front()));
+                waitingQueued.pop_front();
+            }
+        }
+        for (auto& waiting : expired) {
+            auto transfer = std::make_unique<Transfer>();
+            const auto total = totalFor(waiting.request);
+            transfer->request = std::move(waiting.request);
+            transfer->response.tag = transfer->request.tag;
+            finishWithError(std::move(transfer), timedOutInQueue(total).c_str());
+        }
     }
 
     void finishWithError(std::unique_ptr<Transfer> t, const char* error) {
@@ -205,7 +274,12 @@ struct HttpClient::Impl {
         HttpResponse& response = t.response;
         response.code = code > 0 ? code : -1;
         response.succeeded = result == CURLE_OK && code >= 200 && code < 300;
-        if (result != CURLE_OK) {
+        if (!t.cutOff.empty()) {
+            response.succeeded = false;
+            response.error = t.cutOff;
+        } else if (result == CURLE_FILESIZE_EXCEEDED) {
+            response.error = "answer larger than " + std::to_string(t.maxBody) + " bytes";
+        } else if (result != CURLE_OK) {
             response.error = t.errorBuffer[0] != '\0' ? t.errorBuffer : curl_easy_strerror(result);
         } else if (!response.succeeded) {
             response.error = "HTTP status " + std::to_string(code);
@@ -216,6 +290,7 @@ struct HttpClient::Impl {
     }
 
     void deliver(Transfer& t) {
+        if (t.request.onWorker) t.request.onWorker(t.response);
         if (!t.response.succeeded) {
             log(LogLevel::debug, kTag, "request %s (tag %s) failed: %s", t.request.url.c_str(),
                 t.request.tag.c_str(), t.response.error.c_str());
@@ -246,8 +321,9 @@ struct HttpClient::Impl {
 
     void run() {
         for (;;) {
-            std::deque<HttpRequest> immediate;
-            std::optional<HttpRequest> next;
+            expireWaiting();
+            std::deque<Waiting> immediate;
+            std::optional<Waiting> next;
             {
                 std::lock_guard lock(mutex);
                 if (stopping) break;
@@ -293,7 +369,7 @@ void HttpClient::send(HttpRequest request) {
     ++impl_->inFlight;
     {
         std::lock_guard lock(impl_->mutex);
-        impl_->waitingQueued.push_back(std::move(request));
+        impl_->waitingQueued.push_back({std::move(request), SteadyClock::now()});
     }
     impl_->wake();
 }
@@ -302,9 +378,16 @@ void HttpClient::sendImmediate(HttpRequest request) {
     ++impl_->inFlight;
     {
         std::lock_guard lock(impl_->mutex);
-        impl_->waitingImmediate.push_back(std::move(request));
+        impl_->waitingImmediate.push_back({std::move(request), SteadyClock::now()});
     }
     impl_->wake();
+}
+
+void HttpClient::setMaxBodyBytes(std::size_t bytes) {
+    impl_->maxBodyBytes = bytes;
+}
+std::size_t HttpClient::maxBodyBytes() const {
+    return impl_->maxBodyBytes.load();
 }
 
 void HttpClient::setConnectTimeout(std::chrono::milliseconds timeout) {

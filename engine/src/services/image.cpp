@@ -3,7 +3,9 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -16,21 +18,21 @@ namespace {
 
 constexpr const char* kTag = "image";
 
-bool sizeAllowed(std::uint64_t width, std::uint64_t height) {
-    return width > 0 && height > 0 && width <= static_cast<std::uint64_t>(Image::maxSide()) &&
-           height <= static_cast<std::uint64_t>(Image::maxSide());
+bool sizeAllowed(std::uint64_t width, std::uint64_t height, int maxSide) {
+    return width > 0 && height > 0 && width <= static_cast<std::uint64_t>(maxSide) &&
+           height <= static_cast<std::uint64_t>(maxSide);
 }
 
-std::optional<Image> decodePng(std::span<const std::uint8_t> bytes) {
+std::optional<Image> decodePng(std::span<const std::uint8_t> bytes, int maxSide) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) == 0) {
         log(LogLevel::warning, kTag, "PNG not readable: %s", image.message);
         return std::nullopt;
     }
-    if (!sizeAllowed(image.width, image.height)) {
+    if (!sizeAllowed(image.width, image.height, maxSide)) {
         log(LogLevel::warning, kTag, "PNG of %ux%u refused (larger than %d on a side)", image.width,
-            image.height, Image::maxSide());
+            image.height, maxSide);
         png_image_free(&image);
         return std::nullopt;
     }
@@ -62,14 +64,14 @@ void onJpegMessage(j_common_ptr, int) {}  // warnings about recoverable damage: 
 // Kept apart from decodeJpeg and free of objects with destructors, so the longjmp out of libjpeg
 // skips nothing that needs cleaning up.
 bool runJpegDecode(jpeg_decompress_struct& info, JpegError& error, std::span<const std::uint8_t> bytes,
-                   std::vector<std::uint8_t>* pixels, int* width, int* height) {
+                   int maxSide, std::vector<std::uint8_t>* pixels, int* width, int* height) {
     if (setjmp(error.jump) != 0) return false;
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) return false;
-    if (!sizeAllowed(info.image_width, info.image_height)) {
+    if (!sizeAllowed(info.image_width, info.image_height, maxSide)) {
         std::snprintf(error.message, sizeof error.message, "%ux%u is larger than %d on a side",
-                      info.image_width, info.image_height, Image::maxSide());
+                      info.image_width, info.image_height, maxSide);
         return false;
     }
     info.out_color_space = JCS_EXT_RGBA;
@@ -86,7 +88,7 @@ bool runJpegDecode(jpeg_decompress_struct& info, JpegError& error, std::span<con
     return true;
 }
 
-std::optional<Image> decodeJpeg(std::span<const std::uint8_t> bytes) {
+std::optional<Image> decodeJpeg(std::span<const std::uint8_t> bytes, int maxSide) {
     jpeg_decompress_struct info{};
     JpegError error;
     info.err = jpeg_std_error(&error.manager);
@@ -95,7 +97,7 @@ std::optional<Image> decodeJpeg(std::span<const std::uint8_t> bytes) {
     std::vector<std::uint8_t> pixels;
     int width = 0;
     int height = 0;
-    const bool ok = runJpegDecode(info, error, bytes, &pixels, &width, &height);
+    const bool ok = runJpegDecode(info, error, bytes, maxSide, &pixels, &width, &height);
     jpeg_destroy_decompress(&info);
     if (!ok) {
         log(LogLevel::warning, kTag, "JPEG not decodable: %s",
@@ -123,17 +125,50 @@ ImageFormat Image::detectFormat(std::span<const std::uint8_t> bytes) {
     return ImageFormat::unknown;
 }
 
-std::optional<Image> Image::decode(std::span<const std::uint8_t> bytes) {
+std::optional<Image> Image::decode(std::span<const std::uint8_t> bytes, int sideLimit) {
+    sideLimit = std::min(sideLimit, Image::maxSide());
     switch (detectFormat(bytes)) {
         case ImageFormat::png:
-            return decodePng(bytes);
+            return decodePng(bytes, sideLimit);
         case ImageFormat::jpeg:
-            return decodeJpeg(bytes);
+            return decodeJpeg(bytes, sideLimit);
         case ImageFormat::unknown:
             break;
     }
     log(LogLevel::warning, kTag, "not a PNG or JPEG picture (%zu bytes)", bytes.size());
     return std::nullopt;
+}
+
+// Each target pixel averages the source pixels its area covers (a box filter), so a large picture
+// shrinks without the sparkle of point sampling.
+Image Image::scaledToFit(int maxWidth, int maxHeight) const {
+    if (empty() || (width_ <= maxWidth && height_ <= maxHeight) || maxWidth <= 0 || maxHeight <= 0)
+        return *this;
+    const double factor =
+        std::min(static_cast<double>(maxWidth) / width_, static_cast<double>(maxHeight) / height_);
+    const int w = std::max(1, static_cast<int>(std::lround(width_ * factor)));
+    const int h = std::max(1, static_cast<int>(std::lround(height_ * factor)));
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    for (int y = 0; y < h; ++y) {
+        const int y0 = y * height_ / h;
+        const int y1 = std::max(y0 + 1, (y + 1) * height_ / h);
+        for (int x = 0; x < w; ++x) {
+            const int x0 = x * width_ / w;
+            const int x1 = std::max(x0 + 1, (x + 1) * width_ / w);
+            std::uint64_t sum[4] = {0, 0, 0, 0};
+            for (int sy = y0; sy < y1; ++sy) {
+                const std::uint8_t* row = pixels_.data() + (static_cast<std::size_t>(sy) * width_ + x0) * 4;
+                for (int sx = x0; sx < x1; ++sx, row += 4) {
+                    for (int c = 0; c < 4; ++c) sum[c] += row[c];
+                }
+            }
+            const std::uint64_t count =
+                static_cast<std::uint64_t>(y1 - y0) * static_cast<std::uint64_t>(x1 - x0);
+            std::uint8_t* target = out.data() + (static_cast<std::size_t>(y) * w + x) * 4;
+            for (int c = 0; c < 4; ++c) target[c] = static_cast<std::uint8_t>((sum[c] + count / 2) / count);
+        }
+    }
+    return Image(w, h, std::move(out), hasAlpha_);
 }
 
 std::optional<Image> Image::load(const std::string& path) {

@@ -36,6 +36,9 @@ namespace {
 constexpr const char* kTag = "prefs";
 constexpr const char* kMemoryPath = ":memory:";
 constexpr std::size_t kKeySize = crypto_secretbox_KEYBYTES;
+// The layout version, kept in the database header (PRAGMA user_version). A store written by a
+// newer game is left alone rather than read with the wrong layout or overwritten.
+constexpr int kSchemaVersion = 1;
 constexpr std::size_t kNonceSize = crypto_secretbox_NONCEBYTES;
 
 constexpr const char* kSchema =
@@ -173,20 +176,35 @@ bool pathExists(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-/// Moves a damaged store (and its WAL and shared-memory files) aside; returns the new name.
-std::string quarantine(const std::string& path) {
+/// Moves a damaged store (and its WAL and shared-memory files) aside; returns the new name, or
+/// nullopt (with the reason) when the file could not be moved: it is then left exactly as it was.
+std::optional<std::string> quarantine(const std::string& path, std::string* why) {
     std::string target = path + ".corrupt";
     for (int n = 1; pathExists(target) && n < 1000; ++n) target = path + ".corrupt." + std::to_string(n);
-    if (std::rename(path.c_str(), target.c_str()) != 0 && errno != ENOENT) {
-        // Renaming failed (read-only directory?): removing is the only way to a usable store.
-        std::remove(path.c_str());
+    if (std::rename(path.c_str(), target.c_str()) != 0) {
+        *why = std::strerror(errno);
+        return std::nullopt;
     }
     for (const char* suffix : {"-wal", "-shm"}) {
         const std::string side = path + suffix;
-        if (pathExists(side) && std::rename(side.c_str(), (target + suffix).c_str()) != 0)
-            std::remove(side.c_str());
+        if (pathExists(side)) std::rename(side.c_str(), (target + suffix).c_str());
     }
     return target;
+}
+
+/// A path as the file part of an SQLite URI ('%', '?' and '#' escaped).
+std::string uriPath(const std::string& path) {
+    std::string out;
+    for (const char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 void fsyncDirectoryOf(const std::string& path) {
@@ -243,38 +261,96 @@ struct Preferences::Impl {
         db = nullptr;
     }
 
+    /// How opening a file went. Only `notADatabase` lets the file be moved aside: a lock, a full
+    /// disk, a read-only folder or a newer layout say nothing against the data in it.
+    enum class Opened { ok, notADatabase, newerSchema, unavailable };
+
+    static bool isDamage(int code) {
+        const int primary = code & 0xff;
+        return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+    }
+
     /// Opens and checks one database file; on failure leaves `db` closed and fills `error`.
-    bool openDatabase(const std::string& file, std::string& error) {
-        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    Opened openDatabase(const std::string& file, std::string& error, int extraFlags = 0) {
+        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | extraFlags;
         if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
             error = db != nullptr ? sqlite3_errmsg(db) : "out of memory";
             closeDatabase();
-            return false;
+            return Opened::unavailable;
         }
         sqlite3_extended_result_codes(db, 1);
         sqlite3_busy_timeout(db, 2000);
         const bool memory = file == kMemoryPath;
+        auto failed = [&](Opened outcome) {
+            closeDatabase();
+            return outcome;
+        };
+        auto byCode = [&] {
+            return isDamage(sqlite3_extended_errcode(db)) ? Opened::notADatabase : Opened::unavailable;
+        };
+        // The header first: reading it is what tells a database from anything else.
+        const auto version = pragmaText(db, "PRAGMA user_version", &error);
+        if (!version) return failed(byCode());
+        if (std::atoi(version->c_str()) > kSchemaVersion) {
+            error =
+                "schema version " + *version + ", newer than this game's " + std::to_string(kSchemaVersion);
+            return failed(Opened::newerSchema);
+        }
+        const auto check = pragmaText(db, "PRAGMA quick_check", &error);
+        if (!check) return failed(byCode());
+        if (*check != "ok") {
+            error = "integrity check: " + *check;
+            return failed(Opened::notADatabase);
+        }
         const auto mode = pragmaText(db, "PRAGMA journal_mode=WAL", &error);
-        bool ok = mode.has_value() && (memory || *mode == "wal");
-        if (ok && !memory && *mode != "wal") error = "cannot switch to WAL mode";
-        if (ok) {
-            const auto check = pragmaText(db, "PRAGMA quick_check", &error);
-            ok = check.has_value() && *check == "ok";
-            if (check && *check != "ok") error = "integrity check: " + *check;
+        if (!mode) return failed(byCode());
+        if (!memory && *mode != "wal") {
+            error = "cannot switch to WAL mode";
+            return failed(Opened::unavailable);
         }
-        ok = ok && execute(db, "PRAGMA synchronous=FULL; PRAGMA secure_delete=ON", &error) &&
-             execute(db, kSchema, &error);
-        if (ok) {
-            select = Statement(db, "SELECT type, value, encrypted FROM prefs WHERE key = ?1");
-            upsert = Statement(
-                db, "INSERT OR REPLACE INTO prefs(key, type, value, encrypted) VALUES(?1, ?2, ?3, ?4)");
-            erase = Statement(db, "DELETE FROM prefs WHERE key = ?1");
-            markStmt = Statement(db, "INSERT OR IGNORE INTO secret_keys(key) VALUES(?1)");
-            ok = select && upsert && erase && markStmt && loadSecretKeys(error);
-            if (!ok && error.empty()) error = sqlite3_errmsg(db);
+        if (!execute(db, "PRAGMA synchronous=FULL; PRAGMA secure_delete=ON", &error) ||
+            !execute(db, kSchema, &error))
+            return failed(byCode());
+        if (std::atoi(version->c_str()) < kSchemaVersion) {
+            const std::string stamp = "PRAGMA user_version=" + std::to_string(kSchemaVersion);
+            if (!execute(db, stamp.c_str(), &error)) return failed(byCode());
         }
-        if (!ok) closeDatabase();
-        return ok;
+        select = Statement(db, "SELECT type, value, encrypted FROM prefs WHERE key = ?1");
+        upsert =
+            Statement(db, "INSERT OR REPLACE INTO prefs(key, type, value, encrypted) VALUES(?1, ?2, ?3, ?4)");
+        erase = Statement(db, "DELETE FROM prefs WHERE key = ?1");
+        markStmt = Statement(db, "INSERT OR IGNORE INTO secret_keys(key) VALUES(?1)");
+        if (!(select && upsert && erase && markStmt && loadSecretKeys(error))) {
+            if (error.empty()) error = sqlite3_errmsg(db);
+            return failed(byCode());
+        }
+        return Opened::ok;
+    }
+
+    /// In memory for this run, starting with what the file at `path` holds when it can be read
+    /// without changing it. Returns how many values were read.
+    int openInMemoryWithCopyOf(const std::string& source) {
+        std::string error;
+        openDatabase(kMemoryPath, error, SQLITE_OPEN_URI);
+        if (db == nullptr) return 0;
+        for (const char* mode : {"mode=ro", "immutable=1"}) {
+            const std::string attach = "ATTACH DATABASE 'file:" + uriPath(source) + "?" + mode + "' AS disk";
+            sqlite3_stmt* stmt = nullptr;
+            if (sqlite3_prepare_v2(db, attach.c_str(), -1, &stmt, nullptr) != SQLITE_OK) break;
+            const int rc = sqlite3_step(stmt);
+            sqlite3_finalize(stmt);
+            if (rc != SQLITE_DONE) continue;
+            const bool copied = execute(
+                db,
+                "INSERT OR REPLACE INTO main.prefs SELECT key, type, value, encrypted FROM disk.prefs;"
+                "INSERT OR IGNORE INTO main.secret_keys SELECT key FROM disk.secret_keys");
+            execute(db, "DETACH DATABASE disk");
+            if (!copied) continue;
+            loadSecretKeys(error);
+            Statement count(db, "SELECT count(*) FROM prefs");
+            return count && sqlite3_step(count.get()) == SQLITE_ROW ? sqlite3_column_int(count.get(), 0) : 0;
+        }
+        return 0;
     }
 
     bool loadSecretKeys(std::string& error) {
@@ -295,22 +371,64 @@ struct Preferences::Impl {
         }
         const std::string parent = std::filesystem::path(path).parent_path().string();
         if (!parent.empty()) Files::createDirectories(parent);
-        if (openDatabase(path, error)) {
+        const bool existed = pathExists(path);
+        const Opened outcome = openDatabase(path, error);
+        if (outcome == Opened::ok) {
             persistent = true;
             return;
         }
-        quarantined = quarantine(path);
-        log(LogLevel::warning, kTag, "store %s could not be opened (%s); moved to %s, starting empty",
-            path.c_str(), error.c_str(), quarantined.c_str());
-        error.clear();
-        if (openDatabase(path, error)) {
-            persistent = true;
-            return;
-        }
-        log(LogLevel::error, kTag, "cannot create store %s (%s); keeping preferences in memory for this run",
-            path.c_str(), error.c_str());
+        const std::string file = path;
         path = kMemoryPath;
-        openDatabase(path, error);
+        if (outcome == Opened::notADatabase) {
+            std::string why;
+            if (const auto target = quarantine(file, &why)) {
+                quarantined = *target;
+                std::string fresh;
+                if (openDatabase(file, fresh) == Opened::ok) {
+                    path = file;
+                    persistent = true;
+                    log(LogLevel::warning, kTag,
+                        "store %s is not a readable database (%s); moved it to %s and started an empty store",
+                        file.c_str(), error.c_str(), quarantined.c_str());
+                    return;
+                }
+                log(LogLevel::error, kTag,
+                    "store %s is not a readable database (%s); moved it to %s, but cannot create a new one "
+                    "(%s); "
+                    "preferences are kept in memory for this run",
+                    file.c_str(), error.c_str(), quarantined.c_str(), fresh.c_str());
+            } else {
+                log(LogLevel::error, kTag,
+                    "store %s is not a readable database (%s) and cannot be moved aside (%s); left it in "
+                    "place, "
+                    "preferences are kept in memory for this run",
+                    file.c_str(), error.c_str(), why.c_str());
+            }
+            openDatabase(path, error);
+            return;
+        }
+        if (!existed) {
+            std::remove(file.c_str());
+            log(LogLevel::error, kTag,
+                "cannot create store %s (%s); preferences are kept in memory for this run", file.c_str(),
+                error.c_str());
+            openDatabase(path, error);
+            return;
+        }
+        // Locked, read-only, full, or written by a newer game: the file is left as it is. What it
+        // holds is carried into memory when its layout is ours and it can be read unchanged.
+        int values = 0;
+        if (outcome == Opened::newerSchema) {
+            std::string ignored;
+            openDatabase(path, ignored);
+        } else {
+            values = openInMemoryWithCopyOf(file);
+        }
+        log(LogLevel::warning, kTag,
+            "store %s cannot be used (%s); left it untouched, preferences are kept in memory for this run "
+            "(%d "
+            "values read from it)",
+            file.c_str(), error.c_str(), values);
     }
 
     // ---- secret-box key ----

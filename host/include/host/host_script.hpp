@@ -16,6 +16,7 @@
 // Every member is optional; an absent member leaves the host's own desktop answer. Unknown members
 // and wrong types are errors, so a misspelt script cannot pass unseen.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,7 +47,10 @@ struct HostScript {
 
 /// Parses script text; nullopt with one line in *error naming what is wrong.
 std::optional<HostScript> parseHostScript(std::string_view text, std::string* error);
-/// Reads and parses a file; an unreadable file is an error too.
+/// A host script is small; a larger file is refused unread.
+constexpr std::size_t kMaxHostScriptBytes = 4 * 1024 * 1024;
+
+/// Reads and parses a file; an unreadable file, or one over kMaxHostScriptBytes, is an error too.
 std::optional<HostScript> loadHostScript(const std::string& path, std::string* error);
 
 }  // namespace host

@@ -184,4 +184,30 @@ TEST_F(StageTest, EndTakesTheSceneOffTheStage) {
     EXPECT_EQ(stage().getRunningScene(), nullptr);
 }
 
+// A service provided lazily after the core (as the text input and the font cache are) must still
+// exist when a node that uses it leaves the stage at teardown.
+TEST(StageTeardown, NodesLeaveTheStageBeforeAnyServiceGoesEvenOnesProvidedAfterTheCore) {
+    struct LateService {
+        explicit LateService(std::vector<std::string>& log) : log_(log) {}
+        ~LateService() { log_.push_back("late service destroyed"); }
+        std::vector<std::string>& log_;
+    };
+    std::vector<std::string> log;
+    {
+        Services services;
+        installCore(services);
+        Scene* scene = Scene::create();
+        ProbeNode* user = ProbeNode::create();
+        user->onExitHook = [&log](ProbeNode*) {
+            log.push_back(Services::current().tryGet<LateService>() != nullptr ? "exit saw the service"
+                                                                               : "exit after the service");
+        };
+        scene->addChild(user);
+        services.get<Stage>().runWithScene(scene);
+        services.get<Stage>().runFrame();
+        services.provide(std::make_unique<LateService>(log));
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"exit saw the service", "late service destroyed"}));
+}
+
 }  // namespace

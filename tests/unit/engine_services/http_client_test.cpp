@@ -214,6 +214,7 @@ TEST_F(HttpFixture, PostsBodiesWithHeadersAndNoExpectPause) {
     HttpRequest big = request("/echo", "big", HttpMethod::post);
     big.body = large;
     big.headers = {"Content-Type: application/octet-stream"};
+    big.maxBodyBytes = large.size();  // past the protocol's 1 MiB, so raised for this request
     client.send(std::move(small));
     client.send(std::move(big));
     HttpRequest binary = request("/binary", "binary");
@@ -307,10 +308,15 @@ TEST_F(HttpFixture, ClientTimeoutsApplyToQueuedRequests) {
     HttpRequest hanging = request("/", "hanging");
     hanging.url = silent.url();
     client.send(std::move(hanging));
-    client.send(request("/hello", "next"));
+    client.send(request("/hello", "behind"));
     waitFor(2);
     EXPECT_EQ(responses[0].code, -1);
-    EXPECT_EQ(responses[1].code, 200) << "the queue goes on after a time-out";
+    // The request behind it waited its whole time-out in the queue: it fails now, not 250 ms later.
+    EXPECT_EQ(responses[1].code, -1);
+    EXPECT_NE(responses[1].error.find("waiting in the queue"), std::string::npos) << responses[1].error;
+    client.send(request("/hello", "next"));
+    waitFor(3);
+    EXPECT_EQ(responses[2].code, 200) << "the queue goes on after a time-out";
 }
 
 TEST(HttpClient, DestroyedWithRequestsInFlightDropsTheirCompletions) {

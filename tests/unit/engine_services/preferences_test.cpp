@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <variant>
 
@@ -268,7 +270,6 @@ TEST(Preferences, CorruptStoreIsMovedAsideAndReplaced) {
              for (std::size_t i = 4096; i < bytes.size(); i += 7) bytes[i] = static_cast<char>(i * 31);
              writeBytes(f.db, bytes);
          }},
-        {"a folder in its place", [](const StoreFiles& f) { std::filesystem::create_directory(f.db); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -287,6 +288,125 @@ TEST(Preferences, CorruptStoreIsMovedAsideAndReplaced) {
         auto reopened = files.open();
         EXPECT_TRUE(reopened->quarantinedPath().empty());
         EXPECT_EQ(reopened->getInt("after"), 1);
+    }
+}
+
+// What a store that cannot be used right now (but is not damaged) leaves behind: the file exactly
+// as it was, a game that goes on with its preferences in memory, and one line saying so.
+struct UnusableStore {
+    const char* name;
+    std::function<void(const StoreFiles&)> beforeFork;  // in the test process
+    std::function<void(const StoreFiles&)> inChild;     // in the child, before the store opens
+    int livesRead;  // what the game reads of the stored value (carried into memory when readable)
+    const char* logSays;
+};
+
+std::map<std::string, std::string> folderBytes(const std::string& dir) {
+    std::map<std::string, std::string> bytes;
+    for (const auto& item : std::filesystem::directory_iterator(dir)) {
+        bytes[item.path().filename().string()] =
+            item.is_regular_file() ? readBytes(item.path().string()) : "<dir>";
+    }
+    return bytes;
+}
+
+void runSql(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+TEST(Preferences, AnUnusableStoreIsLeftByteForByteAndTheGameGoesOnInMemory) {
+    const std::vector<UnusableStore> cases = {
+        {"locked by another connection", nullptr,
+         [](const StoreFiles& f) {
+             static sqlite3* holder = nullptr;  // held until the child exits
+             sqlite3_open(f.db.c_str(), &holder);
+             sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT; BEGIN EXCLUSIVE",
+                          nullptr, nullptr, nullptr);
+         },
+         7, "left it untouched"},
+        {"a full disk", nullptr,
+         [](const StoreFiles& f) {
+             ::signal(SIGXFSZ, SIG_IGN);
+             const rlimit limit{static_cast<rlim_t>(std::filesystem::file_size(f.db)),
+                                static_cast<rlim_t>(std::filesystem::file_size(f.db))};
+             ::setrlimit(RLIMIT_FSIZE, &limit);
+         },
+         7, "left it untouched"},
+        {"a read-only folder",
+         [](const StoreFiles& f) {
+             ::chmod(f.db.c_str(), 0644);
+             ::chmod(f.dir.path().c_str(), 0555);
+         },
+         [](const StoreFiles&) {
+             if (::getuid() == 0 && ::setuid(65534) != 0) _exit(3);  // root ignores permissions
+         },
+         7, "left it untouched"},
+        {"a newer schema", [](const StoreFiles& f) { runSql(f.db, "PRAGMA user_version=7"); }, nullptr, 0,
+         "newer than this game's 1"},
+        {"a folder in its place",
+         [](const StoreFiles& f) {
+             std::filesystem::remove(f.db);
+             std::filesystem::create_directory(f.db);
+         },
+         nullptr, 0, "left it untouched"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreFiles files;
+        {
+            auto prefs = files.open();
+            prefs->setInt("lives", 7);
+            prefs->setString("name", "Ann");
+        }
+        if (c.beforeFork) c.beforeFork(files);
+        const auto before = folderBytes(files.dir.path());
+        const std::string outcome = (std::filesystem::temp_directory_path() /
+                                     ("prefs-outcome-" + std::to_string(::getpid()) + ".txt"))
+                                        .string();
+        const pid_t child = fork();
+        if (child == 0) {
+            std::string said;
+            engine::setLogSink([&said](engine::LogLevel, const std::string& line) { said += line + "\n"; });
+            if (c.inChild) c.inChild(files);
+            auto prefs = files.open();
+            const int lives = prefs->getInt("lives");
+            const bool wrote = prefs->setInt("score", 37);
+            const int score = prefs->getInt("score");
+            const bool persistent = prefs->isPersistent();
+            const bool quarantined = !prefs->quarantinedPath().empty();
+            prefs.reset();
+            std::FILE* out = std::fopen(outcome.c_str(), "w");
+            if (out == nullptr) _exit(4);
+            std::fprintf(out, "%d %d %d %d %d\n%s", persistent, quarantined, lives, wrote, score,
+                         said.c_str());
+            std::fclose(out);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ::chmod(files.dir.path().c_str(), 0700);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child stopped with " << status;
+        const std::string report = readBytes(outcome);
+        std::remove(outcome.c_str());
+        int persistent = -1, quarantined = -1, lives = -1, wrote = -1, score = -1;
+        ASSERT_EQ(
+            std::sscanf(report.c_str(), "%d %d %d %d %d", &persistent, &quarantined, &lives, &wrote, &score),
+            5)
+            << report;
+        const std::string said = report.substr(report.find('\n') + 1);
+        EXPECT_EQ(quarantined, 0) << said;
+        EXPECT_EQ(persistent, 0) << said;
+        EXPECT_EQ(lives, c.livesRead) << said;
+        EXPECT_EQ(wrote, 1) << "the game goes on in memory: " << said;
+        EXPECT_EQ(score, 37) << said;
+        EXPECT_NE(said.find(c.logSays), std::string::npos) << said;
+        EXPECT_EQ(said.find("moved"), std::string::npos) << said;
+        const auto after = folderBytes(files.dir.path());
+        EXPECT_EQ(after.at("prefs.db"), before.at("prefs.db")) << "the store is byte-identical";
+        for (const auto& [name, bytes] : after) EXPECT_EQ(name.find("corrupt"), std::string::npos) << name;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "engine/services/image.hpp"
+#include "hostile_http_server.hpp"
 #include "online/CMFBProfilePicture.h"
 #include "online_fixture.hpp"
 
@@ -71,6 +72,28 @@ TEST_F(ProfilePictures, FailuresLeaveNoFile) {
     for (const auto& item : std::filesystem::directory_iterator(dir_)) {
         EXPECT_EQ(item.path().filename().string().rfind("prefs.db", 0), 0u) << item.path();
     }
+}
+
+TEST_F(ProfilePictures, APosterSizedOrFloodingAnswerIsRefusedAndALargeAvatarStoredShrunk) {
+    using Behaviour = testsupport::HostileHttpServer::Behaviour;
+    ASSERT_LT(testsupport::HostileHttpServer::blackPng(16384, 16384).size(),
+              CMFBProfilePicture::kMaxPictureBytes)
+        << "the poster is refused for its size in pixels, not in bytes";
+    for (const auto behaviour : {Behaviour::giantPicture, Behaviour::endlessChunked}) {
+        testsupport::HostileHttpServer hostile(behaviour);
+        CMFBProfilePicture::setPictureBaseURL(hostile.url());
+        download("hostile");
+        EXPECT_FALSE(std::filesystem::exists(pictureFile("hostile")));
+    }
+    // 1,000 px a side is within an avatar's limit; it is stored at the size the game shows.
+    const auto large = testsupport::HostileHttpServer::blackPng(1000, 800);
+    server_.script("/big/picture", Answer{200, std::string(large.begin(), large.end()), "image/png"});
+    CMFBProfilePicture::setPictureBaseURL("");
+    download("big");
+    const auto saved = engine::Image::load(pictureFile("big"));
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->width(), CMFBProfilePicture::kPictureSide);
+    EXPECT_EQ(saved->height(), 168);
 }
 
 TEST_F(ProfilePictures, HostileIdsNeverDownload) {

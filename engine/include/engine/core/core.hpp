@@ -4,9 +4,9 @@
 //
 // Shutting down: shutdownCore takes the scene off the stage (onExit + cleanup) and empties the
 // autorelease pool, the actions, the timers and the touch listeners, so that no node outlives the
-// services it uses. Call it before destroying the context when other services (renderer, texture
-// cache...) were provided after the core; otherwise the context does it by itself when destroyed,
-// as the first thing of the core's destruction.
+// services it uses. The context does it by itself when destroyed, as its first step, while every
+// service (also those provided after the core, lazily or not) still exists; calling it earlier
+// is allowed (the harness does, before its renderer goes).
 
 #include <cstdint>
 #include <optional>

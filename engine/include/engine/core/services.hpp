@@ -9,10 +9,14 @@
 // Modules register their services by type:
 //   services.provide<Preferences>(std::make_unique<Preferences>(...));
 //   services.get<Preferences>().setInt("k", 1);
-// Services are destroyed in reverse order of provision, so a service may use those provided
-// before it during its own destruction.
+// Teardown runs in two steps. First the teardown hooks, newest first, while every service still
+// exists: the core's hook ends the scene, so nodes leaving the stage may use any service, even
+// one provided lazily after the core (the text input, the font cache). Then the services are
+// destroyed in reverse order of provision, so a service may use those provided before it during
+// its own destruction.
 
 #include <cassert>
+#include <functional>
 #include <memory>
 #include <typeindex>
 #include <utility>
@@ -37,7 +41,8 @@ public:
     template <class T>
     T& provide(std::unique_ptr<T> service) {
         T& ref = *service;
-        put(std::type_index(typeid(T)), Holder{service.release(), [](void* p) { delete static_cast<T*>(p); }});
+        put(std::type_index(typeid(T)),
+            Holder{service.release(), [](void* p) { delete static_cast<T*>(p); }});
         return ref;
     }
 
@@ -55,6 +60,9 @@ public:
         return static_cast<T*>(find(std::type_index(typeid(T))));
     }
 
+    /// Runs `hook` when the context is destroyed, before any service is (newest hook first).
+    void onTeardown(std::function<void()> hook) { teardownHooks_.push_back(std::move(hook)); }
+
     MainQueue& mainQueue() { return mainQueue_; }
 
 private:
@@ -67,6 +75,7 @@ private:
     void* find(std::type_index type) const;
 
     std::vector<std::pair<std::type_index, Holder>> services_;
+    std::vector<std::function<void()>> teardownHooks_;
     MainQueue mainQueue_;
     Services* previous_ = nullptr;
 };

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/ref.hpp"
@@ -104,7 +105,7 @@ private:
     Node* node_ = nullptr;
     int fixedPriority_ = 0;
     std::uint64_t order_ = 0;
-    std::vector<int> claimed_;
+    std::unordered_set<int> claimed_;  // a set: thousands of simultaneous ids stay cheap
 };
 
 class TouchDispatcher {

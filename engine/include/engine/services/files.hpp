@@ -49,6 +49,12 @@ public:
     std::optional<std::vector<std::uint8_t>> readAll(std::string_view name) const;
     std::optional<std::string> readText(std::string_view name) const;
 
+    /// The text of the file at exactly `path`, read only up to `maxBytes`: a larger file (or an
+    /// endless one, such as /dev/zero) is refused without reading it whole. nullopt with one line
+    /// in *error ("cannot read PATH" or "PATH is larger than N bytes").
+    static std::optional<std::string> readBoundedText(const std::string& path, std::size_t maxBytes,
+                                                      std::string* error);
+
     /// Writes a whole file at `path` (an absolute path, or one relative to the writable directory).
     /// The content goes to a temporary file that is synced and renamed over the target, so readers
     /// see the old file or the new one, never a part. Returns false (logged) on failure and leaves

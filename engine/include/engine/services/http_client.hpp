@@ -15,6 +15,11 @@
 // followed (at most 5, http and https only). Default time-outs: 10 s to connect, 30 s for the whole
 // exchange; both settable per client and per request. No "Expect: 100-continue" pause on POST.
 //
+// Answers are bounded: a body larger than the request's (or the client's) limit, counted after
+// decompression, is cut off and fails with "answer larger than N bytes"; so do headers past 64 KiB.
+// A queued request's total time-out runs from the moment it was queued, so requests behind one
+// that hangs fail when their own time is up, not one full time-out after another.
+//
 // Destroying the client aborts transfers still under way and joins the worker; completions not yet
 // run (including those already posted to the main queue) are dropped.
 
@@ -67,6 +72,12 @@ struct HttpRequest {
     /// Per-request overrides of the client's time-outs.
     std::optional<std::chrono::milliseconds> connectTimeout;
     std::optional<std::chrono::milliseconds> totalTimeout;
+    /// Per-request override of the client's limit on the decoded body.
+    std::optional<std::size_t> maxBodyBytes;
+    /// Runs on the client's worker thread once the exchange is over, before the completion is
+    /// posted: heavy work on the answer (decoding a picture) stays off the main loop. It may change
+    /// the response (clear the body, set `error` and `succeeded`). Keep it short: transfers wait.
+    std::function<void(HttpResponse&)> onWorker;
 };
 
 class HttpClient {
@@ -84,6 +95,12 @@ public:
     /// Immediate send: starts at once, in parallel with everything else.
     void sendImmediate(HttpRequest request);
 
+    /// Protocol answers are small: 1 MiB unless set.
+    static constexpr std::size_t kDefaultMaxBodyBytes = 1024 * 1024;
+    static constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
+
+    void setMaxBodyBytes(std::size_t bytes);
+    std::size_t maxBodyBytes() const;
     void setConnectTimeout(std::chrono::milliseconds timeout);
     void setTotalTimeout(std::chrono::milliseconds timeout);
     std::chrono::milliseconds connectTimeout() const;

@@ -24,8 +24,9 @@ public:
     Image(int width, int height, std::vector<std::uint8_t> rgba, bool hasAlpha = true);
 
     /// Decodes PNG or JPEG bytes (told apart by their signature). nullopt, with a log line, when the
-    /// bytes are not a picture this decoder accepts.
-    static std::optional<Image> decode(std::span<const std::uint8_t> bytes);
+    /// bytes are not a picture this decoder accepts, or when a side is longer than `sideLimit` (read
+    /// from the header, before any pixel is decoded; never more than maxSide()).
+    static std::optional<Image> decode(std::span<const std::uint8_t> bytes, int sideLimit = maxSide());
     /// Reads and decodes a file at exactly this path.
     static std::optional<Image> load(const std::string& path);
     static ImageFormat detectFormat(std::span<const std::uint8_t> bytes);
@@ -39,6 +40,10 @@ public:
     bool hasAlpha() const { return hasAlpha_; }
     const std::vector<std::uint8_t>& pixels() const { return pixels_; }
     std::vector<std::uint8_t>& pixels() { return pixels_; }
+
+    /// A copy shrunk (box filter, aspect kept) to fit within maxWidth x maxHeight; an image that
+    /// already fits comes back as it is.
+    Image scaledToFit(int maxWidth, int maxHeight) const;
 
     /// Encodes as PNG; empty on failure.
     std::vector<std::uint8_t> encodePng(PngChannels channels = PngChannels::rgba) const;

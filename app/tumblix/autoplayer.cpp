@@ -1,0 +1,281 @@
+#include "autoplayer.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/node.hpp"
+#include "engine/core/scene.hpp"
+#include "engine/core/stage.hpp"
+#include "engine/core/touch.hpp"
+#include "engine/graphics/camera.hpp"
+#include "engine/ui/label.hpp"
+#include "gameplay/CMUserData.h"
+
+namespace harness {
+namespace {
+
+// Captions of the buttons the player presses, most wanted first. "Tap Screen To Begin" is the
+// start screen: the whole screen is its button.
+const char* const kButtons[] = {"Tap Screen To Begin", "Play Again", "OK", "Continue", "Earn Life", "Ignore"};
+
+constexpr int kButtonPause = 45;      // frames between two button presses
+constexpr int kSettleFrames = 75;     // frames after a run appears before the first stroke
+constexpr int kStrokeGap = 24;        // frames between two strokes at least
+constexpr int kLookAheadFrames = 50;  // how far ahead the ball's fall is followed
+constexpr int kStuckFrames = 40;      // a ball this long without moving is stuck
+// The ball's fall once it is in play: 9.8 m/s² × gravity scale 1.2, in points per frame².
+constexpr float kFallPerFrame = 9.8f * 1.2f * 32.0f / 3600.0f;
+
+engine::Size visibleSize() {
+    return engine::Stage::current().getVisibleSize();
+}
+
+bool shownOnScreen(const engine::Node& node) {
+    return node.isVisibleInHierarchy() && node.isRunning();
+}
+
+// The first visible label under `node` whose text is `caption`.
+const engine::Node* findCaption(const engine::Node& node, const std::string& caption) {
+    if (!node.isVisible()) return nullptr;
+    if (const auto* label = dynamic_cast<const engine::Label*>(&node)) {
+        if (label->getString() == caption) return label;
+    }
+    for (const engine::Node* child : node.getChildren()) {
+        if (const engine::Node* found = findCaption(*child, caption)) return found;
+    }
+    return nullptr;
+}
+
+const engine::Camera* findWorldCamera(const engine::Node& node) {
+    if (const auto* camera = dynamic_cast<const engine::Camera*>(&node)) return camera;
+    for (const engine::Node* child : node.getChildren()) {
+        if (const engine::Camera* found = findWorldCamera(*child)) return found;
+    }
+    return nullptr;
+}
+
+// The parent of the play field's sprites: the node holding the ball's picture.
+void collectField(const engine::Node& node, std::vector<const CMUserData*>& out) {
+    for (const engine::Node* child : node.getChildren()) {
+        if (const auto* sprite = dynamic_cast<const CMUserData*>(child)) {
+            if (sprite->isVisible()) out.push_back(sprite);
+        }
+        collectField(*child, out);
+    }
+}
+
+engine::Vec2 clampToScreen(engine::Vec2 point) {
+    const engine::Size size = visibleSize();
+    return {std::clamp(point.x, 1.0f, size.width - 1.0f), std::clamp(point.y, 1.0f, size.height - 1.0f)};
+}
+
+}  // namespace
+
+Autoplayer::Autoplayer(std::uint64_t seed)
+    : random_(static_cast<std::mt19937::result_type>(seed * 2654435761u + 1)) {}
+
+void Autoplayer::beforeFrame(engine::Scene* scene, engine::TouchDispatcher& touches) {
+    ++frame_;
+    if (scene == nullptr) return;
+    View view;
+    const bool field = seeField(scene, &view);
+    if (stroke_) {
+        continueStroke(field ? &view : nullptr, touches);
+        return;
+    }
+    if (pressButton(scene, touches)) return;
+    if (field) playField(view, touches);
+}
+
+bool Autoplayer::pressButton(engine::Scene* scene, engine::TouchDispatcher& touches) {
+    if (frame_ - lastButtonFrame_ < kButtonPause && lastButtonFrame_ != 0) return false;
+    for (const char* caption : kButtons) {
+        const engine::Node* label = findCaption(*scene, caption);
+        if (label == nullptr || !shownOnScreen(*label)) continue;
+        const engine::Size size = label->getContentSize();
+        tap(label->convertToWorldSpace({size.width / 2.0f, size.height / 2.0f}));
+        lastButtonFrame_ = frame_;
+        continueStroke(nullptr, touches);
+        return true;
+    }
+    return false;
+}
+
+bool Autoplayer::seeField(engine::Scene* scene, View* view) {
+    const engine::Camera* camera = findWorldCamera(*scene);
+    if (camera == nullptr) {
+        lastField_ = nullptr;
+        return false;
+    }
+    if (camera != lastField_) {
+        lastField_ = camera;
+        fieldSince_ = frame_;
+        lastBallSeen_ = false;
+        lastRamp_.clear();
+    }
+    view->cameraOrigin = camera->getViewOrigin();
+    std::vector<const CMUserData*> sprites;
+    collectField(*scene, sprites);
+    for (const CMUserData* sprite : sprites) {
+        const int kind = sprite->getKind();
+        const engine::Vec2 at = sprite->convertToWorldSpaceAR({0.0f, 0.0f});
+        if (BodyKind::isBall(kind) && sprite->getTag() == 1) {
+            view->ball = at;
+            view->ballSeen = true;
+            view->ballRadius = sprite->getContentSize().width / 2.0f;
+        } else if (sprite->isAntagonist() && kind != BodyKind::kSpikes) {
+            view->hazards.push_back(at);
+            view->hazardSizes.push_back(sprite->getContentSize());
+        } else if (BodyKind::isPack(kind)) {
+            view->packs.push_back(at);
+        }
+    }
+    return true;
+}
+
+void Autoplayer::tap(engine::Vec2 screenPoint) {
+    Stroke stroke;
+    stroke.points = {screenPoint, screenPoint};
+    stroke.screenPoints = true;
+    stroke_ = stroke;
+    ++taps_;
+}
+
+void Autoplayer::continueStroke(const View* view, engine::TouchDispatcher& touches) {
+    if (!stroke_) return;
+    Stroke& stroke = *stroke_;
+    engine::Vec2 point = stroke.points[stroke.next];
+    if (!stroke.screenPoints) {
+        if (view == nullptr) {  // the field went away mid-stroke: let go
+            touches.touchCancelled(kTouchId, {0.0f, 0.0f});
+            stroke_.reset();
+            return;
+        }
+        point = clampToScreen(point - view->cameraOrigin);
+    }
+    if (stroke.next == 0) {
+        touches.touchBegan(kTouchId, point);
+    } else if (stroke.next + 1 < stroke.points.size()) {
+        touches.touchMoved(kTouchId, point);
+    } else {
+        touches.touchEnded(kTouchId, point);
+    }
+    if (++stroke.next >= stroke.points.size()) stroke_.reset();
+}
+
+void Autoplayer::playField(const View& view, engine::TouchDispatcher& touches) {
+    if (!view.ballSeen) {
+        lastBallSeen_ = false;
+        return;
+    }
+    if (lastBallSeen_) {
+        const engine::Vec2 step = view.ball - lastBall_;
+        ballVelocity_ = ballVelocity_ * 0.5f + step * 0.5f;
+    } else {
+        ballVelocity_ = {};
+    }
+    lastBall_ = view.ball;
+    lastBallSeen_ = true;
+    if (frame_ - fieldSince_ < kSettleFrames) return;
+
+    // A ball that has stopped sits on a ramp that will blink and go: a tap clears it at once.
+    if (ballVelocity_.length() < 0.05f) {
+        if (++stillFrames_ >= kStuckFrames) {
+            stillFrames_ = 0;
+            lastRamp_.clear();
+            tap(clampToScreen(view.ball - view.cameraOrigin +
+                              engine::Vec2{0.0f, 0.2f * visibleSize().height}));
+            continueStroke(&view, touches);
+        }
+        return;
+    }
+    stillFrames_ = 0;
+    if (frame_ - lastStrokeFrame_ < kStrokeGap) return;
+    if (auto stroke = planRamp(view)) {
+        stroke_ = std::move(stroke);
+        lastStrokeFrame_ = frame_;
+        ++strokes_;
+        continueStroke(&view, touches);
+    }
+}
+
+float Autoplayer::rampHeightAt(float x) const {
+    for (std::size_t i = 1; i < lastRamp_.size(); ++i) {
+        const engine::Vec2 a = lastRamp_[i - 1];
+        const engine::Vec2 b = lastRamp_[i];
+        if (x >= a.x && x <= b.x && b.x > a.x) return a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x);
+    }
+    return -1.0f;
+}
+
+std::optional<Autoplayer::Stroke> Autoplayer::planRamp(const View& view) {
+    const engine::Size size = visibleSize();
+    const float dangerY = 0.32f * size.height;
+    const float floorY = 0.16f * size.height;
+
+    // Follow the ball's fall; stop where it would meet the last ramp drawn.
+    engine::Vec2 p = view.ball;
+    engine::Vec2 v = ballVelocity_;
+    int landing = -1;
+    for (int t = 1; t <= kLookAheadFrames; ++t) {
+        v.y -= kFallPerFrame;
+        p += v;
+        const float rampY = rampHeightAt(p.x);
+        if (rampY >= 0.0f && p.y - view.ballRadius <= rampY + 2.0f && view.ball.y > rampY)
+            return std::nullopt;
+        if (p.y < dangerY) {
+            landing = t;
+            break;
+        }
+    }
+    if (landing < 0) return std::nullopt;
+
+    // Catch the ball a little before it gets low: where it will be in about a dozen frames, or
+    // where it crosses the danger line if that comes first.
+    const int catchFrame = std::clamp(landing - 4, 6, 16);
+    p = view.ball;
+    v = ballVelocity_;
+    for (int t = 1; t <= catchFrame; ++t) {
+        v.y -= kFallPerFrame;
+        p += v;
+    }
+    std::uniform_real_distribution<float> jitter(-1.0f, 1.0f);
+    const float length = (0.34f + 0.04f * jitter(random_)) * size.width;
+    const float drop = (0.14f + 0.02f * jitter(random_)) * size.height;  // slope at the start
+    const float lift = (0.2f + 0.02f * jitter(random_)) * size.height;   // bend towards the end
+    engine::Vec2 start{p.x - 0.08f * size.width, p.y - view.ballRadius - 0.03f * size.height};
+    if (start.x < view.ball.x + view.ballRadius) start.x = view.ball.x + view.ballRadius;
+    const float dip = drop * drop / (4.0f * lift);
+    if (start.y - dip < floorY) start.y = floorY + dip;
+    // A ramp drawn through a hazard is taken away at once: lower it, else give up this time.
+    auto crossesHazard = [&](float y0) {
+        for (std::size_t i = 0; i < view.hazards.size(); ++i) {
+            const engine::Vec2 h = view.hazards[i];
+            const float reach = std::max(view.hazardSizes[i].width, view.hazardSizes[i].height) * 0.6f;
+            for (int k = 0; k <= 12; ++k) {
+                const float s = static_cast<float>(k) / 12.0f;
+                const engine::Vec2 q{start.x + length * s, y0 + lift * s * s - drop * s};
+                if (q.distance(h) < reach) return true;
+            }
+        }
+        return false;
+    };
+    if (crossesHazard(start.y)) {
+        const float lower = std::max(floorY + dip, start.y - 0.12f * size.height);
+        if (crossesHazard(lower)) return std::nullopt;
+        start.y = lower;
+    }
+
+    Stroke stroke;
+    constexpr int kPoints = 12;
+    for (int k = 0; k <= kPoints; ++k) {
+        const float s = static_cast<float>(k) / kPoints;
+        stroke.points.push_back({start.x + length * s, start.y + lift * s * s - drop * s});
+    }
+    // The lift-off repeats the last point: the final ramp ends where the finger left.
+    stroke.points.push_back(stroke.points.back());
+    lastRamp_ = stroke.points;
+    return stroke;
+}
+
+}  // namespace harness

@@ -1,0 +1,53 @@
+#include "overlays/OverlayKit.h"
+
+#include <cstdio>
+
+#include "engine/graphics/particle_system.hpp"
+#include "engine/graphics/sprite.hpp"
+#include "engine/graphics/sprite_frame.hpp"
+#include "menus/CMLayer.h"
+#include "shell/CMUtility.h"
+
+namespace OverlayKit {
+
+namespace {
+constexpr int kFireworksZ = 1000;
+constexpr float kFireworksSeconds = 0.5f;
+}  // namespace
+
+engine::Sprite* boxSprite(const std::string& name) {
+    if (engine::SpriteFrameCache::current().findSpriteFrame(name) != nullptr) {
+        return engine::Sprite::createWithSpriteFrameName(name);
+    }
+    return engine::Sprite::create(name);
+}
+
+void addCaption(CMLayer* layer, engine::Node* button, const std::string& text, float scale, int tag) {
+    const engine::Size size = button->getContentSize();
+    layer->createLabelWithBMFont(text, {size.width / 2, size.height / 2}, tag, button, scale,
+                                 engine::Color3B::WHITE, {0.5f, 0.5f});
+}
+
+void addFireworks(engine::Node* box, engine::Vec2 point) {
+    for (int i = 1; i <= 3; ++i) {
+        char file[32];
+        std::snprintf(file, sizeof file, "Winner%d.plist", i);
+        if (auto* effect = CMUtility::playParticleEffect(file, kFireworksSeconds, point)) {
+            box->addChild(effect, kFireworksZ);
+        }
+    }
+}
+
+std::string formatRaceTime(int seconds) {
+    char text[32];
+    const int hours = seconds / 3600;
+    const int minutes = (seconds % 3600) / 60;
+    if (hours == 0) {
+        std::snprintf(text, sizeof text, "%.2d : %.2d", minutes, seconds % 60);
+    } else {
+        std::snprintf(text, sizeof text, "%.2d : %.2d : %.2d", hours, minutes, seconds % 60);
+    }
+    return text;
+}
+
+}  // namespace OverlayKit

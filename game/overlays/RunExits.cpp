@@ -1,0 +1,49 @@
+#include "overlays/RunExits.h"
+
+#include "engine/core/log.hpp"
+#include "engine/core/scene.hpp"
+#include "engine/core/services.hpp"
+#include "engine/core/stage.hpp"
+#include "engine/services/audio.hpp"
+#include "gameplay/CMGameLayer.h"
+#include "menus/CMWelcomeScreen.h"
+#include "races/CMRaceScreen.h"
+#include "shell/CMUtility.h"
+
+namespace {
+
+engine::Scene* replaceWith(engine::Scene* scene, const char* what) {
+    if (scene == nullptr) {
+        engine::log(engine::LogLevel::error, "RunExits", "no scene for the %s", what);
+        return nullptr;
+    }
+    engine::Stage::current().replaceScene(scene);
+    return scene;
+}
+
+}  // namespace
+
+namespace RunExits {
+
+// The menus' screens join the build in their own issue; until then leaving a run for them is
+// logged and the player stays where they are.
+engine::Scene* toWelcomeScreen() {
+    return replaceWith(nullptr, "welcome screen");
+}
+
+engine::Scene* toRaceLobby() {
+    return replaceWith(nullptr, "race lobby");
+}
+
+engine::Scene* toNewRun(int ballIndex) {
+    return replaceWith(CMGameLayer::createScene(ballIndex), "new run");
+}
+
+void playMenuMusic() {
+    auto* audio = engine::Services::current().tryGet<engine::Audio>();
+    if (audio == nullptr) return;
+    audio->stopMusic();
+    if (CMUtility::getMusicValue() != 0.0f) audio->playMusic("menu.ogg", true);
+}
+
+}  // namespace RunExits
