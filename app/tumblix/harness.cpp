@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "autoplayer.hpp"
+#include "engine/core/back_button.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/core.hpp"
 #include "engine/core/journal.hpp"
@@ -356,6 +357,13 @@ void Harness::startHostAndGame() {
     engine::BackendCallbacks callbacks;
     callbacks.onMinimise = [this] { context_->app->applicationDidEnterBackground(); };
     callbacks.onRestore = [this] { context_->app->applicationWillEnterForeground(); };
+    callbacks.onScreenshot = [](const std::string& path) {
+        if (path.empty())
+            std::fprintf(stderr, "tumblix: the screenshot could not be written\n");
+        else
+            std::printf("tumblix: screenshot saved to %s\n", path.c_str());
+        std::fflush(stdout);
+    };
     context_->backend->setCallbacks(std::move(callbacks));
 
     AppDelegate::Screens screens;
@@ -433,6 +441,7 @@ void Harness::applyScriptEvents(std::uint64_t frame) {
             case ScriptEvent::Type::key:
                 if (event.key == ScriptEvent::Key::enter) engine::TextInput::current().returnKey();
                 if (event.key == ScriptEvent::Key::backspace) engine::TextInput::current().deleteBackward();
+                if (event.key == ScriptEvent::Key::back) services.get<engine::BackButton>().press();
                 break;
         }
     }
