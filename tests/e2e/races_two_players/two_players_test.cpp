@@ -103,10 +103,14 @@ void collectTexts(const rapidjson::Value& node, bool visible, std::vector<std::s
 /// A phone: a data directory that keeps its preference store between launches.
 class Device {
 public:
-    Device(const std::string& name, const testsupport::TempDir& scratch, const std::string& server)
+    /// `identity`: the development Facebook identity the desktop host logs in with, if any.
+    Device(const std::string& name, const testsupport::TempDir& scratch, const std::string& server,
+           const std::string& identity = "")
         : dir_(scratch.file(name)), scratch_(scratch.file(name + "-out")), server_(server) {
         std::filesystem::create_directories(scratch_);
-        std::ofstream(scratch_ + "/host.json") << R"({"network": true})";
+        std::ofstream(scratch_ + "/host.json")
+            << (identity.empty() ? std::string(R"({"network": true})")
+                                 : R"({"network": true, "identity": )" + identity + "}");
     }
 
     /// One launch of the game for `frames` frames with the scripted input (a JSON list).
@@ -171,10 +175,11 @@ private:
 };
 
 // Tags of the screens on the way (the menus' and the races').
-constexpr int kGuest = 1133, kUserName = 1136, kLogin = 1132;  // login screen
-constexpr int kRaces = 1040;                                   // welcome screen
-constexpr int kSearchForOpponent = 2;                          // lobby
-constexpr int kChartTable = 1109, kFirstCell = 0;              // the chart's table, its first cell
+constexpr int kGuest = 1133, kUserName = 1136, kLogin = 1132;                 // login screen
+constexpr int kRaces = 1040;                                                  // welcome screen
+constexpr int kFacebook = 1134;                                               // login screen
+constexpr int kRaceFriends = 1, kSearchForOpponent = 2, kRandomOpponent = 3;  // lobby
+constexpr int kChartTable = 1109, kFirstCell = 0;  // the chart's table, its first cell
 constexpr int kEditBox = 6176, kNamesTable = 6182, kRaceArrow = 6175, kRaceTypesTable = 6183, kOk = 6172,
               kCancel = 6171;                       // create race
 constexpr int kContinue = 20;                       // versus
@@ -311,6 +316,64 @@ TEST(TwoPlayers, ARaceFromTheChallengeToTheRematch) {
     EXPECT_EQ((*beeResult[0])["opponentTime"].GetInt(), (*annResult[0])["userTime"].GetInt());
     EXPECT_EQ(std::string((*annResult[0])["outcome"].GetString()), "won");
     EXPECT_EQ(std::string((*beeResult[0])["outcome"].GetString()), "lost");
+}
+
+// The two other ways into a race, each as far as the race run: a random opponent (request 4, the
+// opponent fixed, only the race type chosen) and a Facebook friend (request 15 for the friends,
+// request 2 for the game) between two development Facebook identities.
+TEST(TwoPlayers, ARandomOpponentAndAFacebookFriend) {
+    testsupport::TempDir scratch;
+    ServerProcess server(scratch.file("server.sqlite"));
+    ASSERT_FALSE(server.url().empty());
+    Device cleo("cleo", scratch, server.url(),
+                R"({"name": "Cleo", "id": "100000000000031", "token": "dev-c"})");
+    Device dave("dave", scratch, server.url(),
+                R"({"name": "Dave", "id": "100000000000032", "token": "dev-d"})");
+
+    Launch c1;
+    cleo.launch(c1, 240, Script().tap(200, kFacebook).json());
+    ASSERT_TRUE(c1.answered(0));
+    ASSERT_EQ(c1.scenes().back(), "CMWelcomeScreen");
+
+    // Dave challenges a friend: the friend list comes from the server, typing finds Cleo.
+    Launch d1;
+    dave.launch(d1, 440,
+                Script()
+                    .tap(200, kFacebook)
+                    .tap(240, kRaces)
+                    .tap(270, kRaceFriends)
+                    .tap(290, kEditBox)
+                    .type(292, "cle")
+                    .tap(300, kFirstCell, {kNamesTable})
+                    .tap(310, kRaceArrow)
+                    .tap(340, kFirstCell, {kRaceTypesTable})
+                    .tap(350, kOk)
+                    .tap(380, kContinue)
+                    .tap(410, kPlay)
+                    .json());
+    EXPECT_TRUE(d1.answered(15));
+    const auto friendGame = d1.requests(2);
+    ASSERT_EQ(friendGame.size(), 1u);
+    EXPECT_EQ(std::string((*friendGame[0])["body"]["opponentFbId"].GetString()), "100000000000031");
+    EXPECT_TRUE(d1.answered(2));
+    EXPECT_EQ(d1.scenes().back(), "CMGameLayer");
+
+    // Cleo takes a random opponent (Dave is the only other player).
+    Launch c2;
+    cleo.launch(c2, 340,
+                Script()
+                    .tap(200, kRaces)
+                    .tap(230, kRandomOpponent)
+                    .tap(250, kRaceArrow)
+                    .tap(280, kFirstCell, {kRaceTypesTable})
+                    .tap(290, kOk)
+                    .tap(310, kContinue)
+                    .json());
+    ASSERT_EQ(c2.requests(4).size(), 1u);
+    EXPECT_TRUE(c2.answered(4));
+    EXPECT_EQ(c2.scenes(),
+              (std::vector<std::string>{"CMLoadingScreen", "CMWelcomeScreen", "CMRaceScreen", "CMPopLayer",
+                                        "CMCreateGamePopUp", "CMLevelSelectionScreen"}));
 }
 
 }  // namespace
