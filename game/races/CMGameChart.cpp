@@ -15,6 +15,7 @@
 #include "engine/ui/menu.hpp"
 #include "engine/ui/menu_item.hpp"
 #include "engine/ui/message_box.hpp"
+#include "gameplay/CMUserData.h"
 #include "online/ServerListener.h"
 #include "races/CMProfilePicLayer.h"
 #include "races/CMRaceScreen.h"
@@ -72,8 +73,11 @@ void CMGameChart::initWithGameChart(CMRaceScreen* screen, engine::Vec2 position)
     viewSize_ = engine::Size(boxSize.width, 0.85f * boxSize.height);
 
     const engine::Size visible = CMUtility::getVisibleSize();
-    flagTemplate_ = addBackgroundWithSpriteFrame("DResult_1.png", {visible.width / 2, visible.height / 2},
-                                                 this, kFlagTemplateTag, 0);
+    flagTemplate_ = CMUserData::createWithSpriteFrameName("DResult_1.png");
+    if (flagTemplate_ != nullptr) {
+        flagTemplate_->setPosition(visible.width / 2, visible.height / 2);
+        addChild(flagTemplate_, 0, kFlagTemplateTag);
+    }
     CMUtility::playAnimation("DResult_", 1, 0.5f, flagTemplate_, true, kFlagActionTag);
 
     addCellLayer();

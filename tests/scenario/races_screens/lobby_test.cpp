@@ -1,7 +1,10 @@
 // The race lobby and its game chart against the reference server: the network-first steps, the
 // buttons by login type, a chart with a game in every stage, and what a touch on each does.
 
+#include <rapidjson/document.h>
+
 #include <algorithm>
+#include <fstream>
 
 #include "engine/ui/message_box.hpp"
 #include "engine/ui/table_view.hpp"
@@ -360,6 +363,44 @@ TEST_F(StagedLobby, PullingTheListFiftyPointsRefreshesOnce) {
     EXPECT_EQ(requests(kRequestGetAllGames).size(), before + 1);
     EXPECT_EQ(lobby->chart()->games().size(), 6u);
     EXPECT_EQ(lobby->getChildByTag(CMUtility::kWaitingTag), nullptr);
+}
+
+}  // namespace
+}  // namespace races_test
+
+namespace races_test {
+namespace {
+
+// The application object rebuilds the lobby when the app comes back from the background while the
+// lobby was showing: seen from the game binary, the screen enters twice and asks again.
+TEST(LobbyLifecycle, TheLobbyIsRebuiltOnReturnFromTheBackground) {
+    testsupport::TempDir dir;
+    std::ofstream(dir.file("input.json")) << R"([{"frame": 40, "type": "background"},
+                                                 {"frame": 50, "type": "foreground"}])";
+    std::ofstream(dir.file("host.json")) << R"({"network": true})";
+    const auto result = testsupport::runProcess(
+        TUMBLIX_APP,
+        {"--headless", "--frames", "80", "--scene", "race-lobby", "--data-dir", dir.file("data"), "--host",
+         dir.file("host.json"), "--input", dir.file("input.json"), "--report", dir.file("report.json")},
+        dir.path());
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    rapidjson::Document report;
+    report.Parse(testsupport::readFile(dir.file("report.json")).c_str());
+    ASSERT_TRUE(report.IsObject());
+    std::vector<int> lobbies, lifeUpdates;
+    for (const auto& event : report["events"].GetArray()) {
+        const std::string type = event["type"].GetString();
+        if (type == "scene" && std::string(event["name"].GetString()) == "CMRaceScreen") {
+            lobbies.push_back(event["frame"].GetInt());
+        }
+        if (type == "request" && event["kind"].GetInt() == kRequestGetLifeUpdates) {
+            lifeUpdates.push_back(event["frame"].GetInt());
+        }
+    }
+    EXPECT_EQ(lobbies.size(), 2u);
+    ASSERT_EQ(lifeUpdates.size(), 2u);
+    EXPECT_GE(lifeUpdates[1], 50);
+    EXPECT_EQ(report["prefs"]["WelcomeScreen"].GetInt(), 2);
 }
 
 }  // namespace
