@@ -125,6 +125,27 @@ TEST_F(Lobby, AFailedRequestShowsTheServersTextAndRetryRepeatsTheStep) {
     EXPECT_NE(lobby->chart(), nullptr);
 }
 
+TEST_F(Lobby, IgnoreOverAStandingLobbyBuildsASecondChartAndRetryRepeatsTheStep) {
+    desktop.reset();
+    // Online for the life update and the game list, then offline for "Race Friends".
+    startHost(R"({"network": [true, true, false]})");
+    signIn(facebook("Fred", "100000000000041"), true);
+    CMRaceScreen* lobby = openLobby();
+    ASSERT_NE(lobby, nullptr);
+    ASSERT_EQ(lobby->chartCount(), 1u);
+    press(findTagged(lobby, CMRaceScreen::kRaceFriendsTag,
+                     [](engine::Node* n) { return dynamic_cast<engine::MenuItem*>(n) != nullptr; }));
+    EXPECT_EQ(lobby->pendingRequestKind(), kRequestGetFbFriends);
+    EXPECT_EQ(alerts().back(),
+              "No Internet Connection: Connect to network to fetch your friends to send challenge");
+    press(findTagged(lobby, 104));
+    EXPECT_EQ(alerts().size(), 2u);  // the same step, offline again
+    EXPECT_TRUE(requests(kRequestGetFbFriends).empty());
+    press(findTagged(lobby, 105));
+    EXPECT_EQ(lobby->chartCount(), 2u);
+    EXPECT_EQ(screenOnStage(), lobby);
+}
+
 // One game in every stage the chart knows, seen by the device's player "Me".
 class StagedLobby : public Lobby {
 protected:

@@ -7,6 +7,7 @@
 #include "race_world.hpp"
 #include "races/CMProfilePicLayer.h"
 #include "races/CMScore.h"
+#include "races/RaceNavigation.h"
 
 namespace races_test {
 namespace {
@@ -124,6 +125,23 @@ TEST_F(Scores, AGuestOnTheFriendsTabIsAskedToLogInWithFacebook) {
     ASSERT_NE(overall, nullptr);
     EXPECT_EQ(overall->getSelectedIndex(), 1u);
     EXPECT_FALSE(overall->isEnabled());
+}
+
+TEST_F(Scores, PressesAreIgnoredWhileAButtonsActionIsUnderWay) {
+    race_navigation::setWelcome([] { return engine::Scene::create(); });
+    signIn(guest("Busy"));
+    CMScore* scores = openScores();
+    ASSERT_NE(scores, nullptr);
+    context.prefs->setBool("DisableMenuItemTouch", true);
+    press(itemTagged(scores, CMScore::kCloseTag));
+    press(itemTagged(scores, CMScore::kFriendsTag));
+    EXPECT_EQ(screenOnStage(), scores);
+    EXPECT_TRUE(alerts().empty());
+    context.prefs->setBool("DisableMenuItemTouch", false);
+    const engine::Scene* scoresScene = context.stage().getRunningScene();
+    press(itemTagged(scores, CMScore::kCloseTag));
+    EXPECT_NE(context.stage().getRunningScene(), scoresScene);
+    race_navigation::setWelcome({});
 }
 
 TEST_F(Scores, AFacebookPlayerSeesTheFriendsBoard) {
