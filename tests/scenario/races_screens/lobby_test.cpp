@@ -337,8 +337,8 @@ TEST_F(StagedLobby, RevealingAWonGameShowsFireworksOnTheLeft) {
     // Close rebuilds the lobby.
     press(findTagged(box, CMGameChart::kResultCloseTag,
                      [](engine::Node* n) { return dynamic_cast<engine::MenuItem*>(n); }));
-    EXPECT_NE(screenOnStage(), lobby);
     EXPECT_EQ(screenOnStage()->typeName(), "CMRaceScreen");
+    EXPECT_EQ(requests(kRequestGetLifeUpdates).size(), 2u);  // a new lobby entered the stage
 }
 
 TEST_F(StagedLobby, APictureOpensThePlayersProfile) {
