@@ -20,6 +20,7 @@
 #include "engine/core/stage.hpp"
 #include "engine/core/touch.hpp"
 #include "engine/graphics/backend.hpp"
+#include "engine/graphics/texture_cache.hpp"
 #include "engine/services/audio.hpp"
 #include "engine/services/files.hpp"
 #include "engine/services/host_bridge.hpp"
@@ -199,7 +200,7 @@ int Harness::run() {
         }
         stage.runFrame();
         afterFrame(frame);
-        if (options_.headless) awaitNetwork();
+        if (options_.headless) awaitWorkers();
         backend.paceFrame();
     }
     return finish() ? 0 : 1;
@@ -227,7 +228,8 @@ void Harness::routeLog() {
 // (the game server's and the host's network checks) makes each answer arrive on the frame after
 // its request, so a scripted run against a server is the same run every time. Bounded by the HTTP
 // client's own time-outs, with a margin.
-void Harness::awaitNetwork() {
+void Harness::awaitWorkers() {
+    if (auto* textures = context_->services.tryGet<engine::TextureCache>()) textures->stepWorker();
     auto* http = context_->services.tryGet<engine::HttpClient>();
     if (http == nullptr) return;
     const auto deadline = std::chrono::steady_clock::now() + http->totalTimeout() + std::chrono::seconds(5);
@@ -283,6 +285,10 @@ bool Harness::buildEngine(std::string* error) {
     services.provide(std::make_unique<engine::Audio>(files, /*silent=*/options_.headless));
     services.provide(std::make_unique<engine::HttpClient>(services.mainQueue()));
     services.provide(std::make_unique<engine::HostBridge>(services.mainQueue()));
+    if (options_.headless) {
+        // Before anything loads: headless runs decode asynchronous textures one a frame.
+        services.provide(std::make_unique<engine::TextureCache>()).setLockstep(true);
+    }
 
     context_->backend =
         options_.headless ? engine::Backend::createHeadless(options_.width, options_.height)
