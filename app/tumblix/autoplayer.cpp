@@ -19,6 +19,7 @@ namespace {
 const char* const kButtons[] = {"Tap Screen To Begin", "Play Again", "OK", "Continue", "Earn Life", "Ignore"};
 
 constexpr int kButtonPause = 45;      // frames between two button presses
+constexpr int kVideoPause = 900;      // frames between two asks for a rewarded video
 constexpr int kSettleFrames = 75;     // frames after a run appears before the first stroke
 constexpr int kStrokeGap = 24;        // frames between two strokes at least
 constexpr int kLookAheadFrames = 50;  // how far ahead the ball's fall is followed
@@ -92,6 +93,10 @@ bool Autoplayer::pressButton(engine::Scene* scene, engine::TouchDispatcher& touc
     for (const char* caption : kButtons) {
         const engine::Node* label = findCaption(*scene, caption);
         if (label == nullptr || !shownOnScreen(*label)) continue;
+        // Videos come three an hour: ask now and then, not at every chance.
+        const bool video = std::string(caption) == "Earn Life";
+        if (video && lastVideoFrame_ != 0 && frame_ - lastVideoFrame_ < kVideoPause) continue;
+        if (video) lastVideoFrame_ = frame_;
         const engine::Size size = label->getContentSize();
         tap(label->convertToWorldSpace({size.width / 2.0f, size.height / 2.0f}));
         lastButtonFrame_ = frame_;

@@ -75,6 +75,7 @@ private:
     std::uint64_t frame_ = 0;
     std::uint64_t lastStrokeFrame_ = 0;
     std::uint64_t lastButtonFrame_ = 0;
+    std::uint64_t lastVideoFrame_ = 0;
     std::uint64_t fieldSince_ = 0;  // frame the current run's field was first seen
     const void* lastField_ = nullptr;
     engine::Vec2 lastBall_;
