@@ -81,10 +81,10 @@ TEST_F(FieldRun, ARampUnderTheBallSurvivesLongerAndScoresMore) {
                                "plain");
     ASSERT_EQ(plain.exitCode, 0) << plain.err;
 
-    // The ball comes down from its first jump at about frame 200, at a quarter of the width: a
-    // curved ramp drawn left to right under it from frame 184 on.
+    // The ball comes down from its first jump at about frame 175, at a quarter of the width: a
+    // curved ramp drawn left to right under it from frame 150 on.
     std::vector<std::string> ramp;
-    const int start = 184;
+    const int start = 150;
     ramp.push_back(touch(start, "began", 2, 200, 150));
     for (int k = 0; k <= 12; ++k) {
         const double s = k / 12.0;
