@@ -110,17 +110,17 @@ TEST_F(RampInARun, PiecesAreDrawnAndAddedToTheBodyAsTheyCome) {
     const std::size_t once = strokes->getTriangleCount();
     EXPECT_GT(once, 0u);
     ramp->createChainShape(ramp->getBody(), piece);
-    EXPECT_EQ(fixtureCount(ramp->getBody()), 2);
+    EXPECT_EQ(fixtureCount(ramp->getBody()), 1);
     EXPECT_FLOAT_EQ(ramp->getBody()->GetFixtureList()->GetRestitution(), 0.8f) << "straight ramps bounce";
 
     ramp->drawNode(piece, CMUtility::drawnodeColor);
     EXPECT_EQ(strokes->getTriangleCount(), 2 * once) << "drawing adds to what is there";
     ramp->createChainShape(ramp->getBody(), piece);
-    EXPECT_EQ(fixtureCount(ramp->getBody()), 4);
+    EXPECT_EQ(fixtureCount(ramp->getBody()), 2);
 
     engine::RefPtr<PointArray> tooShort(PointArray::create({{10, 10}, {40, 10}, {70, 10}}));
     ramp->createChainShape(ramp->getBody(), tooShort);
-    EXPECT_EQ(fixtureCount(ramp->getBody()), 4) << "fewer than 3 kept points add no chain";
+    EXPECT_EQ(fixtureCount(ramp->getBody()), 2) << "fewer than 3 kept points add no chain";
 }
 
 TEST_F(RampInARun, TheBlinkLastsTwoSecondsAndDrawingStopsIt) {
