@@ -60,6 +60,23 @@ protected:
         step();
         return hazard;
     }
+
+    /// A dynamic ball of 0.5 m carrying `userData` (may be null) put on the middle of the ramp's
+    /// first chain, away from the ball, and one step taken.
+    b2Body* dropOnRamp(CMRampAndDeflectors* ramp, CMUserData* userData) {
+        const auto* chain = static_cast<const b2ChainShape*>(ramp->getBody()->GetFixtureList()->GetShape());
+        b2BodyDef def;
+        def.type = b2_dynamicBody;
+        def.userData.pointer = reinterpret_cast<uintptr_t>(userData);
+        def.position = chain->m_vertices[chain->m_count / 2];
+        b2Body* body = camera->getWorld()->CreateBody(&def);
+        b2CircleShape circle;
+        circle.m_radius = 0.5f;
+        body->CreateFixture(&circle, 1);
+        ballBody()->SetTransform({-100, 100}, 0);
+        step();
+        return body;
+    }
 };
 
 TEST_F(ContactsTest, BombRocketAndAsteroidEndTheRunWhenTheirExplosionEndsUnlessTheBallIsShielded) {
@@ -291,25 +308,12 @@ TEST_F(ContactsTest, ARampTouchedByAHazardOrAPackIsRetiredAtOnceNotByTheBallOrTh
         startRun();
         ASSERT_FALSE(game->rampTable.empty());
         CMRampAndDeflectors* ramp = game->rampTable.begin()->second.get();
-        CMUserData* rampData = ramp->getRampUserData();
-        // A body of that kind resting on the ramp's first chain.
         CMUserData* other = CMUserData::create();
         other->setKind(c.kind);
         camera->addChild(other);
-        b2BodyDef def;
-        def.type = b2_dynamicBody;
-        def.userData.pointer = reinterpret_cast<uintptr_t>(other);
-        const b2ChainShape* chain =
-            static_cast<const b2ChainShape*>(ramp->getBody()->GetFixtureList()->GetShape());
-        def.position = chain->m_vertices[chain->m_count / 2];
-        b2Body* body = camera->getWorld()->CreateBody(&def);
-        b2CircleShape circle;
-        circle.m_radius = 0.5f;
-        body->CreateFixture(&circle, 1);
-        ballBody()->SetTransform({-100, 100}, 0);
-        step();
+        dropOnRamp(ramp, other);
         EXPECT_EQ(game->obstacleHit, c.retired);
-        EXPECT_EQ(rampData->isReadyForDeletion(), c.retired);
+        EXPECT_EQ(ramp->getRampUserData()->isReadyForDeletion(), c.retired);
         TearDown();
         SetUp();
     }
@@ -319,17 +323,7 @@ TEST_F(ContactsTest, AContactWithABodyWithoutUserDataIsIgnored) {
     startRun();
     ASSERT_FALSE(game->rampTable.empty());
     CMRampAndDeflectors* ramp = game->rampTable.begin()->second.get();
-    const b2ChainShape* chain =
-        static_cast<const b2ChainShape*>(ramp->getBody()->GetFixtureList()->GetShape());
-    b2BodyDef def;
-    def.type = b2_dynamicBody;
-    def.position = chain->m_vertices[chain->m_count / 2];
-    b2Body* body = camera->getWorld()->CreateBody(&def);
-    b2CircleShape circle;
-    circle.m_radius = 0.5f;
-    body->CreateFixture(&circle, 1);
-    ballBody()->SetTransform({-100, 100}, 0);
-    step();
+    b2Body* body = dropOnRamp(ramp, nullptr);
     ASSERT_NE(body->GetContactList(), nullptr) << "the bodies do touch";
     EXPECT_FALSE(game->obstacleHit);
     EXPECT_FALSE(ramp->getRampUserData()->isReadyForDeletion());
