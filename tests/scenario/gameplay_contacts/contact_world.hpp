@@ -105,6 +105,7 @@ protected:
 
     engine::Stage& stage() { return services_->get<engine::Stage>(); }
     engine::Journal& journal() { return services_->get<engine::Journal>(); }
+    engine::Preferences& prefs() { return *prefs_; }
     void runFrames(int count) {
         for (int i = 0; i < count; ++i) stage().runFrame();
     }
