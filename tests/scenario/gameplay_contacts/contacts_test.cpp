@@ -409,6 +409,49 @@ TEST_F(ContactsTest, AShieldPackGivesAnEightHundredFortyFrameShieldThatFlickersF
     EXPECT_EQ(ballSprite()->getKind(), BodyKind::kBall) << "plain again after 840 frames";
 }
 
+TEST_F(ContactsTest, BombsRocketsAndAsteroidsOutOfSightGoAndLeaveTheTable) {
+    startRun();
+    const engine::Size v = CMUtility::getVisibleSize();
+    struct Case {
+        const ExplodingKind& kind;
+        float dx, dy;  // from the ball, in points, beyond the picture's half size
+        bool out;
+    };
+    const float behind = 0.23f * v.width + 2 * v.height;
+    const Case cases[] = {
+        {kExploding[0], -behind - 1, 0, true},           {kExploding[0], -behind + 1, 0, false},
+        {kExploding[1], 0, 2 * v.height + 1, true},      {kExploding[1], 0, -2 * v.height - 1, true},
+        {kExploding[1], 0, 2 * v.height - 1, false},     {kExploding[2], -0.33f * v.width - 1, 0, true},
+        {kExploding[2], -0.33f * v.width + 1, 0, false}, {kExploding[2], 0, -0.5f * v.width - 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind.name << " at " << c.dx << ", " << c.dy);
+        CMAntagonistBaseClass* hazard = keep(c.kind.make(game, ballPoint()));
+        CMUserData* sprite = hazard->getSprite();
+        const engine::Size own = sprite->getContentSize();
+        const float sx = c.dx < 0 ? -own.width / 2 : (c.dx > 0 ? own.width / 2 : 0);
+        const float sy = c.dy < 0 ? -own.height / 2 : (c.dy > 0 ? own.height / 2 : 0);
+        sprite->setPosition(ballPoint() + engine::Vec2{c.dx + sx, c.dy + sy});
+        EXPECT_EQ(camera->isAntagonistUserDataOutOfScreen(sprite), c.out);
+        sprite->setPosition(ballPoint());
+    }
+
+    // The tick marks one left far behind, and the next frame takes it out of the table.
+    camera->spawn.framesSinceWave = -100000;
+    CMAntagonistBombs* bomb =
+        keep(CMAntagonistBombs::create(CMAntagonistBombs::kFirstFrame, ballPoint(), game));
+    const engine::RefPtr<CMAntagonistBombs> held(bomb);  // the table lets go of it
+    const std::string key = hazardTableKey(BodyKind::kBomb, bomb->getAntagonistTag());
+    const b2Vec2 ball = ballBody()->GetPosition();
+    bomb->getBody()->SetTransform({ball.x - (behind + v.width) / CMCameraLayer::kPointsPerMetre, ball.y}, 0);
+    game->ballDisabled = true;  // the ball hangs still meanwhile
+    game->initilatizeGameComponents();
+    runFrames(3);
+    EXPECT_EQ(game->hazardTable.count(key), 0u);
+    EXPECT_EQ(bomb->getSprite()->getParent(), nullptr);
+    EXPECT_EQ(deaths(), 0u);
+}
+
 TEST_F(ContactsTest, PackAndHazardTagsKeepRisingAcrossRuns) {
     startRun();
     const int hazardTag = keep(CMAntagonistBombs::create(CMAntagonistBombs::kFirstFrame, ballPoint(), game))
