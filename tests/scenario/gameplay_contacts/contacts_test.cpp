@@ -440,7 +440,6 @@ TEST_F(ContactsTest, BombsRocketsAndAsteroidsOutOfSightGoAndLeaveTheTable) {
     camera->spawn.framesSinceWave = -100000;
     CMAntagonistBombs* bomb =
         keep(CMAntagonistBombs::create(CMAntagonistBombs::kFirstFrame, ballPoint(), game));
-    const engine::RefPtr<CMAntagonistBombs> held(bomb);  // the table lets go of it
     const std::string key = hazardTableKey(BodyKind::kBomb, bomb->getAntagonistTag());
     const b2Vec2 ball = ballBody()->GetPosition();
     bomb->getBody()->SetTransform({ball.x - (behind + v.width) / CMCameraLayer::kPointsPerMetre, ball.y}, 0);
