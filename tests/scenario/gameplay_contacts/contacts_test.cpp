@@ -327,6 +327,12 @@ TEST_F(ContactsTest, AContactWithABodyWithoutUserDataIsIgnored) {
     ASSERT_NE(body->GetContactList(), nullptr) << "the bodies do touch";
     EXPECT_FALSE(game->obstacleHit);
     EXPECT_FALSE(ramp->getRampUserData()->isReadyForDeletion());
+
+    // Yet any contact that ends, whatever its bodies, counts as the ball's first touch.
+    game->ball->touched = false;
+    body->SetTransform({-300, -300}, 0);
+    step();
+    EXPECT_TRUE(game->ball->touched);
 }
 
 TEST_F(ContactsTest, APackTakenRefillsTheBarALifePackAddsAStoredLifeAShieldPackShieldsTheBall) {
