@@ -42,22 +42,26 @@ protected:
 };
 
 TEST_F(Overlays, GameOverShowsScoreAndBestAndTheFirstOfThreeAnInterstitial) {
+    // Nothing is drawn: the ball rolls off the first ramp onto the spikes, and the game over stays.
+    constexpr int kFrames = 600;
+    preparePlayers();
     for (int run = 0; run < 3; ++run) {
         SCOPED_TRACE("game over " + std::to_string(run + 1));
-        std::vector<std::string> args = {"--scene",           "game:1", "--input",
-                                         script(kTapToBegin), "--host", networkUp()};
-        const auto dump = dumpFlag(100);
+        std::vector<std::string> args =
+            withAnn({"--scene", "game:1", "--input", script(kTapToBegin), "--host", networkUp()});
+        const auto dump = dumpFlag(kFrames);
         args.insert(args.end(), dump.begin(), dump.end());
-        const auto result = tumblix(args, 110);
+        const auto result = tumblix(args, kFrames);
         ASSERT_EQ(result.exitCode, 0) << result.err;
 
-        const engine::Value dump100 = dumpAt(100);
-        const engine::Value* gameOver = layerOf(dump100, "CMGameOverLayer");
+        const engine::Value last = dumpAt(kFrames);
+        const engine::Value* gameOver = layerOf(last, "CMGameOverLayer");
         ASSERT_NE(gameOver, nullptr) << "the ball falls on the spikes and the run ends";
         for (const char* text : {"Game Over", "Score", "Best", "Play Again", "Done"}) {
             EXPECT_TRUE(hasText(*gameOver, text)) << text;
         }
         const engine::Value run_ = report();
+        EXPECT_EQ(eventsOf(run_, "death").size(), 1u);
         EXPECT_EQ(eventsOf(run_, "host-out", "showInterstialad").size(), run == 0 ? 1u : 0u);
         EXPECT_EQ(eventsOf(run_, "host-out", "showBannerAd").size(), 1u);
         EXPECT_EQ(run_["prefs"]["SinglePlayerRaceCount"].asInt(), run + 1);

@@ -50,7 +50,20 @@ protected:
                 "--pref", "KEY_LOGIN_TYPE=int:1", "--pref", "KEY_FIRSTNAME=string:Ann"};
     }
 
+    /// Ann, a guest at the server of the run's store, and Bea, her opponent in race `game`.
+    void preparePlayers();
+    /// `args` and the flags that log the run in as Ann.
+    std::vector<std::string> withAnn(std::vector<std::string> args) const {
+        for (const auto& flag : loggedInAs(ann)) args.push_back(flag);
+        return args;
+    }
+    /// A per-user preference key of Ann's: the prefix followed by her id.
+    std::string annsPref(const std::string& prefix) const { return prefix + std::to_string(ann); }
+
     testsupport::TempDir dir;
+    long long ann = 0;
+    long long bea = 0;
+    long long game = 0;
 };
 
 /// The server of the run's store, started for the preparations only.
@@ -98,5 +111,14 @@ private:
     server::Server server_;
     bool started_ = false;
 };
+
+inline void RunTest::preparePlayers() {
+    StorePreparation store(dataDir());
+    ann = store.guest("Ann");
+    bea = store.guest("Bea");
+    game = store.race(ann, bea, "Bea");
+    ASSERT_GT(ann, 0);
+    ASSERT_GT(game, 0);
+}
 
 }  // namespace run_end
