@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 #include <mutex>
+#include <thread>
 
 #include "autoplayer.hpp"
 #include "engine/core/back_button.hpp"
@@ -193,6 +194,7 @@ int Harness::run() {
     for (std::uint64_t frame = 1; !options_.frames || frame <= *options_.frames; ++frame) {
         journal.setFrame(frame);
         if (!backend.pollEvents()) break;
+        if (options_.settleNetwork && options_.headless) settleNetwork();
         applyScriptEvents(frame);
         if (context_->autoplayer) {
             context_->autoplayer->beforeFrame(stage.getRunningScene(),
@@ -406,6 +408,17 @@ void Harness::installReportSections() {
         if (engine::strictProblemCount() > 0) section.set("last", engine::lastStrictProblem());
         return section;
     });
+}
+
+// An answer still under way is waited for (up to a limit, so a server that never answers shows as
+// it would to a player), then it is delivered by the frame about to run.
+void Harness::settleNetwork() {
+    constexpr auto kLimit = std::chrono::seconds(10);
+    const auto& http = context_->services.get<engine::HttpClient>();
+    const auto deadline = std::chrono::steady_clock::now() + kLimit;
+    while (http.inFlight() > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
 }
 
 void Harness::applyScriptEvents(std::uint64_t frame) {

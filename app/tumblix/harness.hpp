@@ -41,6 +41,7 @@ private:
     void startHostAndGame();
     void installReportSections();
     void applyScriptEvents(std::uint64_t frame);
+    void settleNetwork();
     void tap(const ScriptEvent& event);
     void afterFrame(std::uint64_t frame);
     /// Headless: waits until the texture worker has decoded what was asked for and no HTTP request
