@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 #include <mutex>
+#include <thread>
 
 #include "autoplayer.hpp"
 #include "engine/core/back_button.hpp"
@@ -20,6 +21,7 @@
 #include "engine/core/stage.hpp"
 #include "engine/core/touch.hpp"
 #include "engine/graphics/backend.hpp"
+#include "engine/graphics/texture_cache.hpp"
 #include "engine/services/audio.hpp"
 #include "engine/services/files.hpp"
 #include "engine/services/host_bridge.hpp"
@@ -192,6 +194,7 @@ int Harness::run() {
     for (std::uint64_t frame = 1; !options_.frames || frame <= *options_.frames; ++frame) {
         journal.setFrame(frame);
         if (!backend.pollEvents()) break;
+        if (options_.settleNetwork && options_.headless) settleNetwork();
         applyScriptEvents(frame);
         if (context_->autoplayer) {
             context_->autoplayer->beforeFrame(stage.getRunningScene(),
@@ -199,7 +202,7 @@ int Harness::run() {
         }
         stage.runFrame();
         afterFrame(frame);
-        if (options_.headless) awaitNetwork();
+        if (options_.headless) awaitWorkers();
         backend.paceFrame();
     }
     return finish() ? 0 : 1;
@@ -227,7 +230,8 @@ void Harness::routeLog() {
 // (the game server's and the host's network checks) makes each answer arrive on the frame after
 // its request, so a scripted run against a server is the same run every time. Bounded by the HTTP
 // client's own time-outs, with a margin.
-void Harness::awaitNetwork() {
+void Harness::awaitWorkers() {
+    if (auto* textures = context_->services.tryGet<engine::TextureCache>()) textures->stepWorker();
     auto* http = context_->services.tryGet<engine::HttpClient>();
     if (http == nullptr) return;
     const auto deadline = std::chrono::steady_clock::now() + http->totalTimeout() + std::chrono::seconds(5);
@@ -283,6 +287,10 @@ bool Harness::buildEngine(std::string* error) {
     services.provide(std::make_unique<engine::Audio>(files, /*silent=*/options_.headless));
     services.provide(std::make_unique<engine::HttpClient>(services.mainQueue()));
     services.provide(std::make_unique<engine::HostBridge>(services.mainQueue()));
+    if (options_.headless) {
+        // Before anything loads: headless runs decode asynchronous textures one a frame.
+        services.provide(std::make_unique<engine::TextureCache>()).setLockstep(true);
+    }
 
     context_->backend =
         options_.headless ? engine::Backend::createHeadless(options_.width, options_.height)
@@ -400,6 +408,17 @@ void Harness::installReportSections() {
         if (engine::strictProblemCount() > 0) section.set("last", engine::lastStrictProblem());
         return section;
     });
+}
+
+// An answer still under way is waited for (up to a limit, so a server that never answers shows as
+// it would to a player), then it is delivered by the frame about to run.
+void Harness::settleNetwork() {
+    constexpr auto kLimit = std::chrono::seconds(10);
+    const auto& http = context_->services.get<engine::HttpClient>();
+    const auto deadline = std::chrono::steady_clock::now() + kLimit;
+    while (http.inFlight() > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
 }
 
 void Harness::applyScriptEvents(std::uint64_t frame) {

@@ -65,6 +65,14 @@ public:
     std::size_t count() const { return textures_.size(); }
     /// Requests that have not completed yet.
     std::size_t pendingAsyncCount() const { return pendingAsync_; }
+    /// Lockstep: the worker decodes a file only when stepWorker() lets it. A headless run sets it
+    /// before anything loads and steps once a frame, so asynchronous loads complete one a frame,
+    /// on the same frames whatever the machine's speed, and a run stays reproducible.
+    void setLockstep(bool lockstep);
+    /// In lockstep, lets the worker decode the oldest waiting file and blocks until its completion
+    /// is posted to the main loop (which runs it on its next drain, as always). Returns at once
+    /// when nothing waits.
+    void stepWorker();
 
 private:
     struct Job {
@@ -88,7 +96,11 @@ private:
     std::shared_ptr<bool> alive_;
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable idle_;
     std::deque<Job> jobs_;
+    bool lockstep_ = false;
+    int permits_ = 0;
+    std::uint64_t posted_ = 0;
     bool stopping_ = false;
     std::thread worker_;
 };
