@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/ui/label.hpp"
 #include "menu_world.hpp"
 #include "menus/CMCustomAlertView.h"
@@ -84,6 +86,51 @@ TEST_F(WelcomeLivesShop, AFailedBadgeFetchStillBuildsTheMenu) {
     EXPECT_NE(item(welcome, CMWelcomeScreen::kSinglePlayerTag), nullptr);
     EXPECT_EQ(events("alert").back()["message"].asString(),
               "Unable to conenct to server, Check your internet connection");
+}
+
+TEST_F(WelcomeLivesShop, TheDevicesTokenAndCountryAreRegisteredUntilTheServerHoldsThem) {
+    struct Case {
+        const char* name;
+        bool tokenHeld;
+        bool countryHeld;
+        const char* asked;  // the host message sent first, or "" for none
+    };
+    const Case cases[] = {
+        {"neither held", false, false, "getTokenIDOfPhone"},
+        {"only the token held", true, false, "callForCountryCode"},
+        {"only the country held", false, true, "getTokenIDOfPhone"},
+        {"both held", true, true, ""},
+    };
+    startHost(R"({"network": false, "pushToken": "tok-77", "country": "GB"})");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        logIn(21, UserLogin::Guest);
+        CMUtility::setDeviceTokenRegistered(21, c.tokenHeld ? 1 : 0);
+        CMUtility::setCountryFlagRegistered(21, c.countryHeld ? 1 : 0);
+        const std::size_t sentBefore = events("host-out").size();
+        const std::size_t requestsBefore = events("request").size();
+        showScene(CMWelcomeScreen::createScene());
+        context.runFrames(4);
+        std::vector<std::string> sent;
+        const auto out = events("host-out");
+        for (std::size_t i = sentBefore; i < out.size(); ++i) sent.push_back(out[i]["name"].asString());
+        const bool asked = std::find(sent.begin(), sent.end(), std::string(c.asked)) != sent.end();
+        EXPECT_TRUE(*c.asked == 0 || asked) << c.asked;
+        // Whatever the host was asked, the token reaches the server with the stored country (kind 29).
+        const auto requests = events("request");
+        bool registered = false;
+        for (std::size_t i = requestsBefore; i < requests.size(); ++i) {
+            if (requests[i]["kind"].asInt() != kRequestUpdateDeviceToken) continue;
+            registered = true;
+            EXPECT_EQ(requests[i]["body"]["deviceToken"].asString(), "tok-77");
+            EXPECT_EQ(requests[i]["body"]["countryCode"].asString(), CMUtility::getCountryCode());
+        }
+        EXPECT_EQ(registered, *c.asked != 0);
+        if (*c.asked == 0) {
+            EXPECT_EQ(std::count(sent.begin(), sent.end(), "getTokenIDOfPhone"), 0);
+            EXPECT_EQ(std::count(sent.begin(), sent.end(), "callForCountryCode"), 0);
+        }
+    }
 }
 
 TEST_F(WelcomeLivesShop, TheCountdownStartsAtZeroAndCountsEverySecond) {
