@@ -337,6 +337,7 @@ void CMWelcomeScreen::addLifeProgressBar() {
     engine::Sprite* base = addBackgroundWithSpriteFrame(
         "lifebar1.png", {1.5f * heart.width, rise * heart.height}, heart_, kLifeBarTag, 10);
     if (base == nullptr) return;
+    base->setAnchorPoint({0.0f, 0.5f});  // the bar starts right of the heart
     const engine::Size size = base->getContentSize();
     lifeBar_ = engine::ProgressTimer::create(engine::Sprite::createWithSpriteFrameName("lifebar2.png"));
     if (lifeBar_ != nullptr) {
