@@ -127,6 +127,9 @@ void CMRampAndDeflectors::blinkRampBeforeDeletion(CMRampAndDeflectors* ramp) {
     engine::log(engine::LogLevel::info, "ramp", "mapKeyVec Size %ld",
                 static_cast<long>(ramp->drawNodes_.size()));
     for (auto& [key, strokes] : ramp->drawNodes_) {
+        // A blink remembers the visibility it starts from and restores it when it stops: starting
+        // one during another (while the strokes are hidden) would leave them hidden for good.
+        strokes->stopAllActions();
         strokes->runAction(engine::Blink::create(kBlinkSeconds, kBlinkTimes));
     }
 }
