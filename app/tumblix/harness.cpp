@@ -2,12 +2,15 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 #include <mutex>
 
 #include "autoplayer.hpp"
+#include "engine/core/back_button.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/core.hpp"
 #include "engine/core/journal.hpp"
@@ -196,6 +199,7 @@ int Harness::run() {
         }
         stage.runFrame();
         afterFrame(frame);
+        if (options_.headless) awaitNetwork();
         backend.paceFrame();
     }
     return finish() ? 0 : 1;
@@ -217,6 +221,19 @@ void Harness::routeLog() {
         kept.append(": ").append(line);
         log->lines.push_back(std::move(kept));
     });
+}
+
+// Headless frames run far faster than a network answers; waiting here for every request in flight
+// (the game server's and the host's network checks) makes each answer arrive on the frame after
+// its request, so a scripted run against a server is the same run every time. Bounded by the HTTP
+// client's own time-outs, with a margin.
+void Harness::awaitNetwork() {
+    auto* http = context_->services.tryGet<engine::HttpClient>();
+    if (http == nullptr) return;
+    const auto deadline = std::chrono::steady_clock::now() + http->totalTimeout() + std::chrono::seconds(5);
+    while (http->inFlight() > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
 }
 
 // Everything a flag names is read and checked before anything is written.
@@ -340,6 +357,13 @@ void Harness::startHostAndGame() {
     engine::BackendCallbacks callbacks;
     callbacks.onMinimise = [this] { context_->app->applicationDidEnterBackground(); };
     callbacks.onRestore = [this] { context_->app->applicationWillEnterForeground(); };
+    callbacks.onScreenshot = [](const std::string& path) {
+        if (path.empty())
+            std::fprintf(stderr, "tumblix: the screenshot could not be written\n");
+        else
+            std::printf("tumblix: screenshot saved to %s\n", path.c_str());
+        std::fflush(stdout);
+    };
     context_->backend->setCallbacks(std::move(callbacks));
 
     AppDelegate::Screens screens;
@@ -417,6 +441,7 @@ void Harness::applyScriptEvents(std::uint64_t frame) {
             case ScriptEvent::Type::key:
                 if (event.key == ScriptEvent::Key::enter) engine::TextInput::current().returnKey();
                 if (event.key == ScriptEvent::Key::backspace) engine::TextInput::current().deleteBackward();
+                if (event.key == ScriptEvent::Key::back) services.get<engine::BackButton>().press();
                 break;
         }
     }

@@ -105,8 +105,10 @@ bool readEvent(const engine::Value& entry, ScriptEvent* event, std::string* why)
             event->key = ScriptEvent::Key::enter;
         } else if (key == "backspace") {
             event->key = ScriptEvent::Key::backspace;
+        } else if (key == "back") {
+            event->key = ScriptEvent::Key::back;
         } else {
-            *why = "presses a key and needs \"key\": \"return\" or \"backspace\"";
+            *why = "presses a key and needs \"key\": \"return\", \"backspace\" or \"back\"";
             return false;
         }
     }

@@ -19,7 +19,7 @@ namespace harness {
 
 struct ScriptEvent {
     enum class Type { began, moved, ended, cancelled, background, foreground, clock, tap, text, key };
-    enum class Key { enter, backspace };
+    enum class Key { enter, backspace, back };  // back: the phone's back button (Escape)
     std::uint64_t frame = 0;
     Type type = Type::began;
     int id = 0;

@@ -2,7 +2,14 @@
 
 #include <SDL.h>
 
+#include <cmath>
+#include <filesystem>
+
+#include <algorithm>
+#include <cstdio>
 #include "backend/sdl_impl.hpp"
+
+#include "engine/core/back_button.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/services.hpp"
 #include "engine/core/stage.hpp"
@@ -17,21 +24,98 @@ constexpr const char* kTag = "backend";
 
 Key keyOf(SDL_Keycode code) {
     switch (code) {
-        case SDLK_BACKSPACE: return Key::backspace;
+        case SDLK_BACKSPACE:
+            return Key::backspace;
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: return Key::enter;
-        case SDLK_ESCAPE: return Key::escape;
-        case SDLK_TAB: return Key::tab;
-        case SDLK_LEFT: return Key::left;
-        case SDLK_RIGHT: return Key::right;
-        case SDLK_UP: return Key::up;
-        case SDLK_DOWN: return Key::down;
-        case SDLK_AC_BACK: return Key::back;
-        default: return Key::unknown;
+        case SDLK_KP_ENTER:
+            return Key::enter;
+        case SDLK_ESCAPE:
+            return Key::escape;
+        case SDLK_TAB:
+            return Key::tab;
+        case SDLK_LEFT:
+            return Key::left;
+        case SDLK_RIGHT:
+            return Key::right;
+        case SDLK_UP:
+            return Key::up;
+        case SDLK_DOWN:
+            return Key::down;
+        case SDLK_AC_BACK:
+            return Key::back;
+        case SDLK_F11:
+            return Key::f11;
+        case SDLK_F12:
+            return Key::f12;
+        default:
+            return Key::unknown;
     }
 }
 
+// The window's icon: the game's ball, drawn here so the window needs no file to show it.
+void setWindowIcon(SDL_Window* window) {
+    constexpr int kSide = 64;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, SDL_PIXELFORMAT_RGBA32);
+    if (icon == nullptr) return;
+    auto* pixels = static_cast<std::uint8_t*>(icon->pixels);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const float dx = (x + 0.5f) / kSide * 2 - 1;
+            const float dy = (y + 0.5f) / kSide * 2 - 1;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            const float shine = std::max(
+                0.0f, 1 - std::sqrt((dx + 0.35f) * (dx + 0.35f) + (dy + 0.35f) * (dy + 0.35f)) * 2.2f);
+            std::uint8_t* p = pixels + y * icon->pitch + x * 4;
+            const float edge = std::clamp((0.97f - r) * kSide / 2, 0.0f, 1.0f);
+            p[0] = static_cast<std::uint8_t>(std::min(255.0f, 240 + 15 * shine));
+            p[1] = static_cast<std::uint8_t>(std::min(255.0f, 120 + 135 * shine));
+            p[2] = static_cast<std::uint8_t>(std::min(255.0f, 30 + 225 * shine));
+            p[3] = static_cast<std::uint8_t>(255 * edge);
+        }
+    }
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
+
+// SDL's own messages go through the engine's log, so --log-level governs them too.
+void routeSdlLog(void*, int, SDL_LogPriority priority, const char* message) {
+    const LogLevel level = priority >= SDL_LOG_PRIORITY_ERROR  ? LogLevel::error
+                           : priority >= SDL_LOG_PRIORITY_WARN ? LogLevel::warning
+                           : priority >= SDL_LOG_PRIORITY_INFO ? LogLevel::info
+                                                               : LogLevel::debug;
+    log(level, "sdl", "%s", message);
+}
+
 }  // namespace
+
+Letterbox Letterbox::fit(int frameWidth, int frameHeight, int windowWidth, int windowHeight) {
+    Letterbox box;
+    box.frameWidth = frameWidth;
+    box.frameHeight = frameHeight;
+    if (frameWidth <= 0 || frameHeight <= 0 || windowWidth <= 0 || windowHeight <= 0) return box;
+    // Compare the aspects exactly in integers: the side that limits the scale fills the window.
+    if (static_cast<long long>(windowWidth) * frameHeight <=
+        static_cast<long long>(windowHeight) * frameWidth) {
+        box.width = windowWidth;
+        box.height = static_cast<int>(static_cast<long long>(windowWidth) * frameHeight / frameWidth);
+    } else {
+        box.height = windowHeight;
+        box.width = static_cast<int>(static_cast<long long>(windowHeight) * frameWidth / frameHeight);
+    }
+    box.x = (windowWidth - box.width) / 2;
+    box.y = (windowHeight - box.height) / 2;
+    return box;
+}
+
+Vec2 Letterbox::toFrame(Vec2 windowPoint) const {
+    if (width <= 0 || height <= 0) return windowPoint;
+    const float fx =
+        (windowPoint.x - static_cast<float>(x)) * static_cast<float>(frameWidth) / static_cast<float>(width);
+    const float fy = (windowPoint.y - static_cast<float>(y)) * static_cast<float>(frameHeight) /
+                     static_cast<float>(height);
+    return {std::clamp(fx, 0.0f, static_cast<float>(frameWidth)),
+            std::clamp(fy, 0.0f, static_cast<float>(frameHeight))};
+}
 
 Backend::Impl::~Impl() {
     if (stage) stage->setDrawHook({});
@@ -77,17 +161,21 @@ std::unique_ptr<Backend> Backend::createWindow(int width, int height, const std:
         return nullptr;
     }
     auto impl = std::make_unique<Impl>();
+    SDL_LogSetOutputFunction(routeSdlLog, nullptr);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         log(LogLevel::error, kTag, "no video: %s", SDL_GetError());
         return nullptr;
     }
     impl->videoInitialised = true;
-    impl->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                    SDL_WINDOW_SHOWN);
+    impl->window =
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                         SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!impl->window) {
         log(LogLevel::error, kTag, "cannot open a window: %s", SDL_GetError());
         return nullptr;
     }
+    SDL_SetWindowMinimumSize(impl->window, std::max(1, width / 4), std::max(1, height / 4));
+    setWindowIcon(impl->window);
     auto r = std::make_unique<Renderer::Impl>();
     r->width = width;
     r->height = height;
@@ -97,7 +185,8 @@ std::unique_ptr<Backend> Backend::createWindow(int width, int height, const std:
         log(LogLevel::error, kTag, "cannot make a window renderer: %s", SDL_GetError());
         return nullptr;
     }
-    r->frameTarget = SDL_CreateTexture(r->renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width, height);
+    r->frameTarget =
+        SDL_CreateTexture(r->renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width, height);
     if (!r->frameTarget) {
         log(LogLevel::error, kTag, "cannot make the frame target: %s", SDL_GetError());
         return nullptr;
@@ -107,9 +196,13 @@ std::unique_ptr<Backend> Backend::createWindow(int width, int height, const std:
     return std::make_unique<Backend>(std::move(impl));
 }
 
-bool Backend::isHeadless() const { return impl_->window == nullptr; }
+bool Backend::isHeadless() const {
+    return impl_->window == nullptr;
+}
 
-Renderer& Backend::renderer() { return *impl_->renderer; }
+Renderer& Backend::renderer() {
+    return *impl_->renderer;
+}
 
 void Backend::attach(Stage& stage) {
     stage.setFrameSize(static_cast<float>(width()), static_cast<float>(height()));
@@ -117,8 +210,10 @@ void Backend::attach(Stage& stage) {
     impl_->stage = &stage;
     if (impl_->window && Services::hasCurrent()) {
         TextInput::current().setActiveHandler([](bool active) {
-            if (active) SDL_StartTextInput();
-            else SDL_StopTextInput();
+            if (active)
+                SDL_StartTextInput();
+            else
+                SDL_StopTextInput();
         });
         SDL_StopTextInput();
     }
@@ -132,18 +227,68 @@ void Backend::presentScene(Scene& scene) {
     SDL_Renderer* sdl = r.impl().renderer;
     SDL_SetRenderTarget(sdl, nullptr);
     SDL_RenderSetClipRect(sdl, nullptr);
-    SDL_RenderCopy(sdl, r.impl().frameTarget, nullptr, nullptr);
+    const Letterbox box = letterbox();
+    const SDL_Rect target{box.x, box.y, box.width, box.height};
+    SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+    SDL_RenderClear(sdl);
+    SDL_RenderCopy(sdl, r.impl().frameTarget, nullptr, &target);
     SDL_RenderPresent(sdl);
     r.impl().currentTarget = nullptr;
 }
 
+Letterbox Backend::letterbox() const {
+    int outW = width();
+    int outH = height();
+    if (impl_->window) SDL_GetRendererOutputSize(impl_->renderer->impl().renderer, &outW, &outH);
+    return Letterbox::fit(width(), height(), outW, outH);
+}
+
+bool Backend::isFullscreen() const {
+    return impl_->window && (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void Backend::toggleFullscreen() {
+    if (!impl_->window) return;
+    SDL_SetWindowFullscreen(impl_->window, isFullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void Backend::setBackground(bool minimised, bool unfocused) {
+    const bool was = inBackground();
+    minimised_ = minimised;
+    unfocused_ = unfocused;
+    if (!was && inBackground() && callbacks_.onMinimise) callbacks_.onMinimise();
+    if (was && !inBackground() && callbacks_.onRestore) callbacks_.onRestore();
+}
+
+void Backend::saveScreenshotFromKey() {
+    const std::string folder = screenshotFolder_.empty() ? "." : screenshotFolder_;
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    char name[64];
+    std::snprintf(name, sizeof name, "/tumblix-%06llu-%llu.png", static_cast<unsigned long long>(presented_),
+                  static_cast<unsigned long long>(++screenshotsTaken_));
+    const std::string path = folder + name;
+    const bool saved = captureScreenshot(path);
+    if (saved) log(LogLevel::info, kTag, "screenshot saved to %s", path.c_str());
+    if (callbacks_.onScreenshot) callbacks_.onScreenshot(saved ? path : std::string());
+}
+
 bool Backend::pollEvents() {
     if (!impl_->window) return !quit_;
-    TouchDispatcher* touches = Services::hasCurrent() ? Services::current().tryGet<TouchDispatcher>() : nullptr;
+    TouchDispatcher* touches =
+        Services::hasCurrent() ? Services::current().tryGet<TouchDispatcher>() : nullptr;
     Stage* stage = impl_->stage;
+    // Mouse points come in window coordinates; the renderer's output may have more pixels (HiDPI).
     auto world = [&](int x, int y) {
-        const Vec2 screen{static_cast<float>(x), static_cast<float>(y)};
-        return stage ? stage->convertScreenToWorld(screen) : Vec2{screen.x, static_cast<float>(height()) - screen.y};
+        int windowW = 1, windowH = 1, outW = 1, outH = 1;
+        SDL_GetWindowSize(impl_->window, &windowW, &windowH);
+        SDL_GetRendererOutputSize(impl_->renderer->impl().renderer, &outW, &outH);
+        const Vec2 pixel{
+            static_cast<float>(x) * static_cast<float>(outW) / static_cast<float>(std::max(1, windowW)),
+            static_cast<float>(y) * static_cast<float>(outH) / static_cast<float>(std::max(1, windowH))};
+        const Vec2 screen = letterbox().toFrame(pixel);
+        return stage ? stage->convertScreenToWorld(screen)
+                     : Vec2{screen.x, static_cast<float>(height()) - screen.y};
     };
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -153,13 +298,15 @@ bool Backend::pollEvents() {
                 if (callbacks_.onQuit) callbacks_.onQuit();
                 break;
             case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !minimised_) {
-                    minimised_ = true;
-                    if (callbacks_.onMinimise) callbacks_.onMinimise();
-                } else if ((e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) &&
-                           minimised_) {
-                    minimised_ = false;
-                    if (callbacks_.onRestore) callbacks_.onRestore();
+                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                    setBackground(true, unfocused_);
+                } else if (e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                           e.window.event == SDL_WINDOWEVENT_SHOWN) {
+                    setBackground(false, unfocused_);
+                } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                    setBackground(minimised_, true);
+                } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                    setBackground(minimised_, false);
                 }
                 break;
             case SDL_MOUSEBUTTONDOWN:
@@ -182,14 +329,29 @@ bool Backend::pollEvents() {
                 break;
             case SDL_KEYDOWN: {
                 const Key key = keyOf(e.key.keysym.sym);
+                const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+                if (key == Key::f11 || (key == Key::enter && alt)) {
+                    if (e.key.repeat == 0) toggleFullscreen();
+                    break;
+                }
+                if (key == Key::f12) {
+                    if (e.key.repeat == 0) saveScreenshotFromKey();
+                    break;
+                }
                 if (Services::hasCurrent()) {
-                    if (key == Key::backspace) TextInput::current().deleteBackward();
-                    else if (key == Key::enter) TextInput::current().returnKey();
+                    if (key == Key::backspace)
+                        TextInput::current().deleteBackward();
+                    else if (key == Key::enter)
+                        TextInput::current().returnKey();
+                    else if ((key == Key::escape || key == Key::back) && e.key.repeat == 0) {
+                        if (auto* back = Services::current().tryGet<BackButton>()) back->press();
+                    }
                 }
                 if (callbacks_.onKey) callbacks_.onKey(key);
                 break;
             }
-            default: break;
+            default:
+                break;
         }
     }
     return !quit_;
@@ -211,7 +373,9 @@ void Backend::paceFrame() {
     }
 }
 
-Image Backend::captureImage() const { return impl_->renderer->readPixels(); }
+Image Backend::captureImage() const {
+    return impl_->renderer->readPixels();
+}
 
 bool Backend::captureScreenshot(const std::string& path) const {
     if (presented_ == 0) {

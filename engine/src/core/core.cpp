@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/core/action_manager.hpp"
+#include "engine/core/back_button.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/ref.hpp"
@@ -45,6 +46,7 @@ void installCore(Services& services, const CoreOptions& options) {
     auto& actions = services.provide<ActionManager>(std::make_unique<ActionManager>());
     tickActions(scheduler, actions);
     services.provide<TouchDispatcher>(std::make_unique<TouchDispatcher>());
+    services.provide<BackButton>(std::make_unique<BackButton>());
     auto& stage = services.provide<Stage>(std::make_unique<Stage>());
     stage.setFrameSize(options.frameWidth, options.frameHeight);
     services.provide<AutoreleasePool>(std::make_unique<AutoreleasePool>());

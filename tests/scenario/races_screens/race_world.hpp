@@ -4,9 +4,6 @@
 // server's own HTTP API. The device's player is set in the user record as a login would leave it;
 // the desktop host answers the network check from its script.
 
-#include <httplib.h>
-#include <rapidjson/document.h>
-
 #include <chrono>
 #include <memory>
 #include <string>
@@ -19,44 +16,14 @@
 #include "engine/ui/menu_item.hpp"
 #include "online/CMCurrentGameData.h"
 #include "online/ServerListener.h"
+#include "race_seed.hpp"
 #include "run_process.hpp"
 #include "server/server.h"
 #include "shell/User.h"
 
 namespace races_test {
 
-/// A player the test seeded at the server.
-struct Seeded {
-    int id = 0;
-    std::string name;
-    std::string facebookId;
-};
-
-/// Posts JSON bodies to the server the way any client does, for seeding.
-class SeedClient {
-public:
-    explicit SeedClient(int port) : client_("127.0.0.1", port) {}
-
-    /// The parsed answer; fails the test when the server refuses.
-    rapidjson::Document post(const std::string& path, const std::string& body) {
-        rapidjson::Document answer;
-        auto result = client_.Post(path, body, "application/json; charset=utf-8");
-        if (!result) {
-            ADD_FAILURE() << path << ": no answer";
-            answer.SetObject();
-            return answer;
-        }
-        answer.Parse(result->body.c_str());
-        EXPECT_FALSE(answer.HasParseError()) << path << ": " << result->body;
-        if (!answer.IsObject()) answer.SetObject();
-        EXPECT_TRUE(answer.HasMember("status") && answer["status"].IsNumber() && answer["status"].GetInt() != 0)
-            << path << " " << body << " -> " << result->body;
-        return answer;
-    }
-
-private:
-    httplib::Client client_;
-};
+using Seeded = testsupport::SeededPlayer;
 
 inline std::string str(int value) { return std::to_string(value); }
 
@@ -79,7 +46,7 @@ protected:
         started_ = server_->start(&why);
         startError_ = why;
         ServerListener::overrideServerBaseURL(server_->url());
-        seed_ = std::make_unique<SeedClient>(server_->port());
+        seed_ = std::make_unique<testsupport::RaceSeed>(server_->port());
         CMUtility::addSpriteSheet("Ball");
     }
 
@@ -95,47 +62,13 @@ protected:
 
     // ---- Seeding through the server's API -------------------------------------------------------
 
-    Seeded guest(const std::string& name) {
-        auto answer = seed_->post("/user/guestLogin", R"({"username":")" + name + R"(","deviceType":"1","deviceToken":"t-)" +
-                                                          name + R"(","countryCode":"DE","uniqueID":"dev-)" + name + R"("})");
-        return Seeded{answer.HasMember("userId") ? answer["userId"].GetInt() : 0, name, ""};
-    }
-
-    Seeded facebook(const std::string& name, const std::string& facebookId) {
-        auto answer = seed_->post("/user/login", R"({"firstName":")" + name + R"(","lastName":"","email":"","facebookId":")" +
-                                                     facebookId + R"(","facebookAccessToken":"dev","deviceType":"1",)"
-                                                     R"("deviceToken":"t","countryCode":"GB"})");
-        return Seeded{answer.HasMember("userId") ? answer["userId"].GetInt() : 0, name, facebookId};
-    }
-
-    void bestScore(const Seeded& who, int score) {
-        seed_->post("/game/storeGameScore", R"({"userId":")" + str(who.id) + R"(","score":")" + str(score) +
-                                                R"(","ballUsed":"1"})");
-    }
-
-    /// A game created by `challenger` against `opponent` (a guest, by id); returns its id.
-    int createGame(const Seeded& challenger, const Seeded& opponent) {
-        auto answer = seed_->post("/game/createGame", R"({"userId":")" + str(challenger.id) +
-                                                          R"(","opponentType":"2","opponentId":")" + str(opponent.id) +
-                                                          R"(","userName":""})");
-        return answer.HasMember("gameId") ? answer["gameId"].GetInt() : 0;
-    }
-
-    /// One player's race time in a game.
-    void race(int gameId, const Seeded& who, int seconds, int raceType = 11) {
-        seed_->post("/game/sendChallenge", R"({"gameId":")" + str(gameId) + R"(","userId":")" + str(who.id) +
-                                               R"(","score":")" + str(seconds) + R"(","timeTaken":")" + str(seconds) +
-                                               R"(","typeOfRace":")" + str(raceType) + R"(","ballUsed":"1"})");
-    }
-
-    void cancel(int gameId, const Seeded& who) {
-        seed_->post("/game/cancelGame", R"({"userId":")" + str(who.id) + R"(","gameId":")" + str(gameId) +
-                                            R"(","raceType":"11", "ballUsed":"1"})");
-    }
-
-    void markSeen(int gameId, const Seeded& who) {
-        seed_->post("/game/setBit", R"({"bit":"1","gameId":")" + str(gameId) + R"(","userId":")" + str(who.id) + R"("})");
-    }
+    Seeded guest(const std::string& name) { return seed_->guest(name); }
+    Seeded facebook(const std::string& name, const std::string& id) { return seed_->facebook(name, id); }
+    void bestScore(const Seeded& who, int score) { seed_->bestScore(who, score); }
+    int createGame(const Seeded& challenger, const Seeded& opponent) { return seed_->createGame(challenger, opponent); }
+    void race(int gameId, const Seeded& who, int seconds, int raceType = 11) { seed_->race(gameId, who, seconds, raceType); }
+    void cancel(int gameId, const Seeded& who) { seed_->cancel(gameId, who); }
+    void markSeen(int gameId, const Seeded& who) { seed_->markSeen(gameId, who); }
 
     /// The device's player, as a login leaves the user record.
     void signIn(const Seeded& who, bool facebookLogin = false) {
@@ -203,7 +136,7 @@ protected:
         return found;
     }
 
-    std::unique_ptr<SeedClient> seed_;
+    std::unique_ptr<testsupport::RaceSeed> seed_;
     bool started_ = false;
     std::string startError_;
 };

@@ -13,11 +13,19 @@
 // Input (window only): pollEvents() turns the mouse into touch id 0 (began / moved while held /
 // ended) on the context's TouchDispatcher, in design points; typed text, Backspace and Return go
 // to the context's TextInput; quitting, minimising and restoring reach the callbacks.
+//
+// The window is resizable: the frame keeps its aspect and is letterboxed (bars at the sides or
+// above and below), and mouse points are mapped through the letterbox. F11 and Alt+Enter toggle
+// fullscreen. Escape (and a phone's back key) press the context's BackButton. Losing the focus
+// sends the app to the background as minimising does, and it returns when both the focus and
+// the window are back (onMinimise / onRestore, once each way). F12 writes a screenshot into the
+// screenshot folder and reports its path through onScreenshot.
 
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "engine/core/types.hpp"
 #include "engine/graphics/renderer.hpp"
 
 namespace engine {
@@ -26,7 +34,17 @@ class Stage;
 class Scene;
 
 /// Keys the backend reports besides text.
-enum class Key { unknown, backspace, enter, escape, tab, left, right, up, down, back };
+enum class Key { unknown, backspace, enter, escape, tab, left, right, up, down, back, f11, f12 };
+
+/// Where the frame lies in a window of another size: scaled to fit, aspect kept, centred.
+struct Letterbox {
+    int x = 0, y = 0, width = 0, height = 0;
+    int frameWidth = 0, frameHeight = 0;
+
+    static Letterbox fit(int frameWidth, int frameHeight, int windowWidth, int windowHeight);
+    /// A window pixel as a frame pixel (outside the frame: clamped to its edge).
+    Vec2 toFrame(Vec2 windowPoint) const;
+};
 
 struct BackendCallbacks {
     std::function<void()> onQuit;
@@ -35,6 +53,8 @@ struct BackendCallbacks {
     std::function<void()> onRestore;
     /// A key went down (after the TextInput got its share).
     std::function<void(Key)> onKey;
+    /// F12 wrote a screenshot at this path (empty when it could not be written).
+    std::function<void(const std::string&)> onScreenshot;
 };
 
 class Backend {
@@ -70,6 +90,15 @@ public:
     /// Window: sleeps so that frames follow each other at 60 a second. Headless: returns at once.
     void paceFrame();
 
+    /// Where F12 writes its screenshots (created when needed).
+    void setScreenshotFolder(std::string folder) { screenshotFolder_ = std::move(folder); }
+    /// Window: the letterbox of the frame in the window's drawable area as it is now.
+    Letterbox letterbox() const;
+    bool isFullscreen() const;
+    void toggleFullscreen();
+    /// True while the app is in the background (minimised or without the focus).
+    bool inBackground() const { return minimised_ || unfocused_; }
+
     /// The last frame presented as RGBA pixels (top row first).
     Image captureImage() const;
     /// Writes the last frame as a PNG; false (logged) on failure.
@@ -82,6 +111,12 @@ private:
     bool quit_ = false;
     bool mouseDown_ = false;
     bool minimised_ = false;
+    bool unfocused_ = false;
+    std::string screenshotFolder_;
+    std::uint64_t screenshotsTaken_ = 0;
+
+    void setBackground(bool minimised, bool unfocused);
+    void saveScreenshotFromKey();
 };
 
 }  // namespace engine
