@@ -93,6 +93,9 @@ public:
     /// Removes the ramp's draw node from its parent and forgets it.
     void removeRampAndDeflectorFromGameLayer();
 
+    /// Chain fixtures each piece adds: one in each direction (the rules at the top).
+    static constexpr int kFixturesPerPiece = 2;
+
     /// The chain vertices, in metres, that `points` (world points) make: the rules at the top.
     static std::vector<b2Vec2> chainVertices(const PointArray& points);
     /// Adds the chain of `points` to `body` with the ramp settings (restitution by `straight`), as

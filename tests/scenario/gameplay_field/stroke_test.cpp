@@ -57,7 +57,7 @@ TEST_F(Strokes, AStrokeIsSolidWhileDrawnAndEndsAsOneRamp) {
     CMRampAndDeflectors* final = onlyRamp();
     ASSERT_NE(final, nullptr);
     EXPECT_NE(final, moving);
-    EXPECT_EQ(chainFixtures(final), 1);
+    EXPECT_EQ(chainFixtures(final), CMRampAndDeflectors::kFixturesPerPiece) << "one piece";
 }
 
 TEST_F(Strokes, AStrokeOfMoreThan65PointsKeepsTheRampBuiltWhileMoving) {
