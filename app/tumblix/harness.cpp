@@ -197,6 +197,7 @@ int Harness::run() {
         }
         stage.runFrame();
         afterFrame(frame);
+        if (context_->services.get<engine::BackButton>().quitRequested()) break;  // the app ends itself
         backend.paceFrame();
     }
     return finish() ? 0 : 1;
