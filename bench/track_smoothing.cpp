@@ -2,13 +2,16 @@
 // sampling) and rebuilding the ramp's chain from the curve — against one bare Box2D step of a busy
 // world of the run: the ball on a drawn ramp, the spikes, a full hazard table and a pack.
 //
-// BM_SmoothingOverBareStep alternates, in one loop: the rebuild (the final ramp's chain replaced),
-// the step right after it, which also pairs the new chain with what touches it in the broadphase,
-// and one more, bare step. It reports the smoothing and rebuild time, the pairing it adds to the
-// next step (first step − bare step), the bare step, and three ratios to the bare step: everything
-// the stroke's end costs (ratio), without the pairing (ratio_no_pairing), and the spline alone
-// (ratio_smooth_only).
+// BM_SmoothingOverBareStep alternates, in one loop: the smoothing (smooth_us), the rebuild of the
+// final ramp's chains from the curve (chain_us), the step right after it, which also pairs the new
+// chain edges in the broadphase (pairing_us = that step − the bare step), and one more, bare step
+// (step_us). Its ratios to the bare step: everything the stroke's end costs (ratio), the same
+// without the pairing (ratio_no_pairing), and the spline alone (ratio_smooth_only).
 // BM_BareStepOfABusyWorld times the bare step alone.
+//
+// Box2D makes one broadphase proxy per chain edge, and each new proxy is paired with everything
+// its box overlaps at the next step; with a curve of some 180 vertices, facing both ways, beside
+// the ramp built while drawing, that pairing is the largest part of a stroke's end.
 
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
@@ -76,7 +79,7 @@ class BusyWorld {
 public:
     explicit BusyWorld(CMCatMullRomSpline& spline) : world_(b2Vec2(0.0f, -9.8f)) {
         // Two ramps on one static body each: the one built piece by piece while the finger moved
-        // (64 small chains) and the final one (one chain of the whole curve).
+        // (64 small chains, each facing both ways) and the final one (the whole curve).
         engine::RefPtr<PointArray> raw(PointArray::create(fingerStroke()));
         b2Body* moving = addBody(world_, b2_staticBody, 0, 0, 1, {});
         for (std::size_t i = 0; i + 1 < raw->count(); ++i) {
@@ -92,22 +95,23 @@ public:
         addBox(addBody(world_, b2_staticBody, 17.8f, 0.4f, 1, {}), 35.5f, 0.3f, false);
         track(addBody(world_, b2_dynamicBody, 5.0f, 12.5f, 1, {3.0f, 0}),
               [](b2Body* b) { addCircle(b, 0.75f, false); });
-        // A full hazard table: bombs, rockets, a wind, an asteroid group, a boomerang; and a pack.
+        // A full hazard table coming in from the right — bombs, rockets, a wind, an asteroid group,
+        // a boomerang — and a pack, none of them on the ramp (a hazard touching a ramp retires it).
         for (int i = 0; i < 2; ++i) {
-            track(addBody(world_, b2_dynamicBody, 20.0f + 4.0f * i, 9.0f, 0, {-0.1f, 0}),
+            track(addBody(world_, b2_dynamicBody, 33.0f + 2.0f * i, 9.0f - 4.0f * i, 0, {-0.1f, 0}),
                   [](b2Body* b) { addCircle(b, 0.9f, true); });
-            track(addBody(world_, b2_dynamicBody, 30.0f + 3.0f * i, 6.0f + 3.0f * i, 0, {-4.0f, 0}),
+            track(addBody(world_, b2_dynamicBody, 36.0f + 3.0f * i, 11.0f + 3.0f * i, 0, {-4.0f, 0}),
                   [](b2Body* b) { addBox(b, 1.2f, 0.5f, true); });
         }
-        track(addBody(world_, b2_dynamicBody, 26.0f, 11.0f, 0, {}),
+        track(addBody(world_, b2_dynamicBody, 38.0f, 8.0f, 0, {}),
               [](b2Body* b) { addBox(b, 2.0f, 1.5f, false); });
         for (int i = 0; i < 3; ++i) {
-            track(addBody(world_, b2_dynamicBody, 14.0f + 5.0f * i, 18.0f + i, 1, {-2.0f, 0}),
+            track(addBody(world_, b2_dynamicBody, 37.0f + 3.0f * i, 17.0f + i, 1, {-2.0f, 0}),
                   [](b2Body* b) { addCircle(b, 0.8f, true); });
         }
-        track(addBody(world_, b2_dynamicBody, 10.0f, 14.0f, 1, {}),
+        track(addBody(world_, b2_dynamicBody, 34.0f, 16.0f, 0, {-3.0f, 0}),
               [](b2Body* b) { addBox(b, 1.0f, 0.4f, false); });
-        track(addBody(world_, b2_dynamicBody, 18.0f, 8.0f, 0, {-0.1f, 0}),
+        track(addBody(world_, b2_dynamicBody, 32.0f, 13.0f, 0, {-0.1f, 0}),
               [](b2Body* b) { addBox(b, 0.7f, 0.7f, true); });
     }
 
@@ -157,7 +161,7 @@ public:
     }
     /// The ramp's chain replaced by the chain of `curve`.
     void rebuild(const PointArray& curve) {
-        if (b2Fixture* old = ramp_->GetFixtureList()) ramp_->DestroyFixture(old);
+        while (b2Fixture* old = ramp_->GetFixtureList()) ramp_->DestroyFixture(old);
         benchmark::DoNotOptimize(CMRampAndDeflectors::addChain(ramp_, curve, false));
     }
 

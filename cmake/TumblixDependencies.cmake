@@ -12,6 +12,8 @@ find_package(CURL REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(Boost 1.74 REQUIRED CONFIG)  # header-only: Asio and Beast, for the game server
 find_package(RapidJSON QUIET CONFIG)
 
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
@@ -22,6 +24,8 @@ pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbis vorbisenc vorbisfile og
 
 find_path(STB_INCLUDE_DIR stb_image_write.h PATH_SUFFIXES stb REQUIRED)
 find_path(RAPIDJSON_INCLUDE_DIR rapidjson/document.h REQUIRED)
+# The asset generator draws its texts with this TrueType family.
+find_path(TUMBLIX_FONT_DIR DejaVuSans.ttf PATHS /usr/share/fonts/truetype PATH_SUFFIXES dejavu REQUIRED)
 
 if(TUMBLIX_TESTS)
   find_package(GTest REQUIRED CONFIG)

@@ -16,7 +16,7 @@ namespace {
 
 // Captions of the buttons the player presses, most wanted first. "Tap Screen To Begin" is the
 // start screen: the whole screen is its button.
-const char* const kButtons[] = {"Tap Screen To Begin", "Play Again", "OK", "Continue", "Earn Life", "Retry"};
+const char* const kButtons[] = {"Tap Screen To Begin", "Play Again", "OK", "Continue", "Earn Life", "Ignore"};
 
 constexpr int kButtonPause = 45;      // frames between two button presses
 constexpr int kSettleFrames = 75;     // frames after a run appears before the first stroke

@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 #include <mutex>
 
 #include "autoplayer.hpp"
@@ -198,6 +200,7 @@ int Harness::run() {
         stage.runFrame();
         afterFrame(frame);
         if (context_->services.get<engine::BackButton>().quitRequested()) break;  // the app ends itself
+        if (options_.headless) awaitNetwork();
         backend.paceFrame();
     }
     return finish() ? 0 : 1;
@@ -219,6 +222,19 @@ void Harness::routeLog() {
         kept.append(": ").append(line);
         log->lines.push_back(std::move(kept));
     });
+}
+
+// Headless frames run far faster than a network answers; waiting here for every request in flight
+// (the game server's and the host's network checks) makes each answer arrive on the frame after
+// its request, so a scripted run against a server is the same run every time. Bounded by the HTTP
+// client's own time-outs, with a margin.
+void Harness::awaitNetwork() {
+    auto* http = context_->services.tryGet<engine::HttpClient>();
+    if (http == nullptr) return;
+    const auto deadline = std::chrono::steady_clock::now() + http->totalTimeout() + std::chrono::seconds(5);
+    while (http->inFlight() > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
 }
 
 // Everything a flag names is read and checked before anything is written.

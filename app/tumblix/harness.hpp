@@ -43,6 +43,8 @@ private:
     void applyScriptEvents(std::uint64_t frame);
     void tap(const ScriptEvent& event);
     void afterFrame(std::uint64_t frame);
+    /// Headless: waits until no HTTP request is in flight.
+    void awaitNetwork();
     bool finish();
 
     Options options_;

@@ -11,6 +11,10 @@
 #include "menus/CMSettingScreen.h"
 #include "menus/CMShopScreen.h"
 #include "menus/CMWelcomeScreen.h"
+#include "races/CMCreateGamePopUp.h"
+#include "races/CMPopLayer.h"
+#include "races/CMRaceScreen.h"
+#include "races/CMScore.h"
 #include "shell/CMUtility.h"
 
 namespace harness {
@@ -64,6 +68,32 @@ SceneMaker raceRun(const std::string& arg, std::string* error) {
     };
 }
 
+// create-race:MODE, the create-race screen: 0 Facebook friend, 1 guest by name, 2 opponent fixed.
+SceneMaker createRace(const std::string& arg, std::string* error) {
+    const auto mode = numberIn(arg, kPopUpFacebookFriend, kPopUpOpponentFixed);
+    if (!mode) {
+        *error = "scene create-race needs a mode 0, 1 or 2 (create-race:MODE), got '" + arg + "'";
+        return {};
+    }
+    return [mode = *mode] {
+        CMUtility::gameType = 1;
+        return CMPopLayer::createScene(static_cast<PopUpType>(mode));
+    };
+}
+
+// A screen without argument, in race mode or not.
+template <engine::Scene* (*make)(), int gameType>
+SceneMaker screen(const std::string& arg, std::string* error) {
+    if (!arg.empty()) {
+        *error = "this scene takes no argument, got '" + arg + "'";
+        return {};
+    }
+    return [] {
+        if (gameType >= 0) CMUtility::gameType = gameType;
+        return make();
+    };
+}
+
 struct Entry {
     // Builds the scene from the flag's argument (the text after ':'), empty when there is none.
     std::function<SceneMaker(const std::string& arg, std::string* error)> make;
@@ -93,6 +123,10 @@ const std::map<std::string, Entry>& catalog() {
         {"shop", plain(CMShopScreen::createScene)},
         {"game", {singlePlay}},
         {"race", {raceRun}},
+        {"race-lobby", {screen<CMRaceScreen::createScene, -1>}},
+        {"create-race", {createRace}},
+        {"versus", {screen<CMCreateGamePopUp::createScene, 1>}},
+        {"scores", {screen<CMScore::createScene, -1>}},
     };
     return entries;
 }

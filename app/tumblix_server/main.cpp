@@ -1,6 +1,8 @@
 // tumblix-server: the reference game server as a program. Serves until SIGINT or SIGTERM, then
 // finishes the requests under way and exits 0.
 
+#include <sys/resource.h>
+
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -21,9 +23,15 @@ int main(int argc, char** argv) {
         std::fputs(server::usageText().c_str(), stdout);
         return 0;
     }
-    if (!server::prepareDatabaseFolder(line->options.database, &error)) {
-        std::fprintf(stderr, "tumblix-server: %s\n", error.c_str());
-        return 1;
+    if (line->version) {
+        std::fputs(server::versionText().c_str(), stdout);
+        return 0;
+    }
+    // Each open connection is a descriptor: allow as many as the system lets this process have.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
     }
 
     // The signals are taken by sigwait below; blocked before any thread starts, so every worker

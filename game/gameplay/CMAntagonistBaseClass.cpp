@@ -3,7 +3,9 @@
 #include "engine/core/action.hpp"
 #include "engine/core/animation.hpp"
 #include "gameplay/CMAnimationHelper.h"
+#include "gameplay/CMBallClass.h"
 #include "gameplay/CMCameraLayer.h"
+#include "gameplay/CMContactListener.h"
 #include "gameplay/CMGameLayer.h"
 
 namespace {
@@ -57,4 +59,13 @@ void CMAntagonistBaseClass::setAntagonistUserDataReadyForDeletion(CMUserData* us
     if (userData == nullptr) return;
     userData->stopAllActions();
     userData->setReadyForDeletion(true);
+    // An explosion that ends while the ball is plain (never shielded, or no longer) kills it.
+    const int kind = userData->getKind();
+    const bool explodes =
+        kind == kAntagonistBombs || kind == kAntagonistRockets || kind == kAntagonistAsteroids;
+    if (!explodes || gameLayer_ == nullptr || !gameLayer_->ball || gameLayer_->ball->getSprite() == nullptr)
+        return;
+    if (gameLayer_->ball->getSprite()->getKind() == BodyKind::kBall) {
+        CMContactListener::ballDied(gameLayer_, CMContactListener::causeOfKind(kind));
+    }
 }

@@ -29,8 +29,9 @@ bool CMBackground::initWithGameLayer(CMGameLayer* gameLayer) {
     tiles_[3] = makeTile(sky, {-0.5f * w, 3.0f * h}, kSkyTagB);
     tiles_[4] = makeTile(sky, {0.5f * w, 5.0f * h}, kSkyTagA);
     tiles_[5] = makeTile(sky, {-0.5f * w, 5.0f * h}, kSkyTagB);
-    for (int index : {1, 5}) {
-        if (tiles_[index] != nullptr) tiles_[index]->setGlobalZOrder(kTileZ);
+    // Every tile draws behind everything, so no ramp stroke is ever hidden under the scenery.
+    for (engine::Sprite* tile : tiles_) {
+        if (tile != nullptr) tile->setGlobalZOrder(kTileZ);
     }
     addSpikesOnbackground(number);
     setCameraMask(CMCameraLayer::kWorldCameraFlag);
@@ -74,6 +75,7 @@ void CMBackground::addSpikesOnbackground(int number) {
         if (strip == nullptr) continue;
         strip->setPosition(0.5f * size.width, strip->getContentSize().height / 2.0f);
         strip->setCameraMask(getCameraMask());
+        strip->setGlobalZOrder(kTileZ);
         ground->addChild(strip, kSpikesStripZ, i == 0 ? kSpikesStripTagA : kSpikesStripTagB);
         spikesStrips_[i] = strip;
     }

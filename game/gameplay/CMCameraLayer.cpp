@@ -345,7 +345,7 @@ void CMCameraLayer::drainHealth() {
     CMHudLayer* hud = gameLayer_->hud;
     if (hud == nullptr) return;
     hud->updateProgressBar(gameLayer_->ink);
-    if (hud->getPercentage() > 0.0f || gameLayer_->frozen) return;
+    if (hud->getPercentage() > 0.0f || gameLayer_->frozen || gameLayer_->ballLost) return;
     CMUtility::playSound("healthover.ogg");
     if (CMUtility::gameType == 0) gameLayer_->healthOver = true;
     CMContactListener::ballDied(gameLayer_, "health");

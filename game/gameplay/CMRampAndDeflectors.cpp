@@ -47,6 +47,20 @@ bool apart(const b2Vec2& a, const b2Vec2& b) {
     return b2DistanceSquared(a, b) > CMRampAndDeflectors::kMergeDistanceSquared;
 }
 
+/// One open chain on `vertices` with the ramp settings. The ghost vertices repeat the end points,
+/// so the ends collide like corners instead of continuing an imaginary edge.
+void addChainFixture(b2Body* body, const std::vector<b2Vec2>& vertices, bool straight) {
+    b2ChainShape chain;
+    chain.CreateChain(vertices.data(), static_cast<int32>(vertices.size()), vertices.front(),
+                      vertices.back());
+    chain.m_radius = CMRampAndDeflectors::kChainRadius;
+    b2FixtureDef def = CMCommonMethod::createFixtureDefinition(
+        &chain, straight ? CMRampAndDeflectors::kStraightRestitution : CMRampAndDeflectors::kRestitution,
+        CMRampAndDeflectors::kDensity, CMRampAndDeflectors::kFriction, false);
+    def.filter.categoryBits = CMRampAndDeflectors::kCategoryBits;
+    body->CreateFixture(&def);
+}
+
 }  // namespace
 
 CMRampAndDeflectors* CMRampAndDeflectors::create(CMGameLayer* gameLayer, float x, bool straight) {
@@ -113,6 +127,9 @@ void CMRampAndDeflectors::blinkRampBeforeDeletion(CMRampAndDeflectors* ramp) {
     engine::log(engine::LogLevel::info, "ramp", "mapKeyVec Size %ld",
                 static_cast<long>(ramp->drawNodes_.size()));
     for (auto& [key, strokes] : ramp->drawNodes_) {
+        // A blink remembers the visibility it starts from and restores it when it stops: starting
+        // one during another (while the strokes are hidden) would leave them hidden for good.
+        strokes->stopAllActions();
         strokes->runAction(engine::Blink::create(kBlinkSeconds, kBlinkTimes));
     }
 }
@@ -147,21 +164,14 @@ std::vector<b2Vec2> CMRampAndDeflectors::chainVertices(const PointArray& points)
     return kept;
 }
 
-b2Fixture* CMRampAndDeflectors::addChain(b2Body* body, const PointArray& points, bool straight) {
-    if (body == nullptr || body->GetWorld()->IsLocked()) return nullptr;
-    const std::vector<b2Vec2> vertices = chainVertices(points);
-    if (vertices.size() < kMinChainVertices) return nullptr;
-
-    // Open ends: the ghost vertices repeat the end points, so the ends collide like corners
-    // instead of continuing an imaginary edge.
-    b2ChainShape chain;
-    chain.CreateChain(vertices.data(), static_cast<int32>(vertices.size()), vertices.front(),
-                      vertices.back());
-    chain.m_radius = kChainRadius;
-    b2FixtureDef def = CMCommonMethod::createFixtureDefinition(
-        &chain, straight ? kStraightRestitution : kRestitution, kDensity, kFriction, false);
-    def.filter.categoryBits = kCategoryBits;
-    return body->CreateFixture(&def);
+bool CMRampAndDeflectors::addChain(b2Body* body, const PointArray& points, bool straight) {
+    if (body == nullptr || body->GetWorld()->IsLocked()) return false;
+    std::vector<b2Vec2> vertices = chainVertices(points);
+    if (vertices.size() < kMinChainVertices) return false;
+    addChainFixture(body, vertices, straight);
+    std::reverse(vertices.begin(), vertices.end());
+    addChainFixture(body, vertices, straight);
+    return true;
 }
 
 std::string CMRampAndDeflectors::drawNodeKey(int tag) {

@@ -3,15 +3,17 @@
 //
 // A ramp is a static body at the origin that carries an empty CMUserData of kind 10000 (ramp),
 // and one draw node (z 2 in the game layer, drawn by the world camera) holding its strokes. Every
-// smoothed piece of a stroke adds its segments to the draw node (drawNode) and one open chain
-// fixture to the body (createChainShape), so a ramp is solid while it is being drawn.
+// smoothed piece of a stroke adds its segments to the draw node (drawNode) and its chain to the
+// body (createChainShape), so a ramp is solid while it is being drawn.
 //
 // Chains: points arrive in world points and become metres. A point closer than 0.005 m to the
 // last point kept is merged into it (Box2D refuses chain vertices that close), non-finite points
 // and points beyond kWorldLimitMetres are dropped, a curve's last point is never used, and a
 // chain holds at most kMaxChainVertices vertices. With fewer than 3 points kept nothing is added.
-// Box2D 2.4 chains are one-sided: they stop what comes from the right of their direction. The
-// curves arrive reversed (end of stroke first), so a stroke drawn left to right faces up.
+// Box2D 2.4 chains are one-sided: an edge stops only what comes from the right of its direction,
+// so a single chain would let the ball fall through a stroke drawn from right to left, or through
+// a deflector met from its back. Each piece therefore adds two chain fixtures on the same
+// vertices, one in each direction: the ramp is solid from both sides, as a drawn line should be.
 //
 // Tags come from two counters that rise by one per ramp and are never reset in the process: the
 // draw-node tag (20001, 20002, ...) and the ramp tag (1001, 1002, ...), which is the tag of the
@@ -35,7 +37,6 @@
 #include "engine/graphics/sprite.hpp"
 
 class b2Body;
-class b2Fixture;
 class CMGameLayer;
 class CMUserData;
 class PointArray;
@@ -82,7 +83,7 @@ public:
     /// Stops any blink, then draws each pair of consecutive points as a segment of half-width
     /// CMUtility::radiusForDrawNode × w in `colour`. Adds to what is already drawn.
     void drawNode(PointArray* points, const engine::Color4F& colour);
-    /// Adds one chain fixture made from `points` (world points) to `body` (see the top).
+    /// Adds the chain made from `points` (world points) to `body`, facing both ways (see the top).
     void createChainShape(b2Body* body, PointArray* points);
 
     /// The strokes of `ramp` blink 3 times in 2 s.
@@ -94,9 +95,10 @@ public:
 
     /// The chain vertices, in metres, that `points` (world points) make: the rules at the top.
     static std::vector<b2Vec2> chainVertices(const PointArray& points);
-    /// Adds the chain of `points` to `body` with the ramp settings (restitution by `straight`);
-    /// the fixture, or nullptr when fewer than 3 vertices were kept.
-    static b2Fixture* addChain(b2Body* body, const PointArray& points, bool straight);
+    /// Adds the chain of `points` to `body` with the ramp settings (restitution by `straight`), as
+    /// two fixtures: the vertices in the curve's order, then reversed. false, adding nothing, when
+    /// fewer than 3 vertices were kept, there is no body, or the world is stepping.
+    static bool addChain(b2Body* body, const PointArray& points, bool straight);
 
     CMUserData* getRampUserData() const { return userData_.get(); }
     b2Body* getBody() const { return body_; }

@@ -28,16 +28,8 @@ void CMCustomAlertView::onEnter() {
             journal->record("alert", {{"title", title_}, {"message", message_}});
         }
     }
-    listener_ = engine::EventListenerTouchOneByOne::create();
-    listener_->setSwallowTouches(true);
-    listener_->onTouchBegan = [](engine::Touch*, engine::TouchEvent*) { return true; };
-    engine::TouchDispatcher::current().addEventListenerWithSceneGraphPriority(listener_, this);
-}
-
-void CMCustomAlertView::onExit() {
-    if (listener_) engine::TouchDispatcher::current().removeEventListener(listener_);
-    listener_ = nullptr;
-    CMLayer::onExit();
+    touch_.claimEveryTouch();
+    touch_.attachTo(this);
 }
 
 bool CMCustomAlertView::build(const engine::Value& description) {

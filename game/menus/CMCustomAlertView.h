@@ -5,8 +5,8 @@
 // the alert, whether or not the host ever answers. Each alert that reaches the stage is recorded in
 // the run's journal as {"type": "alert", "title", "message"}.
 
-#include "engine/core/touch.hpp"
 #include "engine/core/value.hpp"
+#include "engine/ui/widget_touch.hpp"
 #include "menus/CMLayer.h"
 
 class CMCustomAlertView : public CMLayer {
@@ -24,7 +24,6 @@ public:
     static CMCustomAlertView* create(const engine::Value& description, engine::Node* parent);
     std::string typeName() const override { return "CMCustomAlertView"; }
     void onEnter() override;
-    void onExit() override;
 
     /// A button press: sends the button's tag to the host in two-button mode, then closes.
     void menuCallBack(engine::Ref* sender);
@@ -43,5 +42,5 @@ private:
     std::string title_;
     std::string message_;
     bool journaled_ = false;
-    engine::RefPtr<engine::EventListenerTouchOneByOne> listener_;
+    engine::WidgetTouch touch_;
 };

@@ -13,11 +13,17 @@
 
 namespace CMScreenLinks {
 
-engine::Scene* gameScene(int ball) { return CMGameLayer::createScene(ball); }
+engine::Scene* gameScene(int ball) {
+    return CMGameLayer::createScene(ball);
+}
 
-engine::Scene* raceLobbyScene() { return CMRaceScreen::createScene(); }
+engine::Scene* raceLobbyScene() {
+    return CMRaceScreen::createScene();
+}
 
-engine::Scene* scoresScene() { return CMScore::createScene(); }
+engine::Scene* scoresScene() {
+    return CMScore::createScene();
+}
 
 engine::Node* profileCard(CMProfileData* profile) {
     CMProfilePicLayer* card = CMProfilePicLayer::create();

@@ -20,16 +20,8 @@ WatingScreen* WatingScreen::createLayer() {
 void WatingScreen::onEnter() {
     CMLayer::onEnter();
     // Registered while on stage: touch-began claims, so nothing beneath receives touches.
-    listener_ = engine::EventListenerTouchOneByOne::create();
-    listener_->setSwallowTouches(true);
-    listener_->onTouchBegan = [](engine::Touch*, engine::TouchEvent*) { return true; };
-    engine::TouchDispatcher::current().addEventListenerWithSceneGraphPriority(listener_, this);
-}
-
-void WatingScreen::onExit() {
-    if (listener_) engine::TouchDispatcher::current().removeEventListener(listener_);
-    listener_ = nullptr;
-    CMLayer::onExit();
+    touch_.claimEveryTouch();
+    touch_.attachTo(this);
 }
 
 void WatingScreen::build() {

@@ -2,7 +2,7 @@
 // WatingScreen: the spinning waiting overlay shown while a server request or host call is
 // outstanding. It swallows every touch while it is shown.
 
-#include "engine/core/touch.hpp"
+#include "engine/ui/widget_touch.hpp"
 #include "menus/CMLayer.h"
 
 class WatingScreen : public CMLayer {
@@ -10,9 +10,8 @@ public:
     static WatingScreen* createLayer();
     std::string typeName() const override { return "WatingScreen"; }
     void onEnter() override;
-    void onExit() override;
 
 private:
     void build();
-    engine::RefPtr<engine::EventListenerTouchOneByOne> listener_;
+    engine::WidgetTouch touch_;
 };

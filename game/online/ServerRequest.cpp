@@ -1,26 +1,42 @@
 #include "online/ServerRequest.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace online {
 
 namespace {
 
 /// A body member: its name and the argument it takes (1 to 9), or a fixed value when arg is 0.
-struct MemberSpec {
+struct MemberRule {
     const char* name;
     int arg;
     const char* fixed = "";
 };
 
-struct KindSpec {
+struct KindRow {
+    int kind;
     const char* path;
-    std::vector<MemberSpec> members;
+    std::vector<MemberRule> members;
 };
 
-const std::array<KindSpec, kRequestKindCount>& catalogue() {
-    static const std::array<KindSpec, kRequestKindCount> kinds = {{
-        {"/user/login",
+// Rows are looked up by position; each names its kind, and a row out of place stops the program
+// on first use rather than sending one request's members under another's path.
+std::array<KindRow, kRequestKindCount> checkedOrder(std::array<KindRow, kRequestKindCount> rows) {
+    for (int i = 0; i < kRequestKindCount; ++i) {
+        if (rows[static_cast<std::size_t>(i)].kind != i) {
+            std::fprintf(stderr, "online: the request table holds kind %d at row %d\n",
+                         rows[static_cast<std::size_t>(i)].kind, i);
+            std::abort();
+        }
+    }
+    return rows;
+}
+
+const std::array<KindRow, kRequestKindCount>& catalogue() {
+    static const std::array<KindRow, kRequestKindCount> kinds = checkedOrder({{
+        {kRequestLogin,
+         "/user/login",
          {{"firstName", 1},
           {"lastName", 2},
           {"email", 3},
@@ -29,38 +45,50 @@ const std::array<KindSpec, kRequestKindCount>& catalogue() {
           {"deviceType", 6},
           {"deviceToken", 7},
           {"countryCode", 8}}},
-        {"/user/guestLogin",
+        {kRequestGuestLogin,
+         "/user/guestLogin",
          {{"username", 1}, {"deviceType", 6}, {"deviceToken", 7}, {"countryCode", 8}, {"uniqueID", 2}}},
-        {"/game/createGame", {{"userId", 1}, {"opponentType", 4}, {"opponentFbId", 2}, {"userName", 3}}},
-        {"/game/createGame", {{"userId", 1}, {"opponentType", 4}, {"opponentId", 2}, {"userName", 3}}},
-        {"/game/createGame", {{"userId", 1}, {"opponentType", 4}, {"userName", 5}}},
-        {"/game/sendChallenge",
+        {kRequestCreateGameWithFriend,
+         "/game/createGame",
+         {{"userId", 1}, {"opponentType", 4}, {"opponentFbId", 2}, {"userName", 3}}},
+        {kRequestCreateGameWithGuest,
+         "/game/createGame",
+         {{"userId", 1}, {"opponentType", 4}, {"opponentId", 2}, {"userName", 3}}},
+        {kRequestCreateGameWithRandom,
+         "/game/createGame",
+         {{"userId", 1}, {"opponentType", 4}, {"userName", 5}}},
+        {kRequestSendChallenge,
+         "/game/sendChallenge",
          {{"gameId", 8}, {"userId", 1}, {"score", 5}, {"timeTaken", 6}, {"typeOfRace", 7}, {"ballUsed", 9}}},
-        {"/game/acceptChallenge", {{"gameId", 8}, {"userId", 1}}},
-        {"/game/declineChallenge", {{"gameId", 8}}},
-        {"/game/getAllGuestUsers", {{"userId", 1}}},
-        {"/game/getAllGames", {{"userId", 1}}},
-        {"/game/deleteGame", {{"gameId", 8}, {"userId", 1}}},
-        {"/game/checkUnlockedBalls", {{"userId", 1}}},
-        {"/game/unlockBall", {{"userId", 1}, {"ballUnlock", 9}}},
-        {"/game/resetNotificationCount", {{"userId", 1}}},
-        {"/game/rematch", {{"gameId", 8}, {"userId", 1}}},
-        {"/user/getFbFriends", {{"facebookId", 4}, {"fb_access_token", 5}}},
-        {"/game/setBadge", {{"userId", 1}, {"badge", 0, "0"}, {"getNotifications", 2}}},
-        {"/game/getBadge", {{"userId", 1}}},
-        {"/user/getNotifications", {{"userId", 1}, {"getNotifications", 2}}},
-        {"/game/getLifeUpdates", {{"userId", 1}, {"lifes", 2}}},
-        {"/game/getOverallLeaderboard", {{"userId", 1}, {"ball", 9}}},
-        {"/game/getFriendsLeaderboard", {{"userId", 1}, {"ball", 9}}},
-        {"/game/storeGameScore", {{"userId", 1}, {"score", 5}, {"ballUsed", 9}}},
-        {"/game/cancelGame", {{"userId", 1}, {"gameId", 8}, {"raceType", 7}, {"ballUsed", 9}}},
-        {"/game/setLife", {{"userId", 1}, {"lifes", 2}}},
-        {"/game/getUserGameStatus", {{"userId", 1}}},
-        {"/game/getRecentSearches", {{"userId", 1}}},
-        {"/user/logout", {{"userId", 1}, {"deviceToken", 2}}},
-        {"/game/setBit", {{"bit", 2}, {"gameId", 8}, {"userId", 1}}},
-        {"/user/updateDeviceToken", {{"userId", 1}, {"deviceToken", 2}, {"countryCode", 3}}},
-    }};
+        {kRequestAcceptChallenge, "/game/acceptChallenge", {{"gameId", 8}, {"userId", 1}}},
+        {kRequestDeclineChallenge, "/game/declineChallenge", {{"gameId", 8}}},
+        {kRequestGetAllGuestUsers, "/game/getAllGuestUsers", {{"userId", 1}}},
+        {kRequestGetAllGames, "/game/getAllGames", {{"userId", 1}}},
+        {kRequestDeleteGame, "/game/deleteGame", {{"gameId", 8}, {"userId", 1}}},
+        {kRequestCheckUnlockedBalls, "/game/checkUnlockedBalls", {{"userId", 1}}},
+        {kRequestUnlockBall, "/game/unlockBall", {{"userId", 1}, {"ballUnlock", 9}}},
+        {kRequestResetNotificationCount, "/game/resetNotificationCount", {{"userId", 1}}},
+        {kRequestRematch, "/game/rematch", {{"gameId", 8}, {"userId", 1}}},
+        {kRequestGetFbFriends, "/user/getFbFriends", {{"facebookId", 4}, {"fb_access_token", 5}}},
+        {kRequestSetBadge, "/game/setBadge", {{"userId", 1}, {"badge", 0, "0"}, {"getNotifications", 2}}},
+        {kRequestGetBadge, "/game/getBadge", {{"userId", 1}}},
+        {kRequestGetNotifications, "/user/getNotifications", {{"userId", 1}, {"getNotifications", 2}}},
+        {kRequestGetLifeUpdates, "/game/getLifeUpdates", {{"userId", 1}, {"lifes", 2}}},
+        {kRequestGetOverallLeaderboard, "/game/getOverallLeaderboard", {{"userId", 1}, {"ball", 9}}},
+        {kRequestGetFriendsLeaderboard, "/game/getFriendsLeaderboard", {{"userId", 1}, {"ball", 9}}},
+        {kRequestStoreGameScore, "/game/storeGameScore", {{"userId", 1}, {"score", 5}, {"ballUsed", 9}}},
+        {kRequestCancelGame,
+         "/game/cancelGame",
+         {{"userId", 1}, {"gameId", 8}, {"raceType", 7}, {"ballUsed", 9}}},
+        {kRequestSetLife, "/game/setLife", {{"userId", 1}, {"lifes", 2}}},
+        {kRequestGetUserGameStatus, "/game/getUserGameStatus", {{"userId", 1}}},
+        {kRequestGetRecentSearches, "/game/getRecentSearches", {{"userId", 1}}},
+        {kRequestLogout, "/user/logout", {{"userId", 1}, {"deviceToken", 2}}},
+        {kRequestSetBit, "/game/setBit", {{"bit", 2}, {"gameId", 8}, {"userId", 1}}},
+        {kRequestUpdateDeviceToken,
+         "/user/updateDeviceToken",
+         {{"userId", 1}, {"deviceToken", 2}, {"countryCode", 3}}},
+    }});
     return kinds;
 }
 
@@ -81,7 +109,7 @@ std::string requestPath(int kind) {
 RequestMembers requestMembers(int kind, const RequestArguments& args) {
     RequestMembers members;
     if (!isRequestKind(kind)) return members;
-    for (const MemberSpec& m : catalogue()[kind].members) {
+    for (const MemberRule& m : catalogue()[kind].members) {
         members.emplace_back(m.name, m.arg == 0 ? std::string(m.fixed) : args[m.arg - 1]);
     }
     return members;

@@ -35,6 +35,9 @@ CMCreateGamePopUp* CMCreateGamePopUp::create() {
 
 void CMCreateGamePopUp::onEnter() {
     CMLayer::onEnter();
+    // The name labels are placed by a frame of the create-race screen's sheet, which that screen
+    // unloads as it leaves (before this one enters).
+    CMUtility::addSpriteSheet("PopUp");
     const engine::Size visible = CMUtility::getVisibleSize();
     const engine::Vec2 centre{visible.width / 2, visible.height / 2};
     addBackground("welcomeBg.jpeg", centre, this, 0, 0);
@@ -56,6 +59,7 @@ void CMCreateGamePopUp::onExit() {
     unschedule(kOpponentKey);
     removeAllChildren();
     box_ = userPicture_ = opponentPicture_ = nullptr;
+    CMUtility::removeSpriteSheet("PopUp");
     CMLayer::onExit();
 }
 

@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr int kBoxTag = 1110;
 constexpr int kQuitLabelTag = 1;
 constexpr engine::Vec2 kMiddle{0.5f, 0.5f};
 
@@ -88,6 +87,7 @@ void CMGameChart::createTableView() {
     table->setDelegate(this);
     table->setDirection(engine::ScrollDirection::vertical);
     table->setVerticalFillOrder(engine::VerticalFillOrder::topDown);
+    table->setTag(kTableTag);
     table->setPosition(0, 0.045f * box_->getContentSize().height);
     box_->addChild(table);
     tableView_ = table;

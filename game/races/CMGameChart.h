@@ -47,6 +47,8 @@ public:
     static constexpr int kQuitMarkerTag = 1120;
     static constexpr int kStatusWordTag = 1121;
     static constexpr const char* kRevealButtonName = "CenterButton";
+    static constexpr int kBoxTag = 1110;
+    static constexpr int kTableTag = 1109;
     // The result pop-up.
     static constexpr int kResultLayerTag = 13000;
     static constexpr int kResultCloseTag = 14000;

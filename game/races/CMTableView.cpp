@@ -100,6 +100,7 @@ void CMTableView::createTableView() {
     table->setDelegate(this);
     table->setDirection(engine::ScrollDirection::vertical);
     table->setVerticalFillOrder(engine::VerticalFillOrder::topDown);
+    table->setTag(kind_ == kKindRaceTypes ? kRaceTypesTableTag : kNamesTableTag);
     const engine::Vec2 h = header_->getPosition();
     const engine::Size hs = header_->getContentSize();
     table->setPosition(h.x - 0.5f * hs.width, parent_->getContentSize().height - (h.y + 0.5f * hs.height));

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/core/journal.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/services.hpp"
@@ -283,6 +284,10 @@ int CMUtility::getDeviceType() { return 1; }
 void CMUtility::playSound(const std::string& file) {
     if (getSoundValue() != 1.0f) return;
     if (auto* sound = audio()) sound->playEffect(file, false, 1.0f, 0.0f, 1.0f);
+    // A run's journal lists the effects played, so scripts can check what the player heard.
+    if (auto* journal = engine::Services::current().tryGet<engine::Journal>()) {
+        journal->record("sound", {{"name", file}});
+    }
 }
 
 void CMUtility::preloadEffect(const std::string& file) {

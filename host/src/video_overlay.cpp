@@ -72,16 +72,8 @@ bool VideoOverlay::build() {
 
 void VideoOverlay::onEnter() {
     engine::Layer::onEnter();
-    listener_ = engine::EventListenerTouchOneByOne::create();
-    listener_->setSwallowTouches(true);
-    listener_->onTouchBegan = [](engine::Touch*, engine::TouchEvent*) { return true; };
-    engine::TouchDispatcher::current().addEventListenerWithSceneGraphPriority(listener_, this);
-}
-
-void VideoOverlay::onExit() {
-    if (listener_) engine::TouchDispatcher::current().removeEventListener(listener_);
-    listener_ = nullptr;
-    engine::Layer::onExit();
+    touch_.claimEveryTouch();
+    touch_.attachTo(this);
 }
 
 void VideoOverlay::showFramesLeft(int frames) {

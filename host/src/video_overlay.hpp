@@ -7,7 +7,7 @@
 // "progress", "countdown".
 
 #include "engine/core/scene.hpp"
-#include "engine/core/touch.hpp"
+#include "engine/ui/widget_touch.hpp"
 
 namespace engine {
 class Label;
@@ -22,7 +22,6 @@ public:
     static VideoOverlay* create(int frames);
     std::string typeName() const override { return "DesktopHostVideo"; }
     void onEnter() override;
-    void onExit() override;
     /// Updates the bar and the countdown for `frames` frames left to play.
     void showFramesLeft(int frames);
     int framesLeft() const { return framesLeft_; }
@@ -35,7 +34,7 @@ private:
     float trackWidth_ = 0;
     engine::LayerColor* progress_ = nullptr;  // child
     engine::Label* countdown_ = nullptr;      // child
-    engine::RefPtr<engine::EventListenerTouchOneByOne> listener_;
+    engine::WidgetTouch touch_;
 };
 
 }  // namespace host

@@ -1,5 +1,7 @@
 #include "server/command_line.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -37,15 +39,22 @@ bool parseListen(const std::string& text, std::string& host, int& port) {
 
 }  // namespace
 
-std::string defaultDatabaseUrl() {
+std::string defaultDataFolder() {
+    // The game's own rule for its writable folder, so that both programs keep their data together.
+    const auto absolute = [](const char* path) { return path != nullptr && path[0] == '/'; };
     std::filesystem::path dir;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
-        dir = xdg;
-    } else if (const char* home = std::getenv("HOME"); home && *home) {
-        dir = std::filesystem::path(home) / ".local" / "share";
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); absolute(xdg)) {
+        dir = std::filesystem::path(xdg) / "tumblix";
+    } else if (const char* home = std::getenv("HOME"); absolute(home)) {
+        dir = std::filesystem::path(home) / ".local" / "share" / "tumblix";
+    } else {
+        dir = "/tmp/tumblix-" + std::to_string(::getuid());
     }
-    if (dir.empty()) return "sqlite:tumblix-server.sqlite";
-    return "sqlite:" + (dir / "tumblix-vortan" / "server.sqlite").string();
+    return dir.string() + "/";
+}
+
+std::string defaultDatabaseUrl() {
+    return "sqlite:" + defaultDataFolder() + "server.sqlite";
 }
 
 bool prepareDatabaseFolder(const std::string& url, std::string* error) {
@@ -65,6 +74,8 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
     CommandLine line;
     line.options.port = kDefaultPort;
     line.options.logFailures = true;
+    line.options.accessLog = LogFormat::Text;
+    bool quiet = false;
     const auto bad = [error](const std::string& why) -> std::optional<CommandLine> {
         if (error) *error = why;
         return std::nullopt;
@@ -75,11 +86,17 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
             line.help = true;
             continue;
         }
+        if (flag == "--version") {
+            line.version = true;
+            continue;
+        }
         if (flag != "--listen" && flag != "--db" && flag != "--threads" && flag != "--grant-lives" &&
-            flag != "--seed" && flag != "--quiet" && flag != "--connections")
+            flag != "--seed" && flag != "--quiet" && flag != "--connections" && flag != "--log-format" &&
+            flag != "--max-connections")
             return bad("unknown flag " + flag + " (see --help)");
         if (flag == "--quiet") {
             line.options.logFailures = false;
+            quiet = true;
             continue;
         }
         if (i + 1 >= args.size()) return bad(flag + " needs a value");
@@ -101,6 +118,14 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
             if (!parseInteger(value, 1, 256, number))
                 return bad("--connections expects 1 to 256, got " + value);
             line.options.storeConnections = static_cast<int>(number);
+        } else if (flag == "--log-format") {
+            if (value != "text" && value != "json")
+                return bad("--log-format expects text or json, got " + value);
+            line.options.accessLog = value == "json" ? LogFormat::Json : LogFormat::Text;
+        } else if (flag == "--max-connections") {
+            if (!parseInteger(value, 1, 1000000, number))
+                return bad("--max-connections expects 1 to 1000000, got " + value);
+            line.options.maxConnections = static_cast<int>(number);
         } else if (flag == "--seed") {
             if (!parseInteger(value, 0, INT64_MAX, number))
                 return bad("--seed expects a number, got " + value);
@@ -114,14 +139,20 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
             line.grants.emplace_back(user, number);
         }
     }
+    if (quiet) line.options.accessLog = LogFormat::None;
     if (line.options.database.empty()) line.options.database = defaultDatabaseUrl();
     return line;
 }
 
+std::string versionText() {
+    return std::string("tumblix-server ") + TUMBLIX_VERSION + "\n";
+}
+
 std::string usageText() {
     return "usage: tumblix-server [--listen HOST:PORT] [--db sqlite:FILE | --db postgresql://...]\n"
-           "                      [--threads N] [--connections N] [--seed N] [--grant-lives USER:N]\n"
-           "                      [--quiet] [--help]\n"
+           "                      [--threads N] [--connections N] [--max-connections N] [--seed N]\n"
+           "                      [--grant-lives USER:N] [--log-format text|json] [--quiet]\n"
+           "                      [--version] [--help]\n"
            "\n"
            "The reference game server of Tumblix Vortan: the game's JSON-over-HTTP protocol with real "
            "storage.\n"
@@ -131,20 +162,31 @@ std::string usageText() {
            "; port 0 picks a free one)\n"
            "  --db sqlite:FILE     SQLite store in a file, WAL mode (default " +
            defaultDatabaseUrl() +
-           ")\n"
+           ",\n"
+           "                       in the game's data folder)\n"
            "  --db postgresql://USER[:PASSWORD]@HOST[:PORT]/DATABASE\n"
            "                       PostgreSQL store; several server processes may share one database\n"
-           "  --threads N          HTTP worker threads; each open client connection holds one while it is\n"
-           "                       kept alive (default 64)\n"
+           "  --threads N          worker threads running the requests' store work (default 16); idle\n"
+           "                       and slow connections hold none\n"
            "  --connections N      store connections shared by the workers (default 8)\n"
+           "  --max-connections N  open client connections beyond this are answered 503 (default 10000)\n"
            "  --seed N             seed of the random-opponent choice (default: random)\n"
            "  --grant-lives USER:N grant N lives to player USER, handed over by the player's next\n"
            "                       life update (repeatable)\n"
-           "  --quiet              do not log failed requests\n"
+           "  --log-format F       the access log on standard output, one line per request: text\n"
+           "                       (TIME PEER METHOD PATH STATUS BYTES MICROSECONDS, the default) or json\n"
+           "  --quiet              no access log and no failure lines\n"
+           "  --version            the version, then exit\n"
            "  --help               this text\n"
            "\n"
-           "Endpoints: POST /user/... and /game/... (the game protocol), GET /health,\n"
+           "Endpoints: POST /user/... and /game/... (the game protocol); GET /health (alive),\n"
+           "GET /ready (the store answers; 503 when it does not), GET /metrics (Prometheus text),\n"
            "GET /ID/picture?type=normal&height=H&width=W (a generated profile picture).\n"
+           "\n"
+           "Limits: a request must arrive whole within 10 s; its line within 8 KiB (else 414), its\n"
+           "headers within 32 KiB and 100 fields (else 431), its body within 64 KiB (else 413).\n"
+           "\n"
+           "Environment: XDG_DATA_HOME, else HOME, locates the default data folder.\n"
            "\n"
            "Development behaviour: there is no social network behind this server. Facebook logins are\n"
            "accepted as the client presents them (the access token is not checked), and a player's\n"

@@ -1,20 +1,39 @@
-// HTTP front of the service: cpp-httplib with a fixed pool of workers, keep-alive, TCP_NODELAY and
-// a body limit. Every answer, failures included, is one JSON object; transport faults (unknown paths
-// and methods, bodies that are too large or not JSON) carry an HTTP 4xx status as well.
+// HTTP front of the service: Boost.Beast over Asio. A few event-loop threads read and write every
+// connection; a request is handed to the worker pool once it has arrived whole and within limits,
+// and its answer comes back to the connection's strand to be written. Requests on one connection
+// are read, answered and written one after another, so pipelined requests are answered in order.
+//
+// Every answer, failures included, is one JSON object (but /metrics and the pictures); transport
+// faults carry an HTTP 4xx status as well. A connection that sent a fault is answered, its sending
+// side shut, and what the client still sends is read and dropped for a moment, so that the client
+// gets the answer rather than a reset.
 
 #include "server/server.h"
 
-#include <httplib.h>
-#include <sys/socket.h>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 
+#include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <memory>
-#include <regex>
+#include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
+#include "access_log.h"
+#include "metrics.h"
 #include "server/avatar.h"
+#include "server/command_line.h"
 #include "server/database.h"
 #include "server/service.h"
 
@@ -22,116 +41,471 @@ namespace server {
 
 namespace {
 
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
 constexpr const char* kJsonType = "application/json; charset=utf-8";
 constexpr int kDefaultPictureSize = 210;
+/// What a client may still send after a fault before the connection is closed anyway.
+constexpr std::size_t kDrainBytes = 1 << 20;
+constexpr auto kDrainTime = std::chrono::seconds(2);
+/// How long stop() lets requests under way finish.
+constexpr auto kStopGrace = std::chrono::seconds(10);
+constexpr std::size_t kReadChunk = 16 * 1024;
 
-void sendJson(httplib::Response& res, int status, const Json& body) {
-    res.status = status;
-    res.set_content(body.dump(), kJsonType);
+/// A request that arrived whole, as the router sees it.
+struct Incoming {
+    http::verb method = http::verb::unknown;
+    std::string path;
+    std::string query;
+    std::string body;
+};
+
+struct Answer {
+    int status = 200;
+    std::string body;
+    std::string contentType = kJsonType;
+    std::vector<std::pair<http::field, std::string>> headers;
+};
+
+Answer json(int status, const Json& body) {
+    return Answer{status, body.dump(), kJsonType, {}};
 }
 
-void sendFailure(httplib::Response& res, int status, const std::string& message) {
-    sendJson(res, status, Json::object().set("status", 0).set("msg", message));
+Answer failure(int status, const std::string& message) {
+    return json(status, Json::object().set("status", 0).set("msg", message));
 }
 
-int sizeParam(const httplib::Request& req, const char* name) {
-    if (!req.has_param(name)) return kDefaultPictureSize;
-    const std::string value = req.get_param_value(name);
-    if (value.empty() || value.size() > 5 || value.find_first_not_of("0123456789") != std::string::npos)
-        return kDefaultPictureSize;
-    return std::stoi(value);
+Answer wrongMethod(const char* allowed) {
+    Answer answer = failure(405, std::string("Requests are sent with ") + allowed);
+    answer.headers.emplace_back(http::field::allow, allowed);
+    return answer;
 }
 
-}  // namespace
+int sizeParam(std::string_view query, std::string_view name) {
+    for (std::size_t at = 0; at <= query.size();) {
+        const std::size_t end = std::min(query.find('&', at), query.size());
+        const std::string_view pair = query.substr(at, end - at);
+        if (pair.size() > name.size() && pair.starts_with(name) && pair[name.size()] == '=') {
+            const std::string_view value = pair.substr(name.size() + 1);
+            if (value.empty() || value.size() > 5 ||
+                value.find_first_not_of("0123456789") != std::string::npos)
+                return kDefaultPictureSize;
+            return std::stoi(std::string(value));
+        }
+        at = end + 1;
+    }
+    return kDefaultPictureSize;
+}
 
-struct Server::Impl {
+/// The HTTP status a read failure is answered with; 0 when there is no one left to answer.
+int statusOfReadError(const beast::error_code& ec, bool timedOut) {
+    if (timedOut) return 408;
+    if (ec == http::error::header_limit || ec == http::error::buffer_overflow) return 431;
+    if (ec == http::error::body_limit) return 413;
+    if (ec == http::error::end_of_stream || ec == http::error::partial_message || ec == asio::error::eof ||
+        ec.category() != beast::error_code(http::error::end_of_stream).category())
+        return 0;
+    return 400;
+}
+
+const char* messageOf(int status) {
+    switch (status) {
+        case 408:
+            return "The request took too long to arrive";
+        case 413:
+            return "The request body is too large";
+        case 414:
+            return "The request line is too long";
+        case 431:
+            return "The request headers are too large";
+        case 501:
+            return "Transfer codings other than chunked are not supported";
+        default:
+            return "Bad request";
+    }
+}
+
+/// The state of a running server that its connections share.
+struct Core {
     ServerOptions options;
     std::unique_ptr<Database> database;
     std::unique_ptr<Service> service;
-    httplib::Server http;
-    std::thread listener;
-    /// The listening socket, noted when the library creates it.
-    int listeningSocket = -1;
+    std::unique_ptr<asio::io_context> io;
+    /// Keeps the loop running while answers are still coming back from the workers.
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> ioWork;
+    std::unique_ptr<asio::thread_pool> workers;
+    std::optional<tcp::acceptor> acceptor;
+    std::optional<asio::steady_timer> acceptRetry;
+    std::vector<std::thread> ioThreads;
+    Metrics metrics;
+    std::mutex logMutex;
+    std::atomic<bool> stopping{false};
+    /// Requests between their arrival and their answer being written.
+    std::atomic<int> inFlight{0};
     int port = 0;
     bool running = false;
 
-    void routes();
-    void answerProtocol(const httplib::Request& req, httplib::Response& res);
+    void accept();
+    void onAccepted(const beast::error_code& ec, tcp::socket socket);
+    /// Answers a request; runs on a worker when needsWorker says so, on the event loop otherwise.
+    Answer answer(const Incoming& request);
+    static bool needsWorker(const Incoming& request);
+    Answer ready();
+    void log(const AccessEntry& entry);
 };
 
-void Server::Impl::answerProtocol(const httplib::Request& req, httplib::Response& res) {
-    if (!Service::knows(req.path)) {
-        sendFailure(res, 404, "Unknown request");
-        return;
-    }
-    std::string error;
-    const auto request = Request::parse(req.body, &error);
-    if (!request) {
-        sendFailure(res, 400, error);
-        return;
-    }
-    const Reply reply = service->handle(req.path, *request);
-    sendJson(res, reply.httpStatus, reply.body);
-}
-
-void Server::Impl::routes() {
-    const std::string protocolPaths = R"(/(user|game)/[A-Za-z]+)";
-    http.Post(protocolPaths,
-              [this](const httplib::Request& req, httplib::Response& res) { answerProtocol(req, res); });
-    const auto wrongMethod = [](const httplib::Request& req, httplib::Response& res) {
-        if (!Service::knows(req.path)) {
-            sendFailure(res, 404, "Unknown request");
-            return;
+/// One client connection, alive while an operation or a worker holds it.
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(Core& server, tcp::socket socket)
+        : server_(server),
+          socket_(std::move(socket)),
+          timer_(socket_.get_executor()),
+          buffer_(server.options.headerLimit + kReadChunk) {
+        ++server_.metrics.connectionsOpen;
+        beast::error_code ec;
+        const auto remote = socket_.remote_endpoint(ec);
+        if (!ec) {
+            const auto address = remote.address();
+            peer_ = (address.is_v6() ? "[" + address.to_string() + "]" : address.to_string()) + ":" +
+                    std::to_string(remote.port());
         }
-        res.set_header("Allow", "POST");
-        sendFailure(res, 405, "Requests are sent with POST");
-    };
-    http.Get(protocolPaths, wrongMethod);
-    http.Put(protocolPaths, wrongMethod);
-    http.Delete(protocolPaths, wrongMethod);
-    http.Patch(protocolPaths, wrongMethod);
-    http.Options(protocolPaths, wrongMethod);
+        socket_.set_option(tcp::no_delay(true), ec);
+    }
+    ~Session() { --server_.metrics.connectionsOpen; }
 
-    http.Get("/health", [this](const httplib::Request&, httplib::Response& res) {
-        sendJson(res, 200,
-                 Json::object()
-                     .set("status", 1)
-                     .set("store", database->dialect() == Dialect::Sqlite ? "sqlite" : "postgresql"));
-    });
-    // The picture endpoint's path, with ids limited to what the client may turn into a file name.
-    http.Get(R"(/([A-Za-z0-9_-]{1,64})/picture)", [](const httplib::Request& req, httplib::Response& res) {
-        const std::string png =
-            renderAvatarPng(req.matches[1].str(), sizeParam(req, "width"), sizeParam(req, "height"));
-        if (png.empty()) {
-            sendFailure(res, 500, "The picture could not be made");
-            return;
-        }
-        res.set_header("Cache-Control", "public, max-age=86400");
-        res.set_content(png, "image/png");
-    });
+    void start() { waitForRequest(); }
 
-    // Faults found by the HTTP layer itself (no route, body too large) get the JSON failure too.
-    http.set_error_handler(
-        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-            if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-            std::string message = "Bad request";
-            if (res.status == 404) message = "Unknown request";
-            if (res.status == 413) message = "The request body is too large";
-            if (res.status == 405) message = "Method not allowed";
-            sendFailure(res, res.status, message);
-            return httplib::Server::HandlerResponse::Handled;
-        }));
-    http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        sendFailure(res, 500, "The server could not complete the request, please try again");
-    });
-    if (options.logFailures) {
-        http.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-            if (res.status >= 400)
-                std::fprintf(stderr, "server: %s %s -> %d\n", req.method.c_str(), req.path.c_str(),
-                             res.status);
+private:
+    enum class Expiry { Close, Cancel };
+
+    /// Starts the one timer of the connection; a later call replaces the earlier deadline.
+    void arm(std::chrono::milliseconds after, Expiry expiry) {
+        const unsigned generation = ++timerGeneration_;
+        timer_.expires_after(after);
+        timer_.async_wait([self = shared_from_this(), generation, expiry](const beast::error_code& ec) {
+            if (ec || generation != self->timerGeneration_) return;
+            beast::error_code ignored;
+            if (expiry == Expiry::Cancel) {
+                self->timedOut_ = true;
+                self->socket_.cancel(ignored);
+            } else {
+                self->socket_.close(ignored);
+            }
         });
     }
+    void disarm() {
+        ++timerGeneration_;
+        timer_.cancel();
+    }
+
+    void waitForRequest() {
+        if (server_.stopping) return close();
+        if (buffer_.size() > 0) return beginRequest();
+        arm(server_.options.idleTimeout, Expiry::Close);
+        socket_.async_read_some(buffer_.prepare(kReadChunk),
+                                [self = shared_from_this()](const beast::error_code& ec, std::size_t n) {
+                                    self->disarm();
+                                    if (ec) return self->close();
+                                    self->buffer_.commit(n);
+                                    self->beginRequest();
+                                });
+    }
+
+    void beginRequest() {
+        started_ = Clock::now();
+        startedAt_ = std::chrono::system_clock::now();
+        timedOut_ = false;
+        parser_.emplace();
+        parser_->header_limit(static_cast<std::uint32_t>(server_.options.headerLimit));
+        parser_->body_limit(server_.options.bodyLimit);
+        // One deadline for the whole request, however its bytes are spread out.
+        arm(server_.options.requestTimeout, Expiry::Cancel);
+        http::async_read_header(
+            socket_, buffer_, *parser_,
+            [self = shared_from_this()](const beast::error_code& ec, std::size_t) { self->onHeader(ec); });
+    }
+
+    void onHeader(const beast::error_code& ec) {
+        if (ec) return refuseRead(ec);
+        const auto& request = parser_->get();
+        method_ = std::string(request.method_string());
+        target_ = std::string(request.target());
+        if (const int status = framingFault(request)) return refuse(status);
+        if (beast::iequals(request[http::field::expect], "100-continue")) {
+            static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+            asio::async_write(socket_, asio::buffer(kContinue.data(), kContinue.size()),
+                              [self = shared_from_this()](const beast::error_code& e, std::size_t) {
+                                  if (e) return self->close();
+                                  self->readBody();
+                              });
+            return;
+        }
+        readBody();
+    }
+
+    /// The status a request's head is refused with, or 0 when its framing and size are sound.
+    int framingFault(const http::request<http::string_body>& request) const {
+        const ServerOptions& o = server_.options;
+        if (request.target().size() > o.requestLineLimit) return 414;
+        std::size_t fields = 0;
+        for (auto it = request.begin(); it != request.end(); ++it) ++fields;
+        if (fields > o.headerCountLimit) return 431;
+        // Two lengths, or a length beside a transfer coding, let two parties read different requests
+        // out of the same bytes.
+        const auto lengths = request.count(http::field::content_length);
+        const auto codings = request.count(http::field::transfer_encoding);
+        if (lengths > 1 || codings > 1 || (lengths > 0 && codings > 0)) return 400;
+        if (codings == 1 && !beast::iequals(request[http::field::transfer_encoding], "chunked")) return 501;
+        return 0;
+    }
+
+    void readBody() {
+        http::async_read(socket_, buffer_, *parser_,
+                         [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
+                             if (ec) return self->refuseRead(ec);
+                             self->disarm();
+                             self->dispatch();
+                         });
+    }
+
+    void dispatch() {
+        auto& request = parser_->get();
+        keepAlive_ = request.keep_alive();
+        Incoming incoming;
+        incoming.method = request.method();
+        const auto question = target_.find('?');
+        incoming.path = target_.substr(0, question);
+        if (question != std::string::npos) incoming.query = target_.substr(question + 1);
+        incoming.body = std::move(request.body());
+        parser_.reset();
+        ++server_.inFlight;
+        if (!Core::needsWorker(incoming)) return respond(server_.answer(incoming));
+        ++server_.metrics.workQueued;
+        asio::post(*server_.workers, [self = shared_from_this(), incoming = std::move(incoming)] {
+            Metrics& metrics = self->server_.metrics;
+            --metrics.workQueued;
+            ++metrics.workersBusy;
+            Answer answer = self->server_.answer(incoming);
+            --metrics.workersBusy;
+            asio::post(self->socket_.get_executor(),
+                       [self, answer = std::move(answer)]() mutable { self->respond(std::move(answer)); });
+        });
+    }
+
+    void refuseRead(const beast::error_code& ec) {
+        const int status = statusOfReadError(ec, timedOut_);
+        if (status == 0) return close();
+        refuse(status);
+    }
+
+    /// Answers a fault in the request itself; the connection closes after it.
+    void refuse(int status) {
+        disarm();
+        keepAlive_ = false;
+        ++server_.inFlight;
+        respond(failure(status, messageOf(status)));
+    }
+
+    void note(const Answer& answer) {
+        const double seconds = std::chrono::duration<double>(Clock::now() - started_).count();
+        const std::string path = target_.substr(0, target_.find('?'));
+        server_.metrics.countRequest(method_.empty() ? "other" : routeOf(path), answer.status, seconds);
+        AccessEntry entry;
+        entry.time = startedAt_;
+        entry.peer = peer_;
+        entry.method = method_.empty() ? "-" : method_;
+        entry.path = target_.empty() ? "-" : target_;
+        entry.status = answer.status;
+        entry.bytes = answer.body.size();
+        entry.micros = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started_).count();
+        server_.log(entry);
+    }
+
+    void respond(Answer answer) {
+        // Counted and logged before it is sent, so that a client that has read its answer finds it
+        // in the log and the metrics.
+        note(answer);
+        method_.clear();
+        target_.clear();
+        response_.emplace(static_cast<http::status>(answer.status), 11);
+        response_->set(http::field::content_type, answer.contentType);
+        for (const auto& [field, value] : answer.headers) response_->set(field, value);
+        response_->body() = std::move(answer.body);
+        response_->keep_alive(keepAlive_ && !server_.stopping);
+        response_->prepare_payload();
+        arm(server_.options.requestTimeout, Expiry::Close);
+        http::async_write(socket_, *response_,
+                          [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
+                              self->disarm();
+                              --self->server_.inFlight;
+                              const bool again = self->response_->keep_alive();
+                              self->response_.reset();
+                              if (ec) return self->close();
+                              if (!again) return self->drainAndClose();
+                              self->waitForRequest();
+                          });
+    }
+
+    // Shuts the sending side and reads what the client still sends, for a moment, before closing.
+    void drainAndClose() {
+        beast::error_code ignored;
+        socket_.shutdown(tcp::socket::shutdown_send, ignored);
+        arm(std::chrono::duration_cast<std::chrono::milliseconds>(kDrainTime), Expiry::Close);
+        drain(0);
+    }
+    void drain(std::size_t drained) {
+        buffer_.clear();
+        socket_.async_read_some(buffer_.prepare(kReadChunk), [self = shared_from_this(), drained](
+                                                                 const beast::error_code& ec, std::size_t n) {
+            if (ec || drained + n > kDrainBytes) return self->close();
+            self->drain(drained + n);
+        });
+    }
+
+    void close() {
+        disarm();
+        beast::error_code ignored;
+        socket_.close(ignored);
+    }
+
+    Core& server_;
+    tcp::socket socket_;
+    asio::steady_timer timer_;
+    unsigned timerGeneration_ = 0;
+    bool timedOut_ = false;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    std::optional<http::response<http::string_body>> response_;
+    std::string peer_ = "-";
+    std::string method_;
+    std::string target_;
+    bool keepAlive_ = false;
+    Clock::time_point started_;
+    std::chrono::system_clock::time_point startedAt_;
+};
+
+}  // namespace
+
+struct Server::Impl : Core {};
+
+namespace {
+
+void Core::accept() {
+    acceptor->async_accept(asio::make_strand(*io), [this](const beast::error_code& ec, tcp::socket socket) {
+        onAccepted(ec, std::move(socket));
+    });
 }
+
+void Core::onAccepted(const beast::error_code& ec, tcp::socket socket) {
+    if (ec == asio::error::operation_aborted || !acceptor->is_open()) return;
+    if (ec) {
+        // Out of file descriptors, most likely: try again shortly rather than spin.
+        acceptRetry->expires_after(std::chrono::milliseconds(50));
+        acceptRetry->async_wait([this](const beast::error_code& e) {
+            if (!e) accept();
+        });
+        return;
+    }
+    if (metrics.connectionsOpen.load() >= options.maxConnections) {
+        metrics.countRefusedConnection();
+        static constexpr std::string_view kBusy =
+            "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json; charset=utf-8\r\n"
+            "Content-Length: 61\r\nConnection: close\r\n\r\n"
+            "{\"status\":0,\"msg\":\"The server is busy, please try again later\"}";
+        beast::error_code ignored;
+        socket.non_blocking(true, ignored);
+        socket.write_some(asio::buffer(kBusy.data(), kBusy.size()), ignored);
+        socket.close(ignored);
+    } else {
+        std::make_shared<Session>(*this, std::move(socket))->start();
+    }
+    accept();
+}
+
+bool Core::needsWorker(const Incoming& request) {
+    // Refusals (a wrong method, an unknown path), /health and /metrics are answered on the spot.
+    if (Service::knows(request.path)) return request.method == http::verb::post;
+    return request.method == http::verb::get && (request.path == "/ready" || isPicturePath(request.path));
+}
+
+Answer Core::ready() {
+    std::string reason;
+    // A connection the store dropped while it was away fails once and leaves the pool: try again.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            database->transaction(Access::Read, [](Connection& c) { c.query("SELECT 1"); });
+            return json(200,
+                        Json::object()
+                            .set("status", 1)
+                            .set("store", database->dialect() == Dialect::Sqlite ? "sqlite" : "postgresql"));
+        } catch (const std::exception& e) {
+            reason = e.what();
+        }
+    }
+    metrics.countStoreError();
+    std::fprintf(stderr, "server: the store is not ready: %s\n", escapeForLog(reason).c_str());
+    return failure(503, "The store cannot be reached");
+}
+
+Answer Core::answer(const Incoming& request) {
+    const bool get = request.method == http::verb::get;
+    if (Service::knows(request.path)) {
+        if (request.method != http::verb::post) return wrongMethod("POST");
+        // No JSON text holds a raw NUL; a parser reading up to one would ignore what follows it.
+        if (request.body.find('\0') != std::string::npos) return failure(400, "the body holds a NUL byte");
+        std::string error;
+        const auto parsed = Request::parse(request.body, &error);
+        if (!parsed) return failure(400, error);
+        const Reply reply = service->handle(request.path, *parsed);
+        if (reply.httpStatus == 500) metrics.countStoreError();
+        return json(reply.httpStatus, reply.body);
+    }
+    const auto store = [this] { return database->dialect() == Dialect::Sqlite ? "sqlite" : "postgresql"; };
+    if (request.path == "/health") {
+        if (!get) return wrongMethod("GET");
+        return json(200, Json::object().set("status", 1).set("store", store()));
+    }
+    if (request.path == "/ready") return get ? ready() : wrongMethod("GET");
+    if (request.path == "/metrics") {
+        if (!get) return wrongMethod("GET");
+        return Answer{200, metrics.render(), "text/plain; version=0.0.4; charset=utf-8", {}};
+    }
+    std::string_view id;
+    if (isPicturePath(request.path, &id)) {
+        if (!get) return wrongMethod("GET");
+        std::string png = renderAvatarPng(std::string(id), sizeParam(request.query, "width"),
+                                          sizeParam(request.query, "height"));
+        if (png.empty()) return failure(500, "The picture could not be made");
+        return Answer{
+            200, std::move(png), "image/png", {{http::field::cache_control, "public, max-age=86400"}}};
+    }
+    return failure(404, "Unknown request");
+}
+
+void Core::log(const AccessEntry& entry) {
+    if (options.accessLog == LogFormat::None) {
+        if (!options.logFailures || entry.status < 400) return;
+        std::fprintf(stderr, "server: %s %s -> %d\n", escapeForLog(entry.method, true).c_str(),
+                     escapeForLog(entry.path, true).c_str(), entry.status);
+        return;
+    }
+    const std::string line = formatAccessLine(entry, options.accessLog);
+    std::lock_guard lock(logMutex);
+    if (options.logSink) {
+        options.logSink(line);
+    } else {
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+}
+
+}  // namespace
 
 Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>()) {
     impl_->options = std::move(options);
@@ -144,12 +518,35 @@ Server::~Server() {
 bool Server::start(std::string* error) {
     Impl& s = *impl_;
     if (s.running) return true;
+    const std::string where = s.options.host + ":" + std::to_string(s.options.port);
     const auto fail = [&](const std::string& why) {
         if (error) *error = why;
+        s.acceptor.reset();
+        s.acceptRetry.reset();
+        s.io.reset();
         s.service.reset();
         s.database.reset();
         return false;
     };
+
+    // The socket first: a port that is taken must not leave a new store file behind.
+    s.io = std::make_unique<asio::io_context>();
+    beast::error_code ec;
+    tcp::resolver resolver(*s.io);
+    const auto found =
+        resolver.resolve(s.options.host, std::to_string(s.options.port), tcp::resolver::numeric_service, ec);
+    if (ec || found.empty()) return fail("cannot listen on " + where + ": " + ec.message());
+    s.acceptor.emplace(*s.io);
+    const tcp::endpoint endpoint = found.begin()->endpoint();
+    s.acceptor->open(endpoint.protocol(), ec);
+    if (!ec) s.acceptor->set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec) s.acceptor->bind(endpoint, ec);
+    if (!ec) s.acceptor->listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) return fail("cannot listen on " + where + ": " + ec.message());
+    s.port = s.acceptor->local_endpoint(ec).port();
+
+    std::string why;
+    if (!prepareDatabaseFolder(s.options.database, &why)) return fail(why);
     try {
         s.database = openDatabase(s.options.database, s.options.storeConnections);
         migrateSchema(*s.database);
@@ -158,45 +555,15 @@ bool Server::start(std::string* error) {
     }
     s.service = std::make_unique<Service>(*s.database, ServiceOptions{{}, s.options.seed});
 
-    const int threads = std::max(1, s.options.threads);
-    s.http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-    s.http.set_tcp_nodelay(true);
-    s.http.set_keep_alive_max_count(1000);
-    // Short, so that idle clients give their worker back soon.
-    s.http.set_keep_alive_timeout(2);
-    s.http.set_read_timeout(10);
-    s.http.set_write_timeout(10);
-    s.http.set_payload_max_length(s.options.bodyLimit);
-    s.http.set_socket_options([&s](socket_t sock) {
-        int on = 1;
-        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        s.listeningSocket = sock;
-    });
-    s.routes();
-
-    if (s.options.port == 0) {
-        s.port = s.http.bind_to_any_port(s.options.host);
-    } else {
-        s.port = s.http.bind_to_port(s.options.host, s.options.port) ? s.options.port : -1;
-    }
-    if (s.port <= 0) return fail("cannot listen on " + s.options.host + ":" + std::to_string(s.options.port));
-    // The library listens with a backlog of a handful of connections; a burst of clients beyond it
-    // would wait for their SYN to be retried a second later. Listening again widens the queue.
-    if (s.listeningSocket >= 0) ::listen(s.listeningSocket, SOMAXCONN);
-    auto listenerEnded = std::make_shared<std::atomic<bool>>(false);
-    s.listener = std::thread([&s, listenerEnded] {
-        s.http.listen_after_bind();
-        *listenerEnded = true;
-    });
-    // stop() only reaches a server that has begun listening, so start() returns once it has, or
-    // reports the failure when the listener gave up before it began.
-    for (int i = 0; i < 5000 && !s.http.is_running() && !*listenerEnded; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!s.http.is_running()) {
-        s.http.stop();
-        s.listener.join();
-        return fail("the listener on " + s.options.host + ":" + std::to_string(s.port) + " did not start");
-    }
+    const int workers = std::max(1, s.options.threads);
+    const int loops = s.options.ioThreads > 0 ? s.options.ioThreads : std::clamp(workers / 4, 1, 4);
+    s.metrics.workers = workers;
+    s.workers = std::make_unique<asio::thread_pool>(static_cast<std::size_t>(workers));
+    s.acceptRetry.emplace(*s.io);
+    s.ioWork.emplace(s.io->get_executor());
+    s.stopping = false;
+    s.accept();
+    for (int i = 0; i < loops; ++i) s.ioThreads.emplace_back([&s] { s.io->run(); });
     s.running = true;
     return true;
 }
@@ -204,8 +571,28 @@ bool Server::start(std::string* error) {
 void Server::stop() {
     Impl& s = *impl_;
     if (!s.running) return;
-    s.http.stop();
-    if (s.listener.joinable()) s.listener.join();
+    // No new connections or requests; the requests under way get their answers.
+    s.stopping = true;
+    asio::post(*s.io, [&s] {
+        beast::error_code ignored;
+        s.acceptor->close(ignored);
+        s.acceptRetry->cancel();
+    });
+    const auto giveUp = Clock::now() + kStopGrace;
+    while (s.inFlight.load() > 0 && Clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // The loop first, so that no connection hands the pool new work; then the pool, whose queued work
+    // holds connections that must go while the loop they belong to still exists.
+    s.ioWork.reset();
+    s.io->stop();
+    for (auto& t : s.ioThreads) t.join();
+    s.ioThreads.clear();
+    s.workers->join();
+    s.workers.reset();
+    // Destroying the loop drops the waits of idle connections, and with them the connections.
+    s.acceptor.reset();
+    s.acceptRetry.reset();
+    s.io.reset();
     s.service.reset();
     s.database.reset();
     s.running = false;

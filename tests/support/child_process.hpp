@@ -79,6 +79,8 @@ public:
         return -1;
     }
 
+    pid_t pid() const { return pid_; }
+
     void signal(int number) {
         if (pid_ > 0 && !reaped_) ::kill(pid_, number);
     }

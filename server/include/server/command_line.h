@@ -14,6 +14,7 @@ namespace server {
 struct CommandLine {
     ServerOptions options;
     bool help = false;
+    bool version = false;
     /// --grant-lives USER:N, applied to the store before serving.
     std::vector<std::pair<std::int64_t, std::int64_t>> grants;
 };
@@ -24,8 +25,14 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
 /// The text of --help.
 std::string usageText();
 
-/// sqlite: with a file in the user's data directory ($XDG_DATA_HOME, else ~/.local/share), or in
-/// the working directory when neither is known.
+/// "tumblix-server VERSION\n".
+std::string versionText();
+
+/// The game's data folder, with a slash at the end: $XDG_DATA_HOME/tumblix/, else
+/// ~/.local/share/tumblix/, else /tmp/tumblix-UID/.
+std::string defaultDataFolder();
+
+/// sqlite: with server.sqlite in the default data folder: the store the game's embedded server uses.
 std::string defaultDatabaseUrl();
 
 /// Creates the folder that will hold a sqlite: store's file; false with the reason when it cannot.

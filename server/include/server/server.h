@@ -6,33 +6,61 @@
 //   ... http://127.0.0.1:<server.port()> ...
 //   server.stop();
 //
-// Besides the protocol paths (POST only) it answers GET /health for probes and
-// GET /{id}/picture?type=normal&height=H&width=W with a generated profile picture.
+// Besides the protocol paths (POST only) it answers, for operators and probes, GET /health (the
+// process is alive), GET /ready (the store answers; 503 when it does not), GET /metrics (Prometheus
+// text), and GET /{id}/picture?type=normal&height=H&width=W with a generated profile picture.
+//
+// Connections are served by a few event-loop threads, so an idle or slow client costs memory, not a
+// thread; the store work runs on a pool of worker threads. Every request must arrive whole within
+// requestTimeout, however slowly its bytes trickle in, and within the size limits below.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace server {
+
+/// How the access log writes its one line per request.
+enum class LogFormat { None, Text, Json };
 
 struct ServerOptions {
     std::string host = "127.0.0.1";
     /// 0 binds any free port; port() tells which.
     int port = 0;
-    /// "sqlite:FILE" or "postgresql://...".
+    /// "sqlite:FILE" or "postgresql://...". The folder of a sqlite: file is created when missing.
     std::string database;
-    /// HTTP worker threads. Each open connection holds one for as long as it is kept alive, so this
-    /// bounds the clients served at once; further connections wait for a free worker.
-    int threads = 64;
+    /// Worker threads running the requests' store work (and pictures); requests beyond them queue.
+    int threads = 16;
     /// Store connections shared by the workers.
     int storeConnections = 8;
-    /// Larger request bodies are refused with HTTP 413.
+    /// Larger request bodies, however they are framed, are refused with HTTP 413.
     std::size_t bodyLimit = 64 * 1024;
     /// Seed of the random-opponent choice; random when 0.
     std::uint64_t seed = 0;
-    /// One line on standard error for each answer with an HTTP status of 400 or more.
+    /// One line on standard error for each answer with an HTTP status of 400 or more (when there is
+    /// no access log, which has them all).
     bool logFailures = false;
+
+    /// The access log: one line per answered request, handed to logSink (standard output when unset).
+    LogFormat accessLog = LogFormat::None;
+    std::function<void(std::string_view line)> logSink{};
+    /// Event-loop threads; 0 picks one for every four workers, from 1 to 4.
+    int ioThreads = 0;
+    /// Open connections beyond this are answered 503 and closed at once.
+    int maxConnections = 10000;
+    /// Limits of the request line (414 beyond it), of all header bytes and of the number of header
+    /// fields (431 beyond either).
+    std::size_t requestLineLimit = 8 * 1024;
+    std::size_t headerLimit = 32 * 1024;
+    std::size_t headerCountLimit = 100;
+    /// The whole request, from its first byte to its last, must arrive within this (else 408).
+    std::chrono::milliseconds requestTimeout{10000};
+    /// A keep-alive connection with no request under way is closed after this.
+    std::chrono::milliseconds idleTimeout{30000};
 };
 
 class Server {
@@ -43,8 +71,9 @@ public:
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
-    /// Opens and migrates the store, binds the socket and starts answering on a thread of its own.
-    /// Returns false with a one-line reason when any step fails; nothing is left running then.
+    /// Binds the socket, then opens and migrates the store and starts answering on threads of its own.
+    /// Returns false with a one-line reason when any step fails; nothing is left running then, and a
+    /// socket that cannot be bound leaves no store file behind.
     bool start(std::string* error = nullptr);
     /// Finishes the requests under way, then closes the socket and the store. Idempotent.
     void stop();

@@ -45,6 +45,7 @@ protected:
         options.database = "sqlite:" + folder_ + "/server.sqlite";
         options.threads = threads();
         options.seed = 7;
+        configure(options);
         server_ = std::make_unique<server::Server>(options);
         std::string error;
         ASSERT_TRUE(server_->start(&error)) << error;
@@ -58,6 +59,8 @@ protected:
     }
 
     virtual int threads() const { return 8; }
+    /// Changes the options of the server about to start.
+    virtual void configure(server::ServerOptions&) {}
 
     std::unique_ptr<httplib::Client> client() const {
         auto c = std::make_unique<httplib::Client>("127.0.0.1", server_->port());

@@ -70,7 +70,14 @@ TEST_F(ChainTest, AChainHoldsAtMostTwelveThousandVertices) {
     EXPECT_FLOAT_EQ(kept.back().x, 11999.0f / kPointsPerMetre);
 }
 
-TEST_F(ChainTest, AddChainMakesOneFixtureWithTheRampSettings) {
+/// The body's fixtures in the order they were made (Box2D lists the newest first).
+std::vector<b2Fixture*> fixturesOf(b2Body* body) {
+    std::vector<b2Fixture*> out;
+    for (b2Fixture* f = body->GetFixtureList(); f != nullptr; f = f->GetNext()) out.insert(out.begin(), f);
+    return out;
+}
+
+TEST_F(ChainTest, AddChainMakesTwoFacingChainsWithTheRampSettings) {
     struct Case {
         const char* what;
         bool straight;
@@ -81,38 +88,44 @@ TEST_F(ChainTest, AddChainMakesOneFixtureWithTheRampSettings) {
     for (const Case& c : cases) {
         RampWorld w;
         engine::RefPtr<PointArray> p = points({{0, 0}, {32, -16}, {64, -24}, {96, -16}, {128, 0}});
-        b2Fixture* fixture = CMRampAndDeflectors::addChain(w.ramp, *p, c.straight);
-        ASSERT_NE(fixture, nullptr) << c.what;
-        EXPECT_EQ(w.fixtureCount(), 1) << c.what;
-        expectValidChain(fixture);
-        const auto* chain = static_cast<const b2ChainShape*>(fixture->GetShape());
-        EXPECT_EQ(chain->m_count, 4) << c.what;
-        EXPECT_FLOAT_EQ(chain->m_radius, 0.01f);
-        EXPECT_EQ(chain->m_prevVertex, chain->m_vertices[0]) << "open start";
-        EXPECT_EQ(chain->m_nextVertex, chain->m_vertices[3]) << "open end";
-        EXPECT_FLOAT_EQ(fixture->GetRestitution(), c.restitution) << c.what;
-        EXPECT_FLOAT_EQ(fixture->GetFriction(), 3.0f);
-        EXPECT_FLOAT_EQ(fixture->GetDensity(), 10.0f);
-        EXPECT_FALSE(fixture->IsSensor());
-        EXPECT_EQ(fixture->GetFilterData().categoryBits, 0xFFFA);
-        EXPECT_EQ(fixture->GetFilterData().maskBits, 0xFFFF);
-        EXPECT_EQ(fixture->GetFilterData().groupIndex, 0);
+        ASSERT_TRUE(CMRampAndDeflectors::addChain(w.ramp, *p, c.straight)) << c.what;
+        const std::vector<b2Fixture*> fixtures = fixturesOf(w.ramp);
+        ASSERT_EQ(fixtures.size(), 2u) << c.what;
+        for (b2Fixture* fixture : fixtures) {
+            expectValidChain(fixture);
+            const auto* chain = static_cast<const b2ChainShape*>(fixture->GetShape());
+            EXPECT_EQ(chain->m_count, 4) << c.what;
+            EXPECT_FLOAT_EQ(chain->m_radius, 0.01f);
+            EXPECT_EQ(chain->m_prevVertex, chain->m_vertices[0]) << "open start";
+            EXPECT_EQ(chain->m_nextVertex, chain->m_vertices[3]) << "open end";
+            EXPECT_FLOAT_EQ(fixture->GetRestitution(), c.restitution) << c.what;
+            EXPECT_FLOAT_EQ(fixture->GetFriction(), 3.0f);
+            EXPECT_FLOAT_EQ(fixture->GetDensity(), 10.0f);
+            EXPECT_FALSE(fixture->IsSensor());
+            EXPECT_EQ(fixture->GetFilterData().categoryBits, 0xFFFA);
+            EXPECT_EQ(fixture->GetFilterData().maskBits, 0xFFFF);
+            EXPECT_EQ(fixture->GetFilterData().groupIndex, 0);
+        }
+        const auto* forward = static_cast<const b2ChainShape*>(fixtures[0]->GetShape());
+        const auto* backward = static_cast<const b2ChainShape*>(fixtures[1]->GetShape());
+        EXPECT_EQ(forward->m_vertices[0], b2Vec2(0, 0)) << "the first chain runs as the curve does";
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(backward->m_vertices[i], forward->m_vertices[3 - i]) << i;
     }
 }
 
-TEST_F(ChainTest, PiecesAddOneChainEachAndTooFewPointsAddNothing) {
+TEST_F(ChainTest, PiecesAddTheirChainsToOneBodyAndTooFewPointsAddNothing) {
     RampWorld w;
     engine::RefPtr<PointArray> piece = points({{0, 0}, {32, 0}, {64, 0}, {96, 0}});
-    EXPECT_NE(CMRampAndDeflectors::addChain(w.ramp, *piece, false), nullptr);
-    EXPECT_NE(CMRampAndDeflectors::addChain(w.ramp, *piece, false), nullptr);
-    EXPECT_EQ(w.fixtureCount(), 2);
+    EXPECT_TRUE(CMRampAndDeflectors::addChain(w.ramp, *piece, false));
+    EXPECT_TRUE(CMRampAndDeflectors::addChain(w.ramp, *piece, false));
+    EXPECT_EQ(w.fixtureCount(), 4);
 
     engine::RefPtr<PointArray> twoKept = points({{0, 0}, {32, 0}, {64, 0}});
-    EXPECT_EQ(CMRampAndDeflectors::addChain(w.ramp, *twoKept, false), nullptr);
+    EXPECT_FALSE(CMRampAndDeflectors::addChain(w.ramp, *twoKept, false));
     engine::RefPtr<PointArray> merged = points({{0, 0}, {0.1f, 0}, {0.2f, 0}, {0.3f, 0}, {32, 0}});
-    EXPECT_EQ(CMRampAndDeflectors::addChain(w.ramp, *merged, false), nullptr);
-    EXPECT_EQ(CMRampAndDeflectors::addChain(nullptr, *piece, false), nullptr);
-    EXPECT_EQ(w.fixtureCount(), 2);
+    EXPECT_FALSE(CMRampAndDeflectors::addChain(w.ramp, *merged, false));
+    EXPECT_FALSE(CMRampAndDeflectors::addChain(nullptr, *piece, false));
+    EXPECT_EQ(w.fixtureCount(), 4);
 }
 
 // Adding a fixture while the world steps would trip Box2D's lock assert: nothing is added then.
@@ -121,7 +134,7 @@ public:
     ChainDuringStep(b2Body* ramp, const PointArray& piece) : ramp_(ramp), piece_(piece) {}
     void BeginContact(b2Contact*) override {
         ++contacts;
-        if (CMRampAndDeflectors::addChain(ramp_, piece_, false) != nullptr) ++added;
+        if (CMRampAndDeflectors::addChain(ramp_, piece_, false)) ++added;
     }
     int contacts = 0;
     int added = 0;
@@ -134,27 +147,68 @@ private:
 TEST_F(ChainTest, NoChainIsAddedWhileTheWorldSteps) {
     RampWorld w;
     engine::RefPtr<PointArray> floor = points({{-320, 0}, {0, 0}, {320, 0}, {640, 0}});
-    ASSERT_NE(CMRampAndDeflectors::addChain(w.ramp, *floor, false), nullptr);
+    ASSERT_TRUE(CMRampAndDeflectors::addChain(w.ramp, *floor, false));
     ChainDuringStep listener(w.ramp, *floor);
     w.world.SetContactListener(&listener);
     w.dropBall(0, 1);
     w.step(60);
     EXPECT_GT(listener.contacts, 0);
     EXPECT_EQ(listener.added, 0);
-    EXPECT_EQ(w.fixtureCount(), 1);
+    EXPECT_EQ(w.fixtureCount(), 2);
 }
 
-TEST_F(ChainTest, ABallRollsOnARampDrawnLeftToRight) {
-    // The curve comes reversed (end first), so a chain drawn to the right faces up.
-    RampWorld w;
-    std::vector<Vec2> stroke;
-    for (int i = 0; i <= 20; ++i) stroke.push_back({32.0f * i, 96.0f - 3.0f * i});
-    engine::RefPtr<PointArray> raw = points(stroke);
-    PointArray* curve = spline->getAllPoints(5, spline->simplifyLang(5, 10, raw));
-    ASSERT_NE(CMRampAndDeflectors::addChain(w.ramp, *curve, false), nullptr);
-    b2Body* ball = w.dropBall(2, 5);
-    w.step(90);
-    EXPECT_GT(ball->GetPosition().y, 0.5f) << "the ball rests on the ramp instead of falling through";
+TEST_F(ChainTest, ARampStopsTheBallWhicheverWayItWasDrawn) {
+    // Strokes in world points; the ball starts at (x, y) metres with velocity (vx, 0).
+    struct Case {
+        const char* what;
+        Vec2 from, to;
+        float x, y, vx;
+        bool (*held)(const b2Vec2& ball);
+    };
+    const Case cases[] = {
+        {"a slope drawn to the right holds a falling ball",
+         {0, 96},
+         {640, 36},
+         2,
+         5,
+         0,
+         [](const b2Vec2& b) { return b.y > 0.5f; }},
+        {"a slope drawn to the left holds a falling ball",
+         {640, 36},
+         {0, 96},
+         2,
+         5,
+         0,
+         [](const b2Vec2& b) { return b.y > 0.5f; }},
+        {"a wall drawn downwards stops a ball rolling right",
+         {320, 640},
+         {320, -320},
+         5,
+         2,
+         8,
+         [](const b2Vec2& b) { return b.x < 10.0f; }},
+        {"a wall drawn upwards stops a ball rolling right",
+         {320, -320},
+         {320, 640},
+         5,
+         2,
+         8,
+         [](const b2Vec2& b) { return b.x < 10.0f; }},
+    };
+    for (const Case& c : cases) {
+        RampWorld w;
+        std::vector<Vec2> stroke;
+        for (int i = 0; i <= 20; ++i)
+            stroke.push_back(engine::lerp(c.from, c.to, static_cast<float>(i) / 20.0f));
+        engine::RefPtr<PointArray> raw = points(stroke);
+        PointArray* curve = spline->getAllPoints(5, spline->simplifyLang(5, 10, raw));
+        ASSERT_TRUE(CMRampAndDeflectors::addChain(w.ramp, *curve, false)) << c.what;
+        b2Body* ball = w.dropBall(c.x, c.y);
+        ball->SetLinearVelocity({c.vx, 0});
+        w.step(90);
+        EXPECT_TRUE(c.held(ball->GetPosition())) << c.what << ": the ball went through, at "
+                                                 << ball->GetPosition().x << ", " << ball->GetPosition().y;
+    }
 }
 
 // ---- Bad input -------------------------------------------------------------------------------

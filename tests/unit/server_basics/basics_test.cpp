@@ -2,6 +2,9 @@
 // the generated pictures.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <cstdint>
 #include <string>
@@ -124,6 +127,61 @@ TEST(CommandLine, ParsesFlagsAndRefusesBadOnes) {
         EXPECT_FALSE(error.empty());
     }
     EXPECT_NE(server::usageText().find("Development behaviour"), std::string::npos);
+}
+
+TEST(CommandLine, OperatorFlags) {
+    std::string error;
+    const auto defaults = server::parseCommandLine({}, &error);
+    ASSERT_TRUE(defaults);
+    EXPECT_EQ(defaults->options.accessLog, server::LogFormat::Text) << "the program logs every request";
+    struct Case {
+        std::vector<std::string> args;
+        server::LogFormat format;
+        bool version;
+    };
+    const std::vector<Case> cases = {
+        {{"--log-format", "json"}, server::LogFormat::Json, false},
+        {{"--log-format", "text"}, server::LogFormat::Text, false},
+        {{"--log-format", "json", "--quiet"}, server::LogFormat::None, false},
+        {{"--version"}, server::LogFormat::Text, true},
+    };
+    for (const Case& c : cases) {
+        const auto line = server::parseCommandLine(c.args, &error);
+        ASSERT_TRUE(line) << c.args[0] << ": " << error;
+        EXPECT_EQ(line->options.accessLog, c.format) << c.args[0];
+        EXPECT_EQ(line->version, c.version) << c.args[0];
+    }
+    EXPECT_EQ(server::parseCommandLine({"--max-connections", "500"}, &error)->options.maxConnections, 500);
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+             {"--log-format", "xml"}, {"--log-format"}, {"--max-connections", "0"}}) {
+        EXPECT_FALSE(server::parseCommandLine(bad, &error)) << bad[0];
+    }
+    EXPECT_EQ(server::versionText().rfind("tumblix-server ", 0), 0u);
+}
+
+// The server keeps its default store in the folder the game writes to, found by the same rule.
+TEST(CommandLine, DefaultStoreIsInTheGamesDataFolder) {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    const std::string savedXdg = xdg ? xdg : "", savedHome = home ? home : "";
+    struct Case {
+        const char* xdg;
+        const char* home;
+        std::string url;
+    };
+    const std::vector<Case> cases = {
+        {"/srv/xdg", "/home/p", "sqlite:/srv/xdg/tumblix/server.sqlite"},
+        {"relative", "/home/p", "sqlite:/home/p/.local/share/tumblix/server.sqlite"},
+        {nullptr, "/home/p", "sqlite:/home/p/.local/share/tumblix/server.sqlite"},
+        {nullptr, nullptr, "sqlite:/tmp/tumblix-" + std::to_string(::getuid()) + "/server.sqlite"},
+    };
+    for (const Case& c : cases) {
+        c.xdg ? ::setenv("XDG_DATA_HOME", c.xdg, 1) : ::unsetenv("XDG_DATA_HOME");
+        c.home ? ::setenv("HOME", c.home, 1) : ::unsetenv("HOME");
+        EXPECT_EQ(server::defaultDatabaseUrl(), c.url);
+    }
+    xdg ? ::setenv("XDG_DATA_HOME", savedXdg.c_str(), 1) : ::unsetenv("XDG_DATA_HOME");
+    home ? ::setenv("HOME", savedHome.c_str(), 1) : ::unsetenv("HOME");
 }
 
 TEST(DatabaseUrl, PasswordsAreRedacted) {

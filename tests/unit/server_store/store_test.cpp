@@ -12,7 +12,7 @@
 
 #include "harness.h"
 #include "server/server.h"
-#include "postgres_cluster.h"
+#include "postgres_cluster.hpp"
 
 namespace store_test {
 

@@ -10,6 +10,8 @@
 //   touch_.route(this, &Menu::onTouchBegan, &Menu::onTouchMoved,  // in init
 //                &Menu::onTouchEnded, &Menu::onTouchCancelled);
 //   touch_.attachTo(this);                                        // in onEnter
+//
+// A modal layer (an alert, a waiting overlay) calls claimEveryTouch() instead of route().
 
 #include "engine/core/ref.hpp"
 #include "engine/core/touch.hpp"
@@ -37,6 +39,12 @@ public:
         listener_->onTouchMoved = [widget, moved](Touch* t, TouchEvent*) { (widget->*moved)(t); };
         listener_->onTouchEnded = [widget, ended](Touch* t, TouchEvent*) { (widget->*ended)(t); };
         listener_->onTouchCancelled = [widget, cancelled](Touch* t, TouchEvent*) { (widget->*cancelled)(t); };
+    }
+
+    /// A modal layer's listener: it claims every touch that begins, so nothing beneath the layer
+    /// receives one while it is on stage.
+    void claimEveryTouch() {
+        listener_->onTouchBegan = [](Touch*, TouchEvent*) { return true; };
     }
 
     /// Registers the listener at `node`'s scene-graph priority unless it is registered already.

@@ -1,0 +1,54 @@
+#pragma once
+// The server's counters, rendered in the Prometheus text format for GET /metrics: requests and their
+// latency by route and status, store errors, connections, and the worker pool's use.
+//
+// Routes are the protocol paths and the server's own endpoints; anything else counts as "other", so
+// the number of series stays bounded whatever clients send.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace server {
+
+/// The route label of a request path (the target without its query).
+std::string routeOf(std::string_view path);
+
+/// Whether path is "/ID/picture" with an id the client may turn into a file name.
+bool isPicturePath(std::string_view path, std::string_view* id = nullptr);
+
+class Metrics {
+public:
+    /// Upper bounds of the latency histogram's buckets, in seconds.
+    static constexpr std::array<double, 12> kBuckets = {0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025,
+                                                        0.05,   0.1,   0.25,   0.5,   1,    5};
+
+    void countRequest(const std::string& route, int status, double seconds);
+    void countStoreError() { ++storeErrors_; }
+    void countRefusedConnection() { ++refusedConnections_; }
+
+    std::atomic<int> connectionsOpen{0};
+    std::atomic<int> workersBusy{0};
+    std::atomic<int> workQueued{0};
+    int workers = 0;
+
+    std::string render() const;
+
+private:
+    struct Series {
+        std::array<std::uint64_t, kBuckets.size()> buckets{};
+        std::uint64_t count = 0;
+        double sum = 0;
+    };
+    mutable std::mutex mutex_;
+    std::map<std::pair<std::string, int>, Series> series_;
+    std::atomic<std::uint64_t> storeErrors_{0};
+    std::atomic<std::uint64_t> refusedConnections_{0};
+};
+
+}  // namespace server
