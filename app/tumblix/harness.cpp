@@ -8,7 +8,6 @@
 #include <fstream>
 #include <thread>
 #include <mutex>
-#include <thread>
 
 #include "autoplayer.hpp"
 #include "engine/core/back_button.hpp"
@@ -194,7 +193,6 @@ int Harness::run() {
     for (std::uint64_t frame = 1; !options_.frames || frame <= *options_.frames; ++frame) {
         journal.setFrame(frame);
         if (!backend.pollEvents()) break;
-        if (options_.settleNetwork && options_.headless) settleNetwork();
         applyScriptEvents(frame);
         if (context_->autoplayer) {
             context_->autoplayer->beforeFrame(stage.getRunningScene(),
@@ -202,7 +200,11 @@ int Harness::run() {
         }
         stage.runFrame();
         afterFrame(frame);
-        if (options_.headless) awaitWorkers();
+        if (context_->services.get<engine::BackButton>().quitRequested()) break;  // the app ends itself
+        if (options_.headless) {
+            awaitNetwork();
+            awaitTextures();
+        }
         backend.paceFrame();
     }
     return finish() ? 0 : 1;
@@ -226,12 +228,17 @@ void Harness::routeLog() {
     });
 }
 
+// Asynchronous texture loads finish on the frame after their request, as fast or slow as the
+// machine decodes: a headless run's frames stay reproducible.
+void Harness::awaitTextures() {
+    if (auto* cache = context_->services.tryGet<engine::TextureCache>()) cache->waitForWorker();
+}
+
 // Headless frames run far faster than a network answers; waiting here for every request in flight
 // (the game server's and the host's network checks) makes each answer arrive on the frame after
 // its request, so a scripted run against a server is the same run every time. Bounded by the HTTP
 // client's own time-outs, with a margin.
-void Harness::awaitWorkers() {
-    if (auto* textures = context_->services.tryGet<engine::TextureCache>()) textures->stepWorker();
+void Harness::awaitNetwork() {
     auto* http = context_->services.tryGet<engine::HttpClient>();
     if (http == nullptr) return;
     const auto deadline = std::chrono::steady_clock::now() + http->totalTimeout() + std::chrono::seconds(5);
@@ -287,10 +294,6 @@ bool Harness::buildEngine(std::string* error) {
     services.provide(std::make_unique<engine::Audio>(files, /*silent=*/options_.headless));
     services.provide(std::make_unique<engine::HttpClient>(services.mainQueue()));
     services.provide(std::make_unique<engine::HostBridge>(services.mainQueue()));
-    if (options_.headless) {
-        // Before anything loads: headless runs decode asynchronous textures one a frame.
-        services.provide(std::make_unique<engine::TextureCache>()).setLockstep(true);
-    }
 
     context_->backend =
         options_.headless ? engine::Backend::createHeadless(options_.width, options_.height)
@@ -408,17 +411,6 @@ void Harness::installReportSections() {
         if (engine::strictProblemCount() > 0) section.set("last", engine::lastStrictProblem());
         return section;
     });
-}
-
-// An answer still under way is waited for (up to a limit, so a server that never answers shows as
-// it would to a player), then it is delivered by the frame about to run.
-void Harness::settleNetwork() {
-    constexpr auto kLimit = std::chrono::seconds(10);
-    const auto& http = context_->services.get<engine::HttpClient>();
-    const auto deadline = std::chrono::steady_clock::now() + kLimit;
-    while (http.inFlight() > 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
 }
 
 void Harness::applyScriptEvents(std::uint64_t frame) {

@@ -134,11 +134,11 @@ void TextureCache::workerLoop() {
         Job job;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || (!jobs_.empty() && (!lockstep_ || permits_ > 0)); });
+            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
             if (stopping_) return;
             job = std::move(jobs_.front());
             jobs_.pop_front();
-            if (lockstep_) --permits_;
+            decoding_ = true;
         }
         std::optional<Image> image = Image::load(job.path);
         std::weak_ptr<bool> alive = alive_;
@@ -148,28 +148,15 @@ void TextureCache::workerLoop() {
         });
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            ++posted_;
+            decoding_ = false;
         }
         idle_.notify_all();
     }
 }
 
-void TextureCache::setLockstep(bool lockstep) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        lockstep_ = lockstep;
-        permits_ = 0;
-    }
-    wake_.notify_all();
-}
-
-void TextureCache::stepWorker() {
+void TextureCache::waitForWorker() {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (!lockstep_ || jobs_.empty()) return;
-    const std::uint64_t target = posted_ + 1;
-    ++permits_;
-    wake_.notify_all();
-    idle_.wait(lock, [this, target] { return stopping_ || posted_ >= target; });
+    idle_.wait(lock, [this] { return stopping_ || (jobs_.empty() && !decoding_); });
 }
 
 void TextureCache::finishAsync(std::uint64_t id, const std::string& name, const std::string& path,

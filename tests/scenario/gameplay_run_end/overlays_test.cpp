@@ -2,27 +2,15 @@
 // menu with its real-seconds countdown, the race's start countdown and its quit confirmation, and
 // the lives box of a run opened with no life left.
 
-#include "run_fixture.hpp"
+#include "game_run.hpp"
 
-namespace run_end {
+namespace game_run {
 namespace {
 
 using testsupport::eventsOf;
 using testsupport::findNode;
 using testsupport::hasText;
 using testsupport::ofType;
-
-// The start screen takes a tap anywhere: the centre of the 1136 × 640 frame.
-constexpr const char* kTapToBegin = R"({"frame": 5, "type": "began", "id": 0, "x": 568, "y": 320},
-                                       {"frame": 6, "type": "ended", "id": 0, "x": 568, "y": 320})";
-// The HUD's pause button (tag 2 inside the HUD, tag 1001).
-std::string pauseAt(int frame) {
-    return R"({"frame": )" + std::to_string(frame) + R"(, "type": "tap", "tag": 2, "under": [1001]})";
-}
-std::string tapAt(int frame, int tag) {
-    return R"({"frame": )" + std::to_string(frame) + R"(, "type": "tap", "tag": )" + std::to_string(tag) +
-           "}";
-}
 
 const engine::Value* layerOf(const engine::Value& dump, const std::string& type) {
     return findNode(dump, ofType(type));
@@ -37,8 +25,7 @@ std::string ballPosition(const engine::Value& dump) {
 
 class Overlays : public RunTest {
 protected:
-    std::string networkUp() { return write("host.json", R"({"network": true, "videoFrames": 30})"); }
-    std::string script(const std::string& events) { return write("input.json", "[" + events + "]"); }
+    std::string networkUp() { return host("true"); }
 };
 
 TEST_F(Overlays, GameOverShowsScoreAndBestAndTheFirstOfThreeAnInterstitial) {
@@ -246,4 +233,4 @@ TEST_F(Overlays, ARunOpenedWithNoLifeCountsDownToTheNextOne) {
 }
 
 }  // namespace
-}  // namespace run_end
+}  // namespace game_run

@@ -2,9 +2,9 @@
 // score stored on the device before it is sent, a ball unlocked in the run saved on the server
 // before the game over (or given up without network), and the game over's alert loop.
 
-#include "run_fixture.hpp"
+#include "game_run.hpp"
 
-namespace run_end {
+namespace game_run {
 namespace {
 
 using testsupport::eventsOf;
@@ -13,33 +13,12 @@ using testsupport::firstFrameOf;
 using testsupport::hasText;
 using testsupport::ofType;
 
-constexpr const char* kTapToBegin = R"({"frame": 5, "type": "began", "id": 0, "x": 568, "y": 320},
-                                       {"frame": 6, "type": "ended", "id": 0, "x": 568, "y": 320})";
-
 // A stroke zigzagging across half the screen 59 times: far more ink than a full bar holds.
 std::string zigzagAt(int frame) {
-    std::string events =
-        R"({"frame": )" + std::to_string(frame) + R"(, "type": "began", "id": 1, "x": 600, "y": 100})";
-    for (int i = 1; i < 60; ++i) {
-        events += R"(, {"frame": )" + std::to_string(frame + i) + R"(, "type": "moved", "id": 1, "x": )" +
-                  std::to_string(i % 2 != 0 ? 1100 : 600) + R"(, "y": )" + std::to_string(100 + 3 * i) + "}";
-    }
-    return events + R"(, {"frame": )" + std::to_string(frame + 60) +
-           R"(, "type": "ended", "id": 1, "x": 600, "y": 300})";
+    return strokeAt(frame, 600, 100, 500, 59, true);
 }
 
-std::string tapAt(long long frame, int tag) {
-    return R"({"frame": )" + std::to_string(frame) + R"(, "type": "tap", "tag": )" + std::to_string(tag) +
-           "}";
-}
-
-class RunEnd : public RunTest {
-protected:
-    std::string host(const std::string& network) {
-        return write("host.json", R"({"network": )" + network + "}");
-    }
-    std::string script(const std::string& events) { return write("input.json", "[" + events + "]"); }
-};
+class RunEnd : public RunTest {};
 
 TEST_F(RunEnd, AnEmptyBarCostsALifeAndEndsASingleRunTwoSecondsLaterButRespawnsARace) {
     const struct {
@@ -256,6 +235,7 @@ TEST_F(RunEnd, ABallUnlockedInTheRunIsSavedBeforeTheGameOverOrGivenUpWithoutNetw
             EXPECT_NE(
                 findNode(*popUp, [](const engine::Value& n) { return n["frame"].asString() == "Ball2.png"; }),
                 nullptr);
+            EXPECT_NE(findNode(*popUp, ofType("ParticleSystem")), nullptr) << "the fireworks have begun";
         } else {
             for (const auto& request : requests) EXPECT_NE(request["kind"].asInt(), 12);
             const auto alerts = eventsOf(run, "alert");
@@ -272,4 +252,4 @@ TEST_F(RunEnd, ABallUnlockedInTheRunIsSavedBeforeTheGameOverOrGivenUpWithoutNetw
 }
 
 }  // namespace
-}  // namespace run_end
+}  // namespace game_run

@@ -65,14 +65,10 @@ public:
     std::size_t count() const { return textures_.size(); }
     /// Requests that have not completed yet.
     std::size_t pendingAsyncCount() const { return pendingAsync_; }
-    /// Lockstep: the worker decodes a file only when stepWorker() lets it. A headless run sets it
-    /// before anything loads and steps once a frame, so asynchronous loads complete one a frame,
-    /// on the same frames whatever the machine's speed, and a run stays reproducible.
-    void setLockstep(bool lockstep);
-    /// In lockstep, lets the worker decode the oldest waiting file and blocks until its completion
-    /// is posted to the main loop (which runs it on its next drain, as always). Returns at once
-    /// when nothing waits.
-    void stepWorker();
+    /// Blocks until the worker has decoded every file asked for so far; their completions then
+    /// run at the next drain of the main queue. A headless run calls it after each frame, so a
+    /// load finishes on the frame after its request whatever the machine's speed.
+    void waitForWorker();
 
 private:
     struct Job {
@@ -97,10 +93,8 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;
+    bool decoding_ = false;
     std::deque<Job> jobs_;
-    bool lockstep_ = false;
-    int permits_ = 0;
-    std::uint64_t posted_ = 0;
     bool stopping_ = false;
     std::thread worker_;
 };

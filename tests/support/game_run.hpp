@@ -1,9 +1,9 @@
 #pragma once
-// Runs of the game binary for the end of a run: headless, on the data directory "data" of a fresh
-// temporary folder, the clock at kNow, against the embedded server (which keeps its store in the
-// data directory); each frame waits for the answers under way, so a run replays frame for frame. Players and
-// race games the run needs are made beforehand through the server's own protocol, by a server on that same
-// store; the run then logs in as that player.
+// Test support: runs of the game binary around a run of the game. Headless, on the data directory
+// "data" of a fresh temporary folder, the clock at kNow, against the embedded server (which keeps its
+// store in the data directory); each frame waits for the answers under way, so a run replays frame
+// for frame. Players and race games the run needs are made beforehand through the server's own
+// protocol, by a server on that same store; the run then logs in as that player.
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -18,9 +18,40 @@
 #include "run_process.hpp"
 #include "server/server.h"
 
-namespace run_end {
+namespace game_run {
 
 inline constexpr long kNow = 1'700'000'000;
+
+// Input script events. The start screen takes a tap anywhere: the centre of the 1136 × 640 frame.
+inline constexpr const char* kTapToBegin = R"({"frame": 5, "type": "began", "id": 0, "x": 568, "y": 320},
+                                              {"frame": 6, "type": "ended", "id": 0, "x": 568, "y": 320})";
+
+/// A tap on the visible node with `tag`.
+inline std::string tapAt(long long frame, int tag) {
+    return R"({"frame": )" + std::to_string(frame) + R"(, "type": "tap", "tag": )" + std::to_string(tag) +
+           "}";
+}
+
+/// The HUD's pause button (tag 2 inside the HUD, tag 1001).
+inline std::string pauseAt(long long frame) {
+    return R"({"frame": )" + std::to_string(frame) + R"(, "type": "tap", "tag": 2, "under": [1001]})";
+}
+
+/// A stroke from (x, y) through `moves` points `dx` apart, alternately right and back left (a
+/// zigzag when `zigzag`, else a straight line to the right), one point a frame, at screen points.
+inline std::string strokeAt(long long frame, int x, int y, int dx, int moves, bool zigzag) {
+    auto event = [](long long at, const char* type, int px, int py) {
+        return R"({"frame": )" + std::to_string(at) + R"(, "type": ")" + type + R"(", "id": 1, "x": )" +
+               std::to_string(px) + R"(, "y": )" + std::to_string(py) + "}";
+    };
+    std::string events = event(frame, "began", x, y);
+    int px = x;
+    for (int i = 1; i <= moves; ++i) {
+        px = zigzag ? (i % 2 != 0 ? x + dx : x) : x + i * dx;
+        events += ", " + event(frame + i, "moved", px, zigzag ? y + 3 * i : y);
+    }
+    return events + ", " + event(frame + moves + 1, "ended", px, zigzag ? y + 3 * moves : y);
+}
 
 class RunTest : public ::testing::Test {
 protected:
@@ -36,6 +67,12 @@ protected:
     std::string write(const std::string& name, const std::string& text) const {
         std::ofstream(dir.file(name)) << text;
         return dir.file(name);
+    }
+    /// The input script file of these events (joined by commas).
+    std::string script(const std::string& events) const { return write("input.json", "[" + events + "]"); }
+    /// The host script file: the network up, down, or a JSON list of answers; videos run 30 frames.
+    std::string host(const std::string& network) const {
+        return write("host.json", R"({"network": )" + network + R"(, "videoFrames": 30})");
     }
     /// "--dump FRAME:PATH" for a dump named after its frame; read it back with dumpAt.
     std::vector<std::string> dumpFlag(int frame) const {
@@ -121,4 +158,4 @@ inline void RunTest::preparePlayers() {
     ASSERT_GT(game, 0);
 }
 
-}  // namespace run_end
+}  // namespace game_run
