@@ -47,6 +47,8 @@ public:
     static constexpr int kQuitMarkerTag = 1120;
     static constexpr int kStatusWordTag = 1121;
     static constexpr const char* kRevealButtonName = "CenterButton";
+    static constexpr int kBoxTag = 1110;
+    static constexpr int kTableTag = 1109;
     // The result pop-up.
     static constexpr int kResultLayerTag = 13000;
     static constexpr int kResultCloseTag = 14000;
@@ -130,8 +132,8 @@ private:
     void revealRow(int row);
     void sendProfileRequest(int playerId);
 
-    CMRaceScreen* owner_ = nullptr;    // the screen that made the chart (it keeps the chart)
-    engine::Sprite* box_ = nullptr;     // a child of the race screen
+    CMRaceScreen* owner_ = nullptr;  // the screen that made the chart (it keeps the chart)
+    engine::Sprite* box_ = nullptr;  // a child of the race screen
     engine::RefPtr<engine::TableView> tableView_;
     engine::Size viewSize_;
     std::vector<engine::RefPtr<engine::Sprite>> cellSprites_;

@@ -26,6 +26,9 @@ class CMTableView : public CMLayer,
 public:
     static constexpr int kKindNames = 0;
     static constexpr int kKindRaceTypes = 1;
+    /// The table views' tags, by kind (so scripted taps can name a row: the row's tag under these).
+    static constexpr int kNamesTableTag = 6182;
+    static constexpr int kRaceTypesTableTag = 6183;
 
     static CMTableView* create();
     ~CMTableView() override;

@@ -230,7 +230,9 @@ void drawRaceSheets(const ArtScale& s, SheetBuilder& gameChart, SheetBuilder& ra
     const int ok = s.px(170);
     popUp.frame("OKButton.png", ok, fieldH, [&](cairo_t* cr) { button(cr, ok, fieldH, palette::kGreen, false); });
     popUp.frame("OKSelected.png", ok, fieldH, [&](cairo_t* cr) { button(cr, ok, fieldH, palette::kGreen, true); });
-    const int wb = s.px(140);
+    // Sized to the versus screen: its names stand 0.8 of this height below each picture's centre,
+    // between the picture and its level title.
+    const int wb = s.px(100);
     popUp.frame("whiteBoxFbPic.png", wb, wb, [&](cairo_t* cr) {
         PanelStyle style;
         style.top = palette::kWhite;

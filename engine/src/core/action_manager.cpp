@@ -149,13 +149,12 @@ bool ActionManager::isTargetPaused(const Node* target) const {
 }
 
 void ActionManager::compact() {
-    // Releasing a finished action may destroy nodes (a callback holding the last reference to
-    // one), whose destructors come back here to drop their own actions. So the finished actions
-    // are moved aside while the lists are rebuilt, and released only once the lists are whole.
-    std::vector<RefPtr<Action>> finished;
+    // The removed actions are released only once the lists are consistent again: an action may hold
+    // the last reference to a node, whose destructor comes back here to remove its own actions.
+    std::vector<RefPtr<Action>> released;
     for (auto& entry : entries_) {
         for (auto& running : entry->actions) {
-            if (running.removed) finished.push_back(std::move(running.action));
+            if (running.removed) released.push_back(std::move(running.action));
         }
         std::erase_if(entry->actions, [](const Running& r) { return r.removed; });
         if (entry->actions.empty()) entry->removed = true;
@@ -164,7 +163,6 @@ void ActionManager::compact() {
         if (entry->removed) byTarget_.erase(entry->target);
     }
     std::erase_if(entries_, [](const auto& e) { return e->removed; });
-    finished.clear();
 }
 
 void ActionManager::update(float dt) {

@@ -300,29 +300,6 @@ TEST_F(ActionTest, RemoveSelfAtTheEndOfASequenceFreesTheNode) {
     EXPECT_EQ(actions().getNumberOfRunningActions(), 0u);
 }
 
-TEST_F(ActionTest, AFinishedActionHoldingTheLastReferenceToABusyNodeFreesItCleanly) {
-    // The node is held only by a callback of another node's sequence; it has actions of its own,
-    // which its destructor drops while the finished sequence is being released.
-    int destroyed = 0;
-    ProbeNode* held = ProbeNode::create(&destroyed);
-    held->retain();
-    scene->addChild(held);
-    held->runAction(RepeatForever::create(RotateBy::create(1.0f, 90.0f)));
-    held->runAction(MoveBy::create(5.0f, {10.0f, 0.0f}));
-    scene->removeChild(held, false);
-    RefPtr<Node> keep(held);
-    held->release();
-    node->runAction(Sequence::create({DelayTime::create(0.05f), CallFunc::create([keep] {})}));
-    keep = nullptr;
-    EXPECT_EQ(destroyed, 0);
-    runFrames(6);
-    EXPECT_EQ(destroyed, 1);
-    EXPECT_EQ(actions().getNumberOfRunningActions(), 0u);
-    node->runAction(MoveBy::create(0.1f, {6.0f, 0.0f}));
-    runFrames(10);
-    EXPECT_NEAR(node->getPositionX(), 6.0f, 1e-3f) << "the manager still runs actions";
-}
-
 TEST_F(ActionTest, StoppingAllActionsFromInsideAnActionIsSafe) {
     int later = 0;
     node->runAction(MoveBy::create(1.0f, {60.0f, 0.0f}));
@@ -333,6 +310,25 @@ TEST_F(ActionTest, StoppingAllActionsFromInsideAnActionIsSafe) {
     EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
     EXPECT_EQ(later, 0);
     EXPECT_NEAR(node->getPositionX(), 6.0f, 1e-3f);
+}
+
+TEST_F(ActionTest, AFinishedActionMayHoldTheLastReferenceToANodeWithActionsOfItsOwn) {
+    // Releasing the finished sequence frees its callback, and with it the held node, whose own
+    // actions are then removed while the finished ones are still being cleared away.
+    int destroyed = 0;
+    RefPtr<ProbeNode> held(ProbeNode::create(&destroyed));
+    scene->addChild(held.get());
+    held->runAction(RepeatForever::create(RotateBy::create(1.0f, 90.0f)));
+    held->removeFromParentAndCleanup(false);
+    node->runAction(Sequence::create({DelayTime::create(0.1f), CallFuncN::create([keep = held](Node*) {})}));
+    ProbeNode* later = ProbeNode::create();
+    scene->addChild(later);
+    later->runAction(MoveBy::create(1.0f, {60.0f, 0.0f}));
+    held = nullptr;
+    runFrames(10);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
+    EXPECT_EQ(later->getNumberOfRunningActions(), 1u);
 }
 
 // ---- Frame animation ---------------------------------------------------------------------------
