@@ -8,7 +8,6 @@
 #include <fstream>
 #include <thread>
 #include <mutex>
-#include <thread>
 
 #include "autoplayer.hpp"
 #include "engine/core/back_button.hpp"
@@ -21,6 +20,7 @@
 #include "engine/core/stage.hpp"
 #include "engine/core/touch.hpp"
 #include "engine/graphics/backend.hpp"
+#include "engine/graphics/texture_cache.hpp"
 #include "engine/services/audio.hpp"
 #include "engine/services/files.hpp"
 #include "engine/services/host_bridge.hpp"
@@ -193,7 +193,6 @@ int Harness::run() {
     for (std::uint64_t frame = 1; !options_.frames || frame <= *options_.frames; ++frame) {
         journal.setFrame(frame);
         if (!backend.pollEvents()) break;
-        if (options_.settleNetwork && options_.headless) settleNetwork();
         applyScriptEvents(frame);
         if (context_->autoplayer) {
             context_->autoplayer->beforeFrame(stage.getRunningScene(),
@@ -201,7 +200,11 @@ int Harness::run() {
         }
         stage.runFrame();
         afterFrame(frame);
-        if (options_.headless) awaitNetwork();
+        if (context_->services.get<engine::BackButton>().quitRequested()) break;  // the app ends itself
+        if (options_.headless) {
+            awaitNetwork();
+            awaitTextures();
+        }
         backend.paceFrame();
     }
     return finish() ? 0 : 1;
@@ -223,6 +226,12 @@ void Harness::routeLog() {
         kept.append(": ").append(line);
         log->lines.push_back(std::move(kept));
     });
+}
+
+// Asynchronous texture loads finish on the frame after their request, as fast or slow as the
+// machine decodes: a headless run's frames stay reproducible.
+void Harness::awaitTextures() {
+    if (auto* cache = context_->services.tryGet<engine::TextureCache>()) cache->waitForWorker();
 }
 
 // Headless frames run far faster than a network answers; waiting here for every request in flight
@@ -402,17 +411,6 @@ void Harness::installReportSections() {
         if (engine::strictProblemCount() > 0) section.set("last", engine::lastStrictProblem());
         return section;
     });
-}
-
-// An answer still under way is waited for (up to a limit, so a server that never answers shows as
-// it would to a player), then it is delivered by the frame about to run.
-void Harness::settleNetwork() {
-    constexpr auto kLimit = std::chrono::seconds(10);
-    const auto& http = context_->services.get<engine::HttpClient>();
-    const auto deadline = std::chrono::steady_clock::now() + kLimit;
-    while (http.inFlight() > 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
 }
 
 void Harness::applyScriptEvents(std::uint64_t frame) {

@@ -41,11 +41,11 @@ private:
     void startHostAndGame();
     void installReportSections();
     void applyScriptEvents(std::uint64_t frame);
-    void settleNetwork();
     void tap(const ScriptEvent& event);
     void afterFrame(std::uint64_t frame);
     /// Headless: waits until no HTTP request is in flight.
     void awaitNetwork();
+    void awaitTextures();
     bool finish();
 
     Options options_;

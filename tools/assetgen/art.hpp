@@ -14,9 +14,9 @@ namespace assetgen {
 
 struct ArtScale {
     const Layout& layout;
-    double k;      // layout height / 768
-    int width;     // visible width in points (= pixels)
-    int height;    // visible height
+    double k;    // layout height / 768
+    int width;   // visible width in points (= pixels)
+    int height;  // visible height
     explicit ArtScale(const Layout& l)
         : layout(l), k(l.designHeight / 768.0), width(l.designWidth), height(l.designHeight) {}
     /// A tablet-pixel length at this layout, rounded, at least 1.
@@ -41,7 +41,8 @@ void drawCommonSheet(const ArtScale& s, SheetBuilder& common);
 void drawHudFrames(const ArtScale& s, SheetBuilder& gamePlay);
 void drawMenuSheets(const ArtScale& s, SheetBuilder& welcome, SheetBuilder& login, SheetBuilder& settings,
                     SheetBuilder& shop);
-void drawRaceSheets(const ArtScale& s, SheetBuilder& gameChart, SheetBuilder& raceFriend, SheetBuilder& popUp);
+void drawRaceSheets(const ArtScale& s, SheetBuilder& gameChart, SheetBuilder& raceFriend,
+                    SheetBuilder& popUp);
 void drawScoreSheet(const ArtScale& s, SheetBuilder& score);
 
 /// The big MenuBox picture (also a frame of the common sheet): the same drawing both ways.
@@ -58,6 +59,13 @@ void writeScreens(Pack& pack, const ArtScale& s, std::string_view folder);
 void writeTitleAndBoxes(Pack& pack, const ArtScale& s, std::string_view folder);
 /// The country flags sheet (one for every layout).
 void writeFlags(Pack& pack);
+
+/// The opaque part of a flag picture (the flag without its transparent margin and shadow):
+/// columns [x0, x1), rows [y0, y1).
+struct FlagBody {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+FlagBody opaqueBody(cairo_surface_t* picture);
 
 /// Writes a picture as PNG or JPEG (by the path's extension) and records a preview of it.
 void writePicture(Pack& pack, std::string_view layout, const std::string& path, const Canvas& canvas);
