@@ -19,9 +19,6 @@ using menus_flow::screens;
 using menus_flow::Script;
 
 using menus_flow::FirstLaunch;
-using menus_flow::kGuestLogin;
-using menus_flow::kPlayAsGuest;
-using menus_flow::kUserNameBox;
 
 constexpr int kHeart = 100013;
 constexpr int kLivesCount = 100012;
@@ -97,11 +94,7 @@ TEST_F(MenusFlow, AFreshInstallLogsInAndReachesARunAndTheNextLaunchOpensOnWelcom
 TEST_F(MenusFlow, RaceOpensTheLobbyWhichAReturnFromTheBackgroundRebuilds) {
     constexpr int kRace = 1040;
     Script script;
-    script.tap(200, kPlayAsGuest)
-        .tap(205, kUserNameBox)
-        .type(207, "Cy")
-        .key(208, "return")
-        .tap(210, kGuestLogin);
+    script.guestLogin(200, "Cy");
     script.tap(240, kRace).app(280, "background").app(290, "foreground");
     const auto result = launch("race", 300, {"--input", script.write(dir.file("race.json"))});
     ASSERT_EQ(result.exitCode, 0) << result.err;
@@ -121,11 +114,7 @@ TEST_F(MenusFlow, RaceOpensTheLobbyWhichAReturnFromTheBackgroundRebuilds) {
 TEST_F(MenusFlow, SettingsPersistAcrossLaunches) {
     // Logged in, so that the server keeps the notification setting too.
     Script login;
-    login.tap(200, kPlayAsGuest)
-        .tap(205, kUserNameBox)
-        .type(207, "Bea")
-        .key(208, "return")
-        .tap(210, kGuestLogin);
+    login.guestLogin(200, "Bea");
     ASSERT_EQ(launch("login", 240, {"--input", login.write(dir.file("login.json"))}).exitCode, 0);
 
     // Music, sound and notifications switched off: the toggles in the settings' switch menu.
@@ -164,11 +153,7 @@ TEST_F(MenusFlow, AUserNameTheServerMustRefuseComesBackInTheAlert) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Script script;
-        script.tap(5, kPlayAsGuest)
-            .tap(8, kUserNameBox)
-            .type(10, c.typed)
-            .key(11, "return")
-            .tap(13, kGuestLogin);
+        script.guestLogin(5, c.typed);
         const auto result =
             launch(c.name, 40, {"--scene", "login", "--input", script.write(dir.file("bad.json"))});
         ASSERT_EQ(result.exitCode, 0) << result.err;
