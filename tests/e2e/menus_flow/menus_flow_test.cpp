@@ -75,9 +75,8 @@ TEST_F(MenusFlow, AFreshInstallLogsInAndReachesARunAndTheNextLaunchOpensOnWelcom
     EXPECT_EQ(prefs["CompletedFirstRun"], engine::Value(true));
     EXPECT_EQ(prefs["CurrentBallKey"], engine::Value(1));
     EXPECT_EQ(run["scene"].asString(), "CMGameLayer");
-    if (run.has("game")) {
-        EXPECT_EQ(run["game"]["ball"].asInt(), 1);
-    }
+    ASSERT_TRUE(run.has("game"));
+    EXPECT_EQ(run["game"]["ball"].asInt(), 1);
 
     // The next launch: no login; a trip to the background rebuilds the welcome screen.
     Script again;
