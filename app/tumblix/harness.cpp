@@ -200,6 +200,7 @@ int Harness::run() {
         }
         stage.runFrame();
         afterFrame(frame);
+        if (context_->services.get<engine::BackButton>().quitRequested()) break;  // the app ends itself
         if (options_.headless) {
             awaitNetwork();
             awaitTextures();
