@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "menus_script.hpp"
 
 namespace {
@@ -88,6 +90,33 @@ TEST_F(MenusFlow, AFreshInstallLogsInAndReachesARunAndTheNextLaunchOpensOnWelcom
               (std::vector<std::string>{"CMLoadingScreen", "CMWelcomeScreen", "CMWelcomeScreen"}));
     for (const auto& request : eventsOf(next, "request"))
         EXPECT_NE(request["kind"].asInt(), 1) << "no new login";
+}
+
+TEST_F(MenusFlow, FacebookLoginUsesTheDesktopHostsDevelopmentIdentity) {
+    constexpr int kFacebook = 1134;
+    std::ofstream(dir.file("host.json"))
+        << R"({"identity": {"name": "Ada", "id": "1000001", "token": "dev-token"}})";
+    Script script;
+    script.tap(200, kFacebook);
+    const auto result = launch(
+        "facebook", 240, {"--input", script.write(dir.file("fb.json")), "--host", dir.file("host.json")});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const engine::Value run = readJson(report("facebook"));
+    EXPECT_EQ(screens(run),
+              (std::vector<std::string>{"CMLoadingScreen", "CMLoginScreen", "CMWelcomeScreen"}));
+    const auto requests = eventsOf(run, "request");
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests[0]["kind"].asInt(), 0);
+    EXPECT_EQ(requests[0]["body"]["firstName"].asString(), "Ada");
+    EXPECT_EQ(requests[0]["body"]["facebookId"].asString(), "1000001");
+    EXPECT_EQ(requests[0]["body"]["facebookAccessToken"].asString(), "<secret>")
+        << "the token is never shown";
+    EXPECT_EQ(requests[1]["kind"].asInt(), 11);
+    const engine::Value prefs = run["prefs"];
+    EXPECT_EQ(prefs["KEY_LOGIN_TYPE"], engine::Value(0));
+    EXPECT_EQ(prefs["KEY_FACEBOOK_ID"], engine::Value("1000001"));
+    EXPECT_EQ(prefs["facebooktoken"], engine::Value("<secret>"));
+    EXPECT_EQ(testsupport::readFile(report("facebook")).find("dev-token"), std::string::npos);
 }
 
 TEST_F(MenusFlow, RaceOpensTheLobbyWhichAReturnFromTheBackgroundRebuilds) {
