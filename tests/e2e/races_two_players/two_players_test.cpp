@@ -200,10 +200,10 @@ Script login(const std::string& name) {
     return s;
 }
 
-// Seeds on which the autoplayed Short race reaches the finish, and the frames that takes with room
-// for the game over to show.
+// Seeds on which the autoplayed Short race reaches the finish (at about frame 4600), and a frame
+// budget well past it: the game over then stays up, since the player never presses "Done".
 constexpr int kAnnSeed = 7, kBeeSeed = 5;
-constexpr int kRaceFrames = 4700;
+constexpr int kRaceFrames = 8000;
 
 /// The race time a launch sent with its challenge (request 5), in seconds; -1 when none was sent.
 int sentTime(const Launch& run) {
