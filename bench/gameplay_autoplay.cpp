@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "autoplayed_run.hpp"
 #include "engine/core/log.hpp"
 #include "harness.hpp"
 #include "harness_options.hpp"
@@ -28,20 +29,7 @@ void BM_AutoplayedRunWithoutRaster(benchmark::State& state) {
     double cpu = 0;
     int runs = 0;
     for (auto _ : state) {
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        std::ofstream(dir / "offline.json") << R"({"network": false})";
-        harness::Options options;
-        options.headless = true;
-        options.frames = kFrames;
-        options.scene = "game:1";
-        options.autoplay = true;
-        options.seed = 9 + static_cast<std::uint64_t>(runs);
-        options.now = 1'700'000'000.0;
-        options.hostFile = (dir / "offline.json").string();
-        options.dataDir = (dir / "data").string();
-        options.logLevel = engine::LogLevel::error;
-        harness::Harness run(options);
+        harness::Harness run(benchplay::autoplayedRun(dir, 9 + static_cast<std::uint64_t>(runs), kFrames));
         const auto start = std::chrono::steady_clock::now();
         const std::clock_t cpuStart = std::clock();
         run.run();
