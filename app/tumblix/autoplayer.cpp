@@ -8,6 +8,7 @@
 #include "engine/core/stage.hpp"
 #include "engine/core/touch.hpp"
 #include "engine/graphics/camera.hpp"
+#include "engine/graphics/draw_node.hpp"
 #include "engine/ui/label.hpp"
 #include "gameplay/CMUserData.h"
 
@@ -65,6 +66,19 @@ void collectField(const engine::Node& field, std::vector<const CMUserData*>& out
             if (sprite->isVisible()) out.push_back(sprite);
         }
     }
+}
+
+// Whether a drawn stroke is on show: a visible draw node with something drawn, beside the world
+// layer that holds the camera.
+bool strokeShown(const engine::Camera& camera) {
+    const engine::Node* world = camera.getParent();
+    const engine::Node* run = world != nullptr ? world->getParent() : nullptr;
+    if (run == nullptr) return false;
+    for (const engine::Node* child : run->getChildren()) {
+        const auto* strokes = dynamic_cast<const engine::DrawNode*>(child);
+        if (strokes != nullptr && strokes->getTriangleCount() > 0) return true;
+    }
+    return false;
 }
 
 engine::Vec2 clampToScreen(engine::Vec2 point) {
@@ -131,6 +145,8 @@ bool Autoplayer::seeField(engine::Scene* scene, View* view) {
     view->cameraOrigin = camera->getViewOrigin();
     std::vector<const CMUserData*> sprites;
     if (camera->getParent() != nullptr) collectField(*camera->getParent(), sprites);
+    // A ramp the player drew and no longer sees (a hazard took it away) holds nothing up.
+    if (!lastRamp_.empty() && !strokeShown(*camera)) lastRamp_.clear();
     for (const CMUserData* sprite : sprites) {
         const int kind = sprite->getKind();
         const engine::Vec2 at = sprite->convertToWorldSpaceAR({0.0f, 0.0f});
