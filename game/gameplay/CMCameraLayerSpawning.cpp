@@ -23,11 +23,10 @@
 #include "gameplay/SpawnSchedule.h"
 #include "gameplay/TableKeys.h"
 #include "shell/CMUtility.h"
+#include "shell/PrefKeys.h"
 
 namespace {
 
-constexpr const char* kGenerateLifeKey = "GenerateLife";
-constexpr int kGenerateLifeDefault = 3;
 constexpr const char* kPackMeasuredFrame = "healthPackYellow.png";
 constexpr int kBoomerangStartFlag = 1;
 
@@ -37,7 +36,7 @@ SpawnView viewOf(const CMCameraLayer& camera) {
     return {.score = game->score,
             .race = CMUtility::gameType == 1,
             .raceDistance = camera.raceDistance,
-            .generateLife = prefs.getInt(kGenerateLifeKey, kGenerateLifeDefault),
+            .generateLife = prefs.getInt(PrefKey::kGenerateLife, PrefDefault::kGenerateLife),
             .shieldTiming = CMUtility::getShieldPower(),
             .nextUnlockDistance = game->nextUnlockDistance};
 }
