@@ -248,13 +248,13 @@ void CMGameLayer::resumeBody(engine::Node*) {
 void CMGameLayer::startTimerForMultiplayer() {
     raceSeconds += 1;
     if (hud != nullptr) hud->updateRaceClock(raceSeconds);
-    checkRaceFinish();
+    if (cameraLayer != nullptr && score > cameraLayer->raceDistance) checkRaceFinish();
 }
 
 bool CMGameLayer::checkRaceFinish() {
     if (raceFinished || !ball || background == nullptr) return false;
     engine::Sprite* line = background->finishLine();
-    if (line == nullptr || score <= cameraLayer->raceDistance) return false;
+    if (line == nullptr) return false;
     const float ballX = ball->getSprite()->getPositionX();
     if (ballX < line->getPositionX() - line->getContentSize().width / 2.0f) return false;
     raceFinished = true;

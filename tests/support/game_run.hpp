@@ -58,7 +58,7 @@ protected:
     /// A headless run of `frames` frames; the report goes to "report.json".
     testsupport::ProcessResult tumblix(std::vector<std::string> args, int frames) {
         args.insert(args.begin(), {"--headless", "--settle-network", "--frames", std::to_string(frames),
-                                   "--now", std::to_string(kNow), "--seed", "5", "--data-dir", dataDir(),
+                                   "--now", std::to_string(kNow), "--seed", std::to_string(seed), "--data-dir", dataDir(),
                                    "--report", dir.file("report.json")});
         return testsupport::runProcess(TUMBLIX_APP, args, dir.path());
     }
@@ -98,6 +98,8 @@ protected:
     std::string annsPref(const std::string& prefix) const { return prefix + std::to_string(ann); }
 
     testsupport::TempDir dir;
+    /// The run's random seed (the autoplayer's choices and the game's).
+    int seed = 5;
     long long ann = 0;
     long long bea = 0;
     long long game = 0;
