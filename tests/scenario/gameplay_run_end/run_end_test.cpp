@@ -3,6 +3,7 @@
 // before the game over (or given up without network), and the game over's alert loop.
 
 #include <cstdio>
+#include <set>
 
 #include "game_run.hpp"
 
@@ -55,6 +56,56 @@ TEST_F(RunEnd, AnEmptyBarCostsALifeAndEndsASingleRunTwoSecondsLaterButRespawnsAR
             EXPECT_EQ(run["game"]["health"].asReal(), 100.0) << "the ball respawns with a full bar";
         }
     }
+}
+
+TEST_F(RunEnd, BelowSixteenPercentTheBarBlinksAndWarnsUntilItIsFullAgain) {
+    // A race, so that the ball comes back with a full bar: 17 strokes of 500 points leave 6.5 %.
+    const std::string events = std::string(kTapToBegin) + "," + strokeAt(300, 600, 100, 500, 17, true);
+    const std::vector<std::string> args = {"--scene",      "race:1:11", "--input",
+                                           script(events), "--host",    host("true")};
+    ASSERT_EQ(tumblix(args, 1000).exitCode, 0);
+    const engine::Value first = report();
+    const auto warnings = eventsOf(first, "sound", "LowHealthIndicator.ogg");
+    ASSERT_EQ(warnings.size(), 1u)
+        << "the first drain below 16 % warns; the next warning would be 60 drains on";
+    const long long warned = warnings.front()["frame"].asInt();
+    long long died = -1;
+    for (const auto& death : eventsOf(first, "death")) {
+        if (death["frame"].asInt() > warned) {
+            died = death["frame"].asInt();
+            break;
+        }
+    }
+    ASSERT_GT(died, warned + 24) << "the ball lives on a while with the low bar";
+
+    // The bar's frame, Bar0 or Bar1, at frames 6 apart: it blinks at 0.2 s a frame while low, and
+    // stays on Bar0 once the respawned ball's bar is full and drained again.
+    std::vector<std::string> dumped = args;
+    const int low[] = {static_cast<int>(warned) + 4, static_cast<int>(warned) + 10,
+                       static_cast<int>(warned) + 16, static_cast<int>(warned) + 22};
+    const int full[] = {static_cast<int>(died) + 200, static_cast<int>(died) + 206,
+                        static_cast<int>(died) + 212};
+    for (int frame : low) {
+        const auto dump = dumpFlag(frame);
+        dumped.insert(dumped.end(), dump.begin(), dump.end());
+    }
+    for (int frame : full) {
+        const auto dump = dumpFlag(frame);
+        dumped.insert(dumped.end(), dump.begin(), dump.end());
+    }
+    std::filesystem::remove_all(dataDir());
+    ASSERT_EQ(tumblix(dumped, static_cast<int>(died) + 212).exitCode, 0);
+    const auto barFrame = [&](int frame) {
+        const engine::Value dump = dumpAt(frame);
+        const engine::Value* bar =
+            findNode(dump, [](const engine::Value& n) { return n["tag"].asInt() == 100000; });
+        return bar != nullptr ? (*bar)["frame"].asString() : std::string();
+    };
+    std::set<std::string> whileLow;
+    for (int frame : low) whileLow.insert(barFrame(frame));
+    EXPECT_EQ(whileLow, (std::set<std::string>{"Bar0.png", "Bar1.png"}));
+    for (int frame : full) EXPECT_EQ(barFrame(frame), "Bar0.png") << frame;
+    EXPECT_EQ(report()["game"]["health"].asReal(), 100.0);
 }
 
 TEST_F(RunEnd, ARespawnedRaceBallMeetsNoHazardFor420Frames) {
