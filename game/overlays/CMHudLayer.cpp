@@ -120,9 +120,7 @@ void CMHudLayer::buildHealthBar() {
 
 void CMHudLayer::onEnter() {
     CMLayer::onEnter();
-    digitsShown_ = 1;
-    digitCount_ = 1;
-    digitThreshold_ = 10;
+    digits_ = ScoreDigits{};
     CMHostBridge::addSelector(
         kHostGroup, "AdNetworkCalled",
         [](engine::Node*, const engine::Value&) { CMUtility::afterAdcolony(); }, this);
@@ -143,21 +141,28 @@ void CMHudLayer::onExit() {
     secondsLabel_ = nullptr;
 }
 
-int CMHudLayer::getDigitCount() {
-    const int score = gameLayer_ ? gameLayer_->score : 0;
-    if (digitThreshold_ - score <= 0) {
-        digitCount_ += 1;
-        digitThreshold_ *= digitThreshold_;
+bool ScoreDigits::update(int score) {
+    if (threshold - score <= 0) {
+        count += 1;
+        threshold *= threshold;
     }
-    return digitCount_;
+    if (count <= shown) return false;
+    shown += 1;
+    return true;
+}
+
+float ScoreDigits::boxScaleX(int count, float visibleWidth) {
+    return 1.0f + 0.5f * static_cast<float>(count) / (0.03f * visibleWidth);
+}
+
+int CMHudLayer::getDigitCount() {
+    return digits_.count;
 }
 
 void CMHudLayer::updateScoreLabel(int score) {
-    if (getDigitCount() > digitsShown_ && scoreBox_ != nullptr) {
-        digitsShown_ += 1;
-        const float visibleWidth = CMUtility::getVisibleSize().width;
-        const float scaleX = 1.0f + 0.5f * static_cast<float>(digitCount_) / (0.03f * visibleWidth);
+    if (digits_.update(score) && scoreBox_ != nullptr) {
         scoreBox_->stopAllActions();
+        const float scaleX = ScoreDigits::boxScaleX(digits_.count, CMUtility::getVisibleSize().width);
         engine::Action* widen = engine::ScaleTo::create(1.0f, scaleX, scoreBox_->getScaleY());
         widen->setTag(kScoreBoxScaleTag);
         scoreBox_->runAction(widen);
