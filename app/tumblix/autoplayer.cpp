@@ -18,6 +18,7 @@ namespace {
 // start screen: the whole screen is its button.
 const char* const kButtons[] = {"Tap Screen To Begin", "Play Again", "OK", "Continue", "Earn Life", "Ignore"};
 
+constexpr int kButtonLookFrames = 6;  // frames between two looks for a button
 constexpr int kButtonPause = 45;      // frames between two button presses
 constexpr int kVideoPause = 900;      // frames between two asks for a rewarded video
 constexpr int kSettleFrames = 75;     // frames after a run appears before the first stroke
@@ -49,21 +50,20 @@ const engine::Node* findCaption(const engine::Node& node, const std::string& cap
     return nullptr;
 }
 
-const engine::Camera* findWorldCamera(const engine::Node& node) {
-    if (const auto* camera = dynamic_cast<const engine::Camera*>(&node)) return camera;
-    for (const engine::Node* child : node.getChildren()) {
-        if (const engine::Camera* found = findWorldCamera(*child)) return found;
+engine::Camera* findWorldCamera(engine::Node& node) {
+    if (auto* camera = dynamic_cast<engine::Camera*>(&node)) return camera;
+    for (engine::Node* child : node.getChildren()) {
+        if (engine::Camera* found = findWorldCamera(*child)) return found;
     }
     return nullptr;
 }
 
-// The parent of the play field's sprites: the node holding the ball's picture.
-void collectField(const engine::Node& node, std::vector<const CMUserData*>& out) {
-    for (const engine::Node* child : node.getChildren()) {
+// The pictures of the play field: the visible sprites beside the world camera.
+void collectField(const engine::Node& field, std::vector<const CMUserData*>& out) {
+    for (const engine::Node* child : field.getChildren()) {
         if (const auto* sprite = dynamic_cast<const CMUserData*>(child)) {
             if (sprite->isVisible()) out.push_back(sprite);
         }
-        collectField(*child, out);
     }
 }
 
@@ -92,6 +92,8 @@ void Autoplayer::beforeFrame(engine::Scene* scene, engine::TouchDispatcher& touc
 
 bool Autoplayer::pressButton(engine::Scene* scene, engine::TouchDispatcher& touches) {
     if (frame_ - lastButtonFrame_ < kButtonPause && lastButtonFrame_ != 0) return false;
+    // A glance at the buttons a few times a second is as quick as a person reacts.
+    if (frame_ % kButtonLookFrames != 0) return false;
     for (const char* caption : kButtons) {
         const engine::Node* label = findCaption(*scene, caption);
         if (label == nullptr || !shownOnScreen(*label)) continue;
@@ -102,7 +104,7 @@ bool Autoplayer::pressButton(engine::Scene* scene, engine::TouchDispatcher& touc
         const engine::Size size = label->getContentSize();
         tap(label->convertToWorldSpace({size.width / 2.0f, size.height / 2.0f}));
         lastButtonFrame_ = frame_;
-        lastField_ = nullptr;  // whatever comes next is a fresh look at the field
+        sameRun_ = false;  // whatever comes next is a fresh look at the field
         continueStroke(nullptr, touches);
         return true;
     }
@@ -110,20 +112,25 @@ bool Autoplayer::pressButton(engine::Scene* scene, engine::TouchDispatcher& touc
 }
 
 bool Autoplayer::seeField(engine::Scene* scene, View* view) {
-    const engine::Camera* camera = findWorldCamera(*scene);
-    if (camera == nullptr) {
-        lastField_ = nullptr;
-        return false;
+    // The camera seen last frame, while it is still on show; else a look for the new one. It is
+    // held, so a new run's camera can never be taken for the old one.
+    const bool stillShown = camera_ && camera_->isRunning() && camera_->getScene() == scene;
+    if (!stillShown || !sameRun_) {
+        engine::Camera* found = findWorldCamera(*scene);
+        if (found != camera_.get() || !sameRun_) {
+            fieldSince_ = frame_;
+            lastBallSeen_ = false;
+            lastRamp_.clear();
+            lastHazards_.clear();
+        }
+        camera_ = found;
+        sameRun_ = true;
     }
-    if (camera != lastField_) {
-        lastField_ = camera;
-        fieldSince_ = frame_;
-        lastBallSeen_ = false;
-        lastRamp_.clear();
-    }
+    const engine::Camera* camera = camera_.get();
+    if (camera == nullptr) return false;
     view->cameraOrigin = camera->getViewOrigin();
     std::vector<const CMUserData*> sprites;
-    collectField(*scene, sprites);
+    if (camera->getParent() != nullptr) collectField(*camera->getParent(), sprites);
     for (const CMUserData* sprite : sprites) {
         const int kind = sprite->getKind();
         const engine::Vec2 at = sprite->convertToWorldSpaceAR({0.0f, 0.0f});
