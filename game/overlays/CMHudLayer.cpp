@@ -40,11 +40,6 @@ std::string format(const char* pattern, int value) {
     return text;
 }
 
-engine::Vec2 inBox(const engine::Node* box, float x, float y) {
-    const engine::Size size = box->getContentSize();
-    return {x * size.width, y * size.height};
-}
-
 }  // namespace
 
 CMHudLayer* CMHudLayer::initWithGameLayer(CMGameLayer* gameLayer) {
@@ -115,7 +110,7 @@ void CMHudLayer::buildHealthBar() {
         bar->addChild(progress, 0, kProgressTimerTag);
         progress_ = progress;
     }
-    addSpriteFromSpriteSheet("thunder.png", inBox(bar, 0.98f, 0.5f), 0, bar, kCentre);
+    addSpriteFromSpriteSheet("thunder.png", OverlayKit::inNode(bar, 0.98f, 0.5f), 0, bar, kCentre);
 }
 
 void CMHudLayer::onEnter() {
@@ -275,9 +270,9 @@ void CMHudLayer::addTimeLeftLabel() {
     box->setScale(0.5f);
     addChild(box, 0, kLivesBoxTag);
 
-    createLabelWithBMFont("New Life in", inBox(box, 0.5f, 0.8f), kNewLifeLabelTag, box, 0.8f,
+    createLabelWithBMFont("New Life in", OverlayKit::inNode(box, 0.5f, 0.8f), kNewLifeLabelTag, box, 0.8f,
                           engine::Color3B::WHITE, kCentre);
-    const engine::Vec2 timeAt = inBox(box, 0.5f, 0.55f);
+    const engine::Vec2 timeAt = OverlayKit::inNode(box, 0.5f, 0.55f);
     minutesLabel_ =
         createLabelWithBMFont("", timeAt, kMinutesTag, box, 1.0f, engine::Color3B::WHITE, {1.0f, 0.5f});
     secondsLabel_ = createLabelWithBMFont("", {timeAt.x + 0.001f * visible.width, timeAt.y}, kSecondsTag, box,
@@ -299,7 +294,7 @@ void CMHudLayer::addTimeLeftLabel() {
 
 void CMHudLayer::addLivesBoxButton(engine::Node* box, const std::string& caption, float x, int tag) {
     engine::MenuItemSprite* button = createMenuItemSpriteWithLabel(
-        "GameOverButton.png", "GameOverButton.png", caption, inBox(box, x, 0.25f), tag,
+        "GameOverButton.png", "GameOverButton.png", caption, OverlayKit::inNode(box, x, 0.25f), tag,
         [this](engine::Ref* sender) { menuCallBack(sender); }, box, kCentre, CMUtility::getScaleFactor());
     if (button != nullptr) button->setScale(1.7f);
 }
