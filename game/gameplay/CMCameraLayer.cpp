@@ -346,13 +346,8 @@ void CMCameraLayer::raceFinishLine() {
     if (finishLinePending) {
         background->addCheckeredLine();
         finishLinePending = false;
-    } else if (gameLayer_->score >= raceDistance && gameLayer_->ball) {
-        engine::Sprite* line = background->finishLine();
-        const float ballX = gameLayer_->ball->getSprite()->getPositionX();
-        if (line != nullptr && ballX >= line->getPositionX() - line->getContentSize().width / 2.0f) {
-            gameLayer_->raceFinished = true;
-            gameLayer_->addGameOverScreen(kGameOverTypeDefault, false);
-        }
+    } else if (gameLayer_->score >= raceDistance) {
+        gameLayer_->checkRaceFinish();
     }
     background->moveCheckeredLine();
 }

@@ -23,6 +23,7 @@
 #include "gameplay/CMCatMullRomSpline.h"
 #include "gameplay/CMHealthPack.h"
 #include "gameplay/CMRampAndDeflectors.h"
+#include "menus/MenuKit.h"
 #include "overlays/CMHudLayer.h"
 #include "overlays/CMPauseLayer.h"
 #include "overlays/CMStartScreen.h"
@@ -221,6 +222,8 @@ void CMGameLayer::addTouchListener() {
 }
 
 void CMGameLayer::onExit() {
+    // An answer still to come (the unlock's request 12) must not reach a layer that has gone.
+    MenuKit::leaveServer(this);
     setCharboostVariable("false");
     CMHostBridge::removeSelectorGroup(kSelectorGroup);
     prefs().setBool(PrefKey::kGameLayer, false);
