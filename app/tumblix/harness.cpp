@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <thread>
 #include <mutex>
+#include <thread>
 
 #include "autoplayer.hpp"
 #include "engine/core/back_button.hpp"
@@ -20,6 +20,7 @@
 #include "engine/core/stage.hpp"
 #include "engine/core/touch.hpp"
 #include "engine/graphics/backend.hpp"
+#include "engine/graphics/texture_cache.hpp"
 #include "engine/services/audio.hpp"
 #include "engine/services/files.hpp"
 #include "engine/services/host_bridge.hpp"
@@ -178,6 +179,10 @@ int Harness::run() {
         std::fprintf(stderr, "tumblix: %s\n", error.c_str());
         return 2;
     }
+    if (!openFrame(&error)) {
+        std::fprintf(stderr, "tumblix: %s\n", error.c_str());
+        return 2;
+    }
     if (!buildEngine(&error) || !startServer(&error)) {
         std::fprintf(stderr, "tumblix: %s\n", error.c_str());
         return 1;
@@ -199,7 +204,11 @@ int Harness::run() {
         }
         stage.runFrame();
         afterFrame(frame);
-        if (options_.headless) awaitNetwork();
+        if (context_->services.get<engine::BackButton>().quitRequested()) break;  // the app ends itself
+        if (options_.headless) {
+            awaitNetwork();
+            awaitTextures();
+        }
         backend.paceFrame();
     }
     return finish() ? 0 : 1;
@@ -221,6 +230,12 @@ void Harness::routeLog() {
         kept.append(": ").append(line);
         log->lines.push_back(std::move(kept));
     });
+}
+
+// Asynchronous texture loads finish on the frame after their request, as fast or slow as the
+// machine decodes: a headless run's frames stay reproducible.
+void Harness::awaitTextures() {
+    if (auto* cache = context_->services.tryGet<engine::TextureCache>()) cache->waitForWorker();
 }
 
 // Headless frames run far faster than a network answers; waiting here for every request in flight
@@ -260,7 +275,9 @@ bool Harness::checkInputs(std::string* error) {
     return true;
 }
 
-bool Harness::buildEngine(std::string* error) {
+// The core and the frame come first: a window that cannot open stops the run before anything
+// is written (the data directory included).
+bool Harness::openFrame(std::string* error) {
     auto& services = context_->services;
     engine::CoreOptions core;
     core.clockStart = options_.now;
@@ -268,6 +285,21 @@ bool Harness::buildEngine(std::string* error) {
     core.frameWidth = static_cast<float>(options_.width);
     core.frameHeight = static_cast<float>(options_.height);
     engine::installCore(services, core);
+    std::string why;
+    context_->backend = options_.headless ? engine::Backend::createHeadless(options_.width, options_.height)
+                                          : engine::Backend::createWindow(options_.width, options_.height,
+                                                                          "Tumblix Vortan", &why);
+    if (!context_->backend) {
+        *error = options_.headless ? "cannot create the headless renderer"
+                                   : "cannot open a window here (" + why +
+                                         "); run with --headless for a run without a window";
+        return false;
+    }
+    return true;
+}
+
+bool Harness::buildEngine(std::string* error) {
+    auto& services = context_->services;
     services.provide(std::make_unique<engine::Journal>());
 
     auto& files = services.provide(std::make_unique<engine::Files>());
@@ -284,14 +316,6 @@ bool Harness::buildEngine(std::string* error) {
     services.provide(std::make_unique<engine::HttpClient>(services.mainQueue()));
     services.provide(std::make_unique<engine::HostBridge>(services.mainQueue()));
 
-    context_->backend =
-        options_.headless ? engine::Backend::createHeadless(options_.width, options_.height)
-                          : engine::Backend::createWindow(options_.width, options_.height, "Tumblix Vortan");
-    if (!context_->backend) {
-        *error = options_.headless ? "cannot create the headless renderer"
-                                   : "cannot open a window here (try --headless)";
-        return false;
-    }
     auto& stage = services.get<engine::Stage>();
     context_->backend->attach(stage);
     if (options_.headless && !options_.renderAll) drawOnlyCapturedFrames(stage);

@@ -35,6 +35,7 @@ private:
 
     void routeLog();
     bool checkInputs(std::string* error);
+    bool openFrame(std::string* error);
     bool buildEngine(std::string* error);
     void drawOnlyCapturedFrames(engine::Stage& stage);
     bool startServer(std::string* error);
@@ -45,6 +46,7 @@ private:
     void afterFrame(std::uint64_t frame);
     /// Headless: waits until no HTTP request is in flight.
     void awaitNetwork();
+    void awaitTextures();
     bool finish();
 
     Options options_;

@@ -63,8 +63,10 @@ public:
 
     /// A headless backend of `width` × `height` pixels; nullptr (logged) if it cannot be made.
     static std::unique_ptr<Backend> createHeadless(int width, int height);
-    /// A window; nullptr (logged) when no window can be opened here.
-    static std::unique_ptr<Backend> createWindow(int width, int height, const std::string& title);
+    /// A window; nullptr when no window can be opened here, with the reason in *why (logged
+    /// when `why` is null).
+    static std::unique_ptr<Backend> createWindow(int width, int height, const std::string& title,
+                                                 std::string* why = nullptr);
 
     explicit Backend(std::unique_ptr<Impl> impl);
     ~Backend();
@@ -94,6 +96,8 @@ public:
     void setScreenshotFolder(std::string folder) { screenshotFolder_ = std::move(folder); }
     /// Window: the letterbox of the frame in the window's drawable area as it is now.
     Letterbox letterbox() const;
+    /// Window: resizes it as a player dragging its edge would (the frame stays letterboxed).
+    void resizeWindow(int width, int height);
     bool isFullscreen() const;
     void toggleFullscreen();
     /// True while the app is in the background (minimised or without the focus).
