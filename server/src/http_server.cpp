@@ -146,6 +146,8 @@ struct Core {
     std::atomic<bool> stopping{false};
     /// Requests between their arrival and their answer being written.
     std::atomic<int> inFlight{0};
+    /// Event-loop threads.
+    int loops = 1;
     int port = 0;
     bool running = false;
 
@@ -225,27 +227,61 @@ private:
         parser_->body_limit(server_.options.bodyLimit);
         // One deadline for the whole request, however its bytes are spread out.
         arm(server_.options.requestTimeout, Expiry::Cancel);
-        http::async_read_header(
-            socket_, buffer_, *parser_,
-            [self = shared_from_this()](const beast::error_code& ec, std::size_t) { self->onHeader(ec); });
+        headChecked_ = false;
+        parse();
     }
 
-    void onHeader(const beast::error_code& ec) {
-        if (ec) return refuseRead(ec);
+    // Parses what has arrived and reads more only while the request is not whole. Parsing the
+    // buffered bytes in place spares a trip through the event loop for each part of the request.
+    void parse() {
+        while (!parser_->is_done()) {
+            if (parser_->is_header_done() && !headChecked_ && !acceptHead()) return;
+            if (buffer_.size() == 0) break;
+            beast::error_code ec;
+            const std::size_t used = parser_->put(buffer_.data(), ec);
+            buffer_.consume(used);
+            if (ec == http::error::need_more) {
+                if (used == 0) break;
+                continue;
+            }
+            if (ec) return refuseRead(ec);
+        }
+        if (parser_->is_done()) {
+            if (!headChecked_ && !acceptHead()) return;
+            disarm();
+            return dispatch();
+        }
+        const std::size_t room = buffer_.max_size() - buffer_.size();
+        if (room == 0) return refuse(431);
+        socket_.async_read_some(buffer_.prepare(std::min(kReadChunk, room)),
+                                [self = shared_from_this()](const beast::error_code& ec, std::size_t n) {
+                                    if (ec) return self->refuseRead(ec);
+                                    self->buffer_.commit(n);
+                                    self->parse();
+                                });
+    }
+
+    // Checks a request's head once it has arrived; false when the request goes no further for now
+    // (refused, or parsing resumes after the client has been told to send its body).
+    bool acceptHead() {
+        headChecked_ = true;
         const auto& request = parser_->get();
         method_ = std::string(request.method_string());
         target_ = std::string(request.target());
-        if (const int status = framingFault(request)) return refuse(status);
-        if (beast::iequals(request[http::field::expect], "100-continue")) {
+        if (const int status = framingFault(request)) {
+            refuse(status);
+            return false;
+        }
+        if (!parser_->is_done() && beast::iequals(request[http::field::expect], "100-continue")) {
             static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
             asio::async_write(socket_, asio::buffer(kContinue.data(), kContinue.size()),
                               [self = shared_from_this()](const beast::error_code& e, std::size_t) {
                                   if (e) return self->close();
-                                  self->readBody();
+                                  self->parse();
                               });
-            return;
+            return false;
         }
-        readBody();
+        return true;
     }
 
     /// The status a request's head is refused with, or 0 when its framing and size are sound.
@@ -264,20 +300,12 @@ private:
         return 0;
     }
 
-    void readBody() {
-        http::async_read(socket_, buffer_, *parser_,
-                         [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
-                             if (ec) return self->refuseRead(ec);
-                             self->disarm();
-                             self->dispatch();
-                         });
-    }
-
     void dispatch() {
         auto& request = parser_->get();
         keepAlive_ = request.keep_alive();
         Incoming incoming;
         incoming.method = request.method();
+        head_ = incoming.method == http::verb::head;
         const auto question = target_.find('?');
         incoming.path = target_.substr(0, question);
         if (question != std::string::npos) incoming.query = target_.substr(question + 1);
@@ -285,13 +313,23 @@ private:
         parser_.reset();
         ++server_.inFlight;
         if (!Core::needsWorker(incoming)) return respond(server_.answer(incoming));
-        ++server_.metrics.workQueued;
+        // Store work runs on this event loop while another loop stays free for everything else:
+        // a hand-over to the pool and back costs two thread wake-ups. Beyond that it queues for
+        // the pool, so that loops blocked by a slow store never hold up probes and other clients.
+        Metrics& metrics = server_.metrics;
+        if (++metrics.loopsBusy < server_.loops) {
+            Answer answer = server_.answer(incoming);
+            --metrics.loopsBusy;
+            return respond(std::move(answer));
+        }
+        --metrics.loopsBusy;
+        ++metrics.workQueued;
         asio::post(*server_.workers, [self = shared_from_this(), incoming = std::move(incoming)] {
-            Metrics& metrics = self->server_.metrics;
-            --metrics.workQueued;
-            ++metrics.workersBusy;
+            Metrics& counts = self->server_.metrics;
+            --counts.workQueued;
+            ++counts.workersBusy;
             Answer answer = self->server_.answer(incoming);
-            --metrics.workersBusy;
+            --counts.workersBusy;
             asio::post(self->socket_.get_executor(),
                        [self, answer = std::move(answer)]() mutable { self->respond(std::move(answer)); });
         });
@@ -307,6 +345,7 @@ private:
     void refuse(int status) {
         disarm();
         keepAlive_ = false;
+        head_ = false;
         ++server_.inFlight;
         respond(failure(status, messageOf(status)));
     }
@@ -335,9 +374,13 @@ private:
         response_.emplace(static_cast<http::status>(answer.status), 11);
         response_->set(http::field::content_type, answer.contentType);
         for (const auto& [field, value] : answer.headers) response_->set(field, value);
-        response_->body() = std::move(answer.body);
         response_->keep_alive(keepAlive_ && !server_.stopping);
-        response_->prepare_payload();
+        if (head_) {
+            response_->content_length(answer.body.size());
+        } else {
+            response_->body() = std::move(answer.body);
+            response_->prepare_payload();
+        }
         arm(server_.options.requestTimeout, Expiry::Close);
         http::async_write(socket_, *response_,
                           [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
@@ -385,6 +428,8 @@ private:
     std::string method_;
     std::string target_;
     bool keepAlive_ = false;
+    bool head_ = false;
+    bool headChecked_ = false;
     Clock::time_point started_;
     std::chrono::system_clock::time_point startedAt_;
 };
@@ -430,7 +475,8 @@ void Core::onAccepted(const beast::error_code& ec, tcp::socket socket) {
 bool Core::needsWorker(const Incoming& request) {
     // Refusals (a wrong method, an unknown path), /health and /metrics are answered on the spot.
     if (Service::knows(request.path)) return request.method == http::verb::post;
-    return request.method == http::verb::get && (request.path == "/ready" || isPicturePath(request.path));
+    const bool read = request.method == http::verb::get || request.method == http::verb::head;
+    return read && (request.path == "/ready" || isPicturePath(request.path));
 }
 
 Answer Core::ready() {
@@ -453,7 +499,8 @@ Answer Core::ready() {
 }
 
 Answer Core::answer(const Incoming& request) {
-    const bool get = request.method == http::verb::get;
+    // HEAD is answered as GET, without the body (respond() leaves it out).
+    const bool get = request.method == http::verb::get || request.method == http::verb::head;
     if (Service::knows(request.path)) {
         if (request.method != http::verb::post) return wrongMethod("POST");
         // No JSON text holds a raw NUL; a parser reading up to one would ignore what follows it.
@@ -558,6 +605,8 @@ bool Server::start(std::string* error) {
     const int workers = std::max(1, s.options.threads);
     const int loops = s.options.ioThreads > 0 ? s.options.ioThreads : std::clamp(workers / 4, 1, 4);
     s.metrics.workers = workers;
+    s.metrics.loops = loops;
+    s.loops = loops;
     s.workers = std::make_unique<asio::thread_pool>(static_cast<std::size_t>(workers));
     s.acceptRetry.emplace(*s.io);
     s.ioWork.emplace(s.io->get_executor());

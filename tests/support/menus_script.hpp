@@ -47,6 +47,9 @@ public:
         touch(frame + 2, "moved", (x0 + x1) / 2);
         return touch(frame + 4, "ended", x1);
     }
+    /// The guest login from the first login box: "Play as guest", the user name typed into its box,
+    /// Return, "Login"; the welcome screen follows about fifteen frames after `frame`.
+    Script& guestLogin(int frame, const std::string& name);
     Script& app(int frame, const std::string& what) {
         events_.push(at(frame, what.c_str()));
         return *this;
@@ -131,23 +134,26 @@ struct FirstLaunch {
     static constexpr int kHelpFirstPage = 270;
     static constexpr int kHelpLastPage = 480;
     static constexpr int kBalls = 500;
-    static constexpr int kLoading = 513;
-    static constexpr int kFrames = 1100;
+    /// Play pressed: the bar shows the loads already done; the rest land on the next frame,
+    /// when the run takes over.
+    static constexpr int kLoading = 512;
+    static constexpr int kFrames = 560;
 };
 
 /// A fresh install's first launch: a guest named Alice logs in, Single Player, five swipes
 /// through the help pages, forward on the last, Play (twice) on ball 1.
+inline Script& Script::guestLogin(int frame, const std::string& name) {
+    tap(frame, kPlayAsGuest).tap(frame + 5, kUserNameBox).type(frame + 7, name).key(frame + 8, "return");
+    return tap(frame + 10, kGuestLogin);
+}
+
 inline Script firstLaunchScript() {
     Script script;
-    script.tap(200, kPlayAsGuest)
-        .tap(205, kUserNameBox)
-        .type(207, "Alice")
-        .key(208, "return")
-        .tap(210, kGuestLogin);
+    script.guestLogin(200, "Alice");
     script.tap(FirstLaunch::kWelcome + 20, kSinglePlayer);
     for (int page = 0; page < 5; ++page) script.swipe(FirstLaunch::kHelpFirstPage + 12 + 40 * page, 900, 500);
     script.tap(FirstLaunch::kHelpLastPage + 10, kHelpForward);
-    script.tap(FirstLaunch::kLoading - 1, kPlay).tap(FirstLaunch::kLoading, kPlay);
+    script.tap(FirstLaunch::kLoading, kPlay).tap(FirstLaunch::kLoading + 1, kPlay);
     return script;
 }
 

@@ -34,20 +34,23 @@ public:
         answer.Parse(result->body.c_str());
         EXPECT_FALSE(answer.HasParseError()) << path << ": " << result->body;
         if (!answer.IsObject()) answer.SetObject();
-        EXPECT_TRUE(answer.HasMember("status") && answer["status"].IsNumber() && answer["status"].GetInt() != 0)
+        EXPECT_TRUE(answer.HasMember("status") && answer["status"].IsNumber() &&
+                    answer["status"].GetInt() != 0)
             << path << " " << body << " -> " << result->body;
         return answer;
     }
 
     SeededPlayer guest(const std::string& name) {
-        auto answer = post("/user/guestLogin", R"({"username":")" + name + R"(","deviceType":"1","deviceToken":"t-)" +
-                                                   name + R"(","countryCode":"DE","uniqueID":"dev-)" + name + R"("})");
+        auto answer =
+            post("/user/guestLogin", R"({"username":")" + name + R"(","deviceType":"1","deviceToken":"t-)" +
+                                         name + R"(","countryCode":"DE","uniqueID":"dev-)" + name + R"("})");
         return SeededPlayer{idOf(answer), name, ""};
     }
 
     SeededPlayer facebook(const std::string& name, const std::string& facebookId) {
-        auto answer = post("/user/login", R"({"firstName":")" + name + R"(","lastName":"","email":"","facebookId":")" +
-                                              facebookId + R"(","facebookAccessToken":"dev","deviceType":"1",)"
+        auto answer = post("/user/login", R"({"firstName":")" + name +
+                                              R"(","lastName":"","email":"","facebookId":")" + facebookId +
+                                              R"(","facebookAccessToken":"dev","deviceType":"1",)"
                                               R"("deviceToken":"t","countryCode":"GB"})");
         return SeededPlayer{idOf(answer), name, facebookId};
     }
@@ -60,16 +63,17 @@ public:
     /// A game created by `challenger` against the guest `opponent`; returns its id.
     int createGame(const SeededPlayer& challenger, const SeededPlayer& opponent) {
         auto answer = post("/game/createGame", R"({"userId":")" + text(challenger.id) +
-                                                   R"(","opponentType":"2","opponentId":")" + text(opponent.id) +
-                                                   R"(","userName":""})");
+                                                   R"(","opponentType":"2","opponentId":")" +
+                                                   text(opponent.id) + R"(","userName":""})");
         return answer.HasMember("gameId") && answer["gameId"].IsInt() ? answer["gameId"].GetInt() : 0;
     }
 
     /// One player's race time in a game (the challenger's sends the challenge).
     void race(int gameId, const SeededPlayer& who, int seconds, int raceType = 11) {
         post("/game/sendChallenge", R"({"gameId":")" + text(gameId) + R"(","userId":")" + text(who.id) +
-                                        R"(","score":")" + text(seconds) + R"(","timeTaken":")" + text(seconds) +
-                                        R"(","typeOfRace":")" + text(raceType) + R"(","ballUsed":"1"})");
+                                        R"(","score":")" + text(seconds) + R"(","timeTaken":")" +
+                                        text(seconds) + R"(","typeOfRace":")" + text(raceType) +
+                                        R"(","ballUsed":"1"})");
     }
 
     void cancel(int gameId, const SeededPlayer& who) {
@@ -78,7 +82,8 @@ public:
     }
 
     void markSeen(int gameId, const SeededPlayer& who) {
-        post("/game/setBit", R"({"bit":"1","gameId":")" + text(gameId) + R"(","userId":")" + text(who.id) + R"("})");
+        post("/game/setBit",
+             R"({"bit":"1","gameId":")" + text(gameId) + R"(","userId":")" + text(who.id) + R"("})");
     }
 
     static std::string text(int value) { return std::to_string(value); }

@@ -308,12 +308,21 @@ TEST_F(HttpFixture, ClientTimeoutsApplyToQueuedRequests) {
     HttpRequest hanging = request("/", "hanging");
     hanging.url = silent.url();
     client.send(std::move(hanging));
-    client.send(request("/hello", "behind"));
+    // Behind it, a request whose own time-out is shorter than the wait ahead of it.
+    HttpRequest behind = request("/hello", "behind");
+    behind.totalTimeout = 100ms;
+    client.send(std::move(behind));
     waitFor(2);
-    EXPECT_EQ(responses[0].code, -1);
-    // The request behind it waited its whole time-out in the queue: it fails now, not 250 ms later.
-    EXPECT_EQ(responses[1].code, -1);
-    EXPECT_NE(responses[1].error.find("waiting in the queue"), std::string::npos) << responses[1].error;
+    const auto byTag = [this](const std::string& tag) {
+        for (const auto& r : responses)
+            if (r.tag == tag) return r;
+        ADD_FAILURE() << "no answer for " << tag;
+        return HttpResponse{};
+    };
+    EXPECT_EQ(byTag("hanging").code, -1);
+    // The request behind spent more than its whole time-out in the queue: it fails without being sent.
+    EXPECT_EQ(byTag("behind").code, -1);
+    EXPECT_NE(byTag("behind").error.find("waiting in the queue"), std::string::npos) << byTag("behind").error;
     client.send(request("/hello", "next"));
     waitFor(3);
     EXPECT_EQ(responses[2].code, 200) << "the queue goes on after a time-out";
