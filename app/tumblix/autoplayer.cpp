@@ -145,8 +145,10 @@ bool Autoplayer::seeField(engine::Scene* scene, View* view) {
     view->cameraOrigin = camera->getViewOrigin();
     std::vector<const CMUserData*> sprites;
     if (camera->getParent() != nullptr) collectField(*camera->getParent(), sprites);
-    // A ramp the player drew and no longer sees (a hazard took it away) holds nothing up.
-    if (!lastRamp_.empty() && !strokeShown(*camera)) lastRamp_.clear();
+    // A ramp the player drew and no longer sees (a hazard took it away) holds nothing up. While
+    // the stroke is still being drawn its ramp may not be on show yet: the touch that began it
+    // retired the one before, and the first move that makes the new one comes after this look.
+    if (!lastRamp_.empty() && !stroke_ && !strokeShown(*camera)) lastRamp_.clear();
     for (const CMUserData* sprite : sprites) {
         const int kind = sprite->getKind();
         const engine::Vec2 at = sprite->convertToWorldSpaceAR({0.0f, 0.0f});
@@ -404,7 +406,6 @@ std::optional<Autoplayer::Stroke> Autoplayer::planRamp(const View& view) {
     const float drop = (0.14f + 0.02f * jitter(random_)) * size.height;  // slope at the start
     float lift = (0.2f + 0.02f * jitter(random_)) * size.height;         // bend towards the end
     engine::Vec2 start{p.x - 0.08f * size.width, p.y - view.ballRadius - 0.03f * size.height};
-    if (start.x < view.ball.x + view.ballRadius) start.x = view.ball.x + view.ballRadius;
     // A pack ahead is worth a steeper or flatter end: the ball leaves the ramp towards it.
     for (const engine::Vec2& pack : view.packs) {
         if (pack.x < start.x + 0.3f * size.width || pack.x > start.x + 1.3f * size.width) continue;
@@ -414,6 +415,10 @@ std::optional<Autoplayer::Stroke> Autoplayer::planRamp(const View& view) {
     }
     const float dip = drop * drop / (4.0f * lift);
     if (start.y - dip < floorY) start.y = floorY + dip;
+    // Behind the ball the ramp may begin only well below it: a ball falling almost straight down
+    // (a respawned one) lands on it there, and a ramp level with the ball would strike it.
+    if (start.x < view.ball.x + view.ballRadius && start.y > view.ball.y - 2.0f * view.ballRadius)
+        start.x = view.ball.x + view.ballRadius;
     // A ramp drawn through a hazard is taken away at once: lower it, else give up this time.
     auto crossesHazard = [&](float y0) {
         for (std::size_t i = 0; i < view.hazards.size(); ++i) {

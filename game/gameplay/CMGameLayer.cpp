@@ -92,11 +92,12 @@ int wholeDegrees(engine::Vec2 from, engine::Vec2 to) {
     return std::abs(static_cast<int>(std::trunc(degrees)));
 }
 
-bool isUsableTouchPoint(engine::Vec2 point) {
+// `point` is in the world; `view` is the world point at the screen's corner (the camera).
+bool isUsableTouchPoint(engine::Vec2 point, engine::Vec2 view) {
     if (!std::isfinite(point.x) || !std::isfinite(point.y)) return false;
     const engine::Size size = CMUtility::getVisibleSize();
-    return std::abs(point.x) <= kFarTouchScreens * size.width &&
-           std::abs(point.y) <= kFarTouchScreens * size.height;
+    return std::abs(point.x - view.x) <= kFarTouchScreens * size.width &&
+           std::abs(point.y - view.y) <= kFarTouchScreens * size.height;
 }
 
 }  // namespace
@@ -381,7 +382,7 @@ void CMGameLayer::onTouchMoved(engine::Touch* touch, engine::TouchEvent*) {
     if (strokeBlocked || !rawPoints || frozen || rawPoints->count() > kMaxStrokePoints - 1 || strokeDone)
         return;
     const engine::Vec2 point = touch->getLocation() + engine::Vec2{cameraX, cameraY};
-    if (!isUsableTouchPoint(point)) return;
+    if (!isUsableTouchPoint(point, {cameraX, cameraY})) return;
     rawPoints->addControlPoint(point);
 
     schedule([this](float dt) { setWaitingTimeForTouchMove(dt); }, kIdleTimerInterval, kIdleTimerKey);
@@ -414,7 +415,7 @@ void CMGameLayer::onTouchEnded(engine::Touch* touch, engine::TouchEvent*) {
 
 void CMGameLayer::finishStroke(engine::Vec2 liftOff) {
     strokeDone = true;
-    if (isUsableTouchPoint(liftOff)) rawPoints->addControlPoint(liftOff);
+    if (isUsableTouchPoint(liftOff, {cameraX, cameraY})) rawPoints->addControlPoint(liftOff);
     addCreatedBodiesInDeletionArray();
     autoCorrectFeatureImplementation(rawPoints.get(), 1);
 }
