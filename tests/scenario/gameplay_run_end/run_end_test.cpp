@@ -316,7 +316,7 @@ TEST_F(RunEnd, ABallUnlockedInTheRunIsSavedBeforeTheGameOverOrGivenUpWithoutNetw
 TEST_F(RunEnd, ARaceRunToTheFinishLineSendsItsTimeAndShowsChallengeSent) {
     // Ann's Short race against Bea: 120 score units for a player without a best; the autoplayer
     // reaches the line on this seed.
-    seed = 3;
+    seed = 57;
     preparePlayers();
     const auto args =
         withAnn({"--scene", "race:4:11:" + std::to_string(game), "--autoplay", "--host", host("true")});
