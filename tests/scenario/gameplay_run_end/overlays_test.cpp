@@ -118,6 +118,16 @@ TEST_F(Overlays, ContinueResumesAfterThreeRealSecondsShowingThreeTwoOneNeverZero
     EXPECT_DOUBLE_EQ(run["game"]["timeScale"].asReal(), 1.0);
 }
 
+TEST_F(Overlays, QuitInSinglePlayLeavesAtOnceForTheWelcomeScreen) {
+    const std::string events = std::string(kTapToBegin) + "," + pauseAt(15) + "," + tapAt(30, 20);
+    const auto result = tumblix({"--scene", "game:1", "--input", script(events), "--host", networkUp()}, 40);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const engine::Value run = report();
+    EXPECT_EQ(run["scene"].asString(), "CMWelcomeScreen");
+    EXPECT_EQ(testsupport::firstFrameOf(run, "scene", "CMWelcomeScreen"), 30) << "one press, no confirmation";
+    EXPECT_TRUE(eventsOf(run, "request").empty());
+}
+
 TEST_F(Overlays, TheRaceStartCountdownIgnoresASecondTap) {
     // The second tap at frame 30 would restart a countdown that listened to it.
     const std::string events = std::string(kTapToBegin) + R"(,
