@@ -197,6 +197,28 @@ TEST_F(RunEnd, ANewBestIsStoredOnTheDeviceBeforeRequest22) {
     }
 }
 
+TEST_F(RunEnd, RetryAfterAFailedRequest22SendsTheStoredBestAgain) {
+    // The new best is on the device before the request fails; Retry must not find it "not beaten"
+    // and give up on the server. The server is unreachable throughout.
+    preparePlayers();
+    std::vector<std::string> args = withAnn({"--scene", "game:1", "--input", script(kTapToBegin), "--host",
+                                             host("true"), "--server", "http://127.0.0.1:9"});
+    ASSERT_EQ(tumblix(args, 600).exitCode, 0);
+    const long long failed = firstFrameOf(report(), "alert");
+    ASSERT_GT(failed, 0);
+
+    std::filesystem::remove_all(dataDir());
+    preparePlayers();
+    args[3] = script(std::string(kTapToBegin) + "," + tapAt(failed + 20, 104));
+    ASSERT_EQ(tumblix(args, static_cast<int>(failed) + 60).exitCode, 0);
+    const engine::Value run = report();
+    const auto requests = eventsOf(run, "request");
+    ASSERT_EQ(requests.size(), 2u) << "Retry sends the best again";
+    EXPECT_EQ(requests[1]["kind"].asInt(), 22);
+    EXPECT_EQ(requests[1]["body"]["score"].asString(), requests[0]["body"]["score"].asString());
+    EXPECT_EQ(eventsOf(run, "alert").size(), 2u);
+}
+
 TEST_F(RunEnd, WithoutNetworkTheGameOverAlertLoopsOnRetryAndIgnoreShowsTheResult) {
     std::vector<std::string> args = {"--scene",           "game:1", "--input",
                                      script(kTapToBegin), "--host", host("false")};
@@ -303,6 +325,14 @@ TEST_F(RunEnd, ABallUnlockedInTheRunIsSavedBeforeTheGameOverOrGivenUpWithoutNetw
                 findNode(*popUp, [&](const engine::Value& n) { return n["frame"].asString() == ballFrame; }),
                 nullptr);
             EXPECT_NE(findNode(*popUp, ofType("ParticleSystem")), nullptr) << "the fireworks have begun";
+
+            // After OK the game over is up and the run stays frozen (the pop-up restores only the
+            // time scale), so nothing under the game over can resume the finished run.
+            std::filesystem::remove_all(dataDir());
+            preparePlayers();
+            ASSERT_EQ(tumblix(args, static_cast<int>(gameOver) + 1).exitCode, 0);
+            EXPECT_TRUE(report()["game"]["frozen"].asBool());
+            EXPECT_DOUBLE_EQ(report()["game"]["timeScale"].asReal(), 1.0);
         } else {
             for (const auto& request : eventsOf(run, "request")) EXPECT_NE(request["kind"].asInt(), 12);
             const auto alert = eventsAfter(run, died, "alert");
