@@ -297,6 +297,10 @@ Player loadPlayer(Connection& c, std::int64_t id) {
     return *player;
 }
 
+ranks::Standing standing(const Player& player) {
+    return {player.kind, player.id, player.maxScore, player.maxScoreBall};
+}
+
 int deviceTokenBit(const Player& player) {
     return !player.deviceToken.empty() && player.deviceToken != "123456789" ? 1 : 0;
 }

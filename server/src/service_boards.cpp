@@ -13,24 +13,30 @@ namespace {
 constexpr const char* kRankOrder = "ORDER BY max_score DESC, max_score_at, id";
 constexpr std::int64_t kBoardLimit = 100;
 
-// Which players a board or a rank counts: a SQL condition on users and its parameters.
+// Which players a board or a rank counts: a SQL condition on users and its parameters, and the
+// board whose counts hold them.
 struct Filter {
     std::string sql = "1 = 1";
     std::vector<Param> params;
+    int board = ranks::board(false, false, 0);
 };
 
-// The player's place in the order of the given players: one more than those ahead of them.
+// The player's place in the order of the given players: one more than those ahead of them, who are
+// the players with a higher score (from the counts) and those who reached the same score earlier.
+// Players without a score all reached it at 0 and follow one another by id.
 std::int64_t rankOf(Connection& c, const Player& p, const Filter& filter) {
+    const std::int64_t above = ranks::playersAbove(c, filter.board, p.maxScore);
+    if (p.maxScore == 0) return 1 + above + ranks::unscoredBefore(c, p.id);
     std::vector<Param> params = filter.params;
-    for (const Param& v : {Param{p.maxScore}, Param{p.maxScore}, Param{p.maxScoreAt}, Param{p.maxScore},
-                           Param{p.maxScoreAt}, Param{p.id}})
+    for (const Param& v : {Param{p.maxScore}, Param{p.maxScoreAt}, Param{p.maxScoreAt}, Param{p.id}})
         params.push_back(v);
-    return 1 + c.queryList("SELECT COUNT(*) FROM users WHERE " + filter.sql +
-                               " AND (max_score > ? OR (max_score = ? AND max_score_at < ?)"
-                               " OR (max_score = ? AND max_score_at = ? AND id < ?))",
-                           params)
-                   .front()
-                   .integer(0);
+    const std::int64_t tiedAhead =
+        c.queryList("SELECT COUNT(*) FROM users WHERE " + filter.sql +
+                        " AND max_score = ? AND (max_score_at < ? OR (max_score_at = ? AND id < ?))",
+                    params)
+            .front()
+            .integer(0);
+    return 1 + above + tiedAhead;
 }
 
 Json board(Context& ctx, const Request& request, bool friendsOnly) {
@@ -46,6 +52,7 @@ Json board(Context& ctx, const Request& request, bool friendsOnly) {
         filter.sql += " AND max_score_ball = ?";
         filter.params.emplace_back(ball);
     }
+    filter.board = ranks::board(friendsOnly, byBall, ball);
 
     Json rows = Json::array();
     Json mine = Json::array();
@@ -113,7 +120,7 @@ Json userGameStatus(Context& ctx, const Request& request) {
             "SELECT COUNT(*) FROM games WHERE (player1 = ? AND winner = 1) OR (player2 = ? AND winner = 2)",
             {userId, userId});
         const std::int64_t rank = rankOf(c, p, Filter{});
-        const std::int64_t players = *c.scalar("SELECT COUNT(*) FROM users");
+        const std::int64_t players = ranks::playerTotal(c);
         answer = Json::object()
                      .set("userId", p.id)
                      .set("totalGames", total)

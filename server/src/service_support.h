@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "rank_counts.h"
 #include "server/service.h"
 
 namespace server {
@@ -74,6 +75,9 @@ struct Player {
 /// The player with this id; Refusal when there is none.
 Player loadPlayer(Connection& c, std::int64_t id);
 std::optional<Player> findPlayer(Connection& c, std::string_view where, std::initializer_list<Param> params);
+
+/// Where the player stands on the boards.
+ranks::Standing standing(const Player& player);
 
 /// 1 when the store holds a usable push token for the player (the placeholder token is not one).
 int deviceTokenBit(const Player& player);

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "harness.h"
+#include "rank_model.h"
 
 namespace store_test {
 
@@ -306,6 +307,20 @@ void leaderboards(Harness& h) {
     h.refused("/game/getUserGameStatus", {{"userId", "777"}});
 }
 
+// Ranks come from counts kept per score range; they must equal the ranks of the players sorted,
+// both as score writes keep the counts and as the migration counts a store that had none.
+void ranksOfManyPlayers(Harness& h) {
+    RankModel model;
+    fillRandomStore(h, model, 2000, 19);
+    expectRanksMatch(h, model, 5);
+    h.db->transaction(server::Access::Write, [](server::Connection& c) {
+        c.query("DROP TABLE score_counts");
+        c.query("DELETE FROM schema_version WHERE version = 4");
+    });
+    server::migrateSchema(*h.db);
+    expectRanksMatch(h, model, 23);
+}
+
 void livesAndProgress(Harness& h) {
     const std::int64_t ann = h.guest("Ann");
     EXPECT_EQ(number(h.ok("/game/getLifeUpdates", {{"userId", id(ann)}, {"lifes", "3"}}), "lifes"), 0);
@@ -436,6 +451,7 @@ const std::vector<StoreCheck>& storeChecks() {
         {"ChoosingOpponents", choosingOpponents},
         {"LoneRandomOpponent", loneRandomOpponent},
         {"Leaderboards", leaderboards},
+        {"RanksOfManyPlayers", ranksOfManyPlayers},
         {"LivesAndProgress", livesAndProgress},
         {"BadgeAndNotifications", badgeAndNotifications},
         {"UnknownPlayers", unknownPlayers},
