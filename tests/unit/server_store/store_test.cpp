@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -11,9 +12,9 @@
 #include <sqlite3.h>
 
 #include "harness.h"
+#include "postgres_cluster.hpp"
 #include "rank_model.h"
 #include "server/server.h"
-#include "postgres_cluster.hpp"
 
 namespace store_test {
 
@@ -87,10 +88,12 @@ TEST(PostgresStore, AllChecks) {
     ASSERT_TRUE(first.start(&error)) << error;
     ASSERT_TRUE(second.start(&error)) << error;
     httplib::Client one("127.0.0.1", first.port()), two("127.0.0.1", second.port());
-    const auto login = one.Post("/user/guestLogin", R"({"username":"Shared","uniqueID":"d"})", "application/json");
+    const auto login =
+        one.Post("/user/guestLogin", R"({"username":"Shared","uniqueID":"d"})", "application/json");
     ASSERT_TRUE(login);
     ASSERT_NE(login->body.find("\"status\":1"), std::string::npos) << login->body;
-    const auto again = two.Post("/user/guestLogin", R"({"username":"shared","uniqueID":"other"})", "application/json");
+    const auto again =
+        two.Post("/user/guestLogin", R"({"username":"shared","uniqueID":"other"})", "application/json");
     ASSERT_TRUE(again);
     EXPECT_NE(again->body.find("already taken"), std::string::npos) << again->body;
     const auto health = two.Get("/health");
@@ -130,10 +133,12 @@ TEST(PostgresStore, RanksAcrossTwoServers) {
             for (int i = 0; i < kPlayersEach; ++i) {
                 const std::string name = "w" + std::to_string(w) + "p" + std::to_string(i);
                 const std::string body =
-                    random() % 3 == 0 ? R"({"firstName":")" + name + R"(","facebookId":")" + std::to_string(w) +
-                                            "0" + std::to_string(i) + R"(","facebookAccessToken":"t"})"
-                                      : R"({"username":")" + name + R"(","uniqueID":"d)" + name + R"("})";
-                const std::string path = body.find("facebookId") != std::string::npos ? "/user/login" : "/user/guestLogin";
+                    random() % 3 == 0
+                        ? R"({"firstName":")" + name + R"(","facebookId":")" + std::to_string(w) + "0" +
+                              std::to_string(i) + R"(","facebookAccessToken":"t"})"
+                        : R"({"username":")" + name + R"(","uniqueID":"d)" + name + R"("})";
+                const std::string path =
+                    body.find("facebookId") != std::string::npos ? "/user/login" : "/user/guestLogin";
                 const auto reply = client.Post(path, body, "application/json");
                 ASSERT_TRUE(reply);
                 const auto at = reply->body.find("\"userId\":");
@@ -159,7 +164,8 @@ TEST(PostgresStore, RanksAcrossTwoServers) {
     std::map<std::int64_t, std::int64_t> sent;
     for (const auto& scores : best) sent.insert(scores.begin(), scores.end());
     h.db->transaction(server::Access::Read, [&](server::Connection& c) {
-        for (const server::Row& row : c.query("SELECT id, kind, max_score, max_score_ball, max_score_at FROM users")) {
+        for (const server::Row& row :
+             c.query("SELECT id, kind, max_score, max_score_ball, max_score_at FROM users")) {
             const std::int64_t id = row.integer(0);
             EXPECT_EQ(row.integer(2), sent.count(id) ? sent[id] : 0) << "player " << id;
             model.add(id, row.integer(1) == 0);
@@ -174,9 +180,9 @@ TEST(PostgresStore, RanksAcrossTwoServers) {
     const std::vector<ModelPlayer> everyone = model.order(true, false, std::nullopt);
     for (std::size_t i = 0; i < everyone.size(); i += 7) {
         for (httplib::Client* client : {&one, &two}) {
-            const auto reply = client->Post("/game/getUserGameStatus",
-                                            R"({"userId":")" + std::to_string(everyone[i].id) + R"("})",
-                                            "application/json");
+            const auto reply =
+                client->Post("/game/getUserGameStatus",
+                             R"({"userId":")" + std::to_string(everyone[i].id) + R"("})", "application/json");
             ASSERT_TRUE(reply);
             EXPECT_NE(reply->body.find("\"userRank\":\"" + std::to_string(i + 1) + "\""), std::string::npos)
                 << reply->body;
@@ -219,6 +225,33 @@ TEST(StoreOpening, MigrationIsIdempotentAndKeepsData) {
 
 // A store written when players started with one ball: its players catch up to the two balls every
 // new player (and every fresh install of the game) has; a player beyond two keeps what they have.
+// An acknowledged write must survive a power cut: every store connection syncs at each commit. The
+// log that commits append to is folded back into the database by the store's own checkpointer while
+// the store stays open, although no request connection checkpoints.
+TEST(StoreOpening, SqliteSyncsEachCommitAndCheckpointsInTheBackground) {
+    const std::string file = freshSqliteFile("durable");
+    auto db = server::openDatabase("sqlite:" + file, 3);
+    for (int round = 0; round < 3; ++round) {
+        db->transaction(server::Access::Read, [](server::Connection& c) {
+            EXPECT_EQ(c.scalar("PRAGMA synchronous"), 2) << "FULL";
+            EXPECT_EQ(c.query("PRAGMA journal_mode").front().text(0), "wal");
+        });
+    }
+    // About 6 MB in one commit: some 1,500 pages in the log, past the point that asks for a
+    // checkpoint. The database file itself holds them only once a checkpoint has run.
+    db->transaction(server::Access::Write, [](server::Connection& c) {
+        c.query("CREATE TABLE filler (text TEXT NOT NULL)");
+        for (int i = 0; i < 1500; ++i)
+            c.query("INSERT INTO filler (text) VALUES (?)", {std::string(4000, 'x')});
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::filesystem::file_size(file) < 5'000'000 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GE(std::filesystem::file_size(file), 5'000'000u) << "the log was never checkpointed";
+    db->transaction(server::Access::Read,
+                    [](server::Connection& c) { EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM filler"), 1500); });
+}
+
 TEST(StoreOpening, PlayersStoredWithOneBallCatchUpToTwo) {
     const std::string file = freshSqliteFile("one-ball");
     {
