@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "autoplayed_run.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/value.hpp"
 #include "harness.hpp"
@@ -70,20 +71,9 @@ void BM_AutoplayedScoresOverSeeds(benchmark::State& state) {
     Tally tally;
     for (auto _ : state) {
         for (int seed = 1; seed <= seedCount(); ++seed) {
-            std::filesystem::remove_all(dir);
-            std::filesystem::create_directories(dir);
-            std::ofstream(dir / "offline.json") << R"({"network": false})";
-            harness::Options options;
-            options.headless = true;
-            options.frames = kFramesPerSeed;
-            options.scene = "game:1";
-            options.autoplay = true;
-            options.seed = static_cast<std::uint64_t>(seed);
-            options.now = 1'700'000'000.0;
-            options.hostFile = (dir / "offline.json").string();
-            options.dataDir = (dir / "data").string();
+            harness::Options options =
+                benchplay::autoplayedRun(dir, static_cast<std::uint64_t>(seed), kFramesPerSeed);
             options.reportFile = (dir / "report.json").string();
-            options.logLevel = engine::LogLevel::error;
             harness::Harness(options).run();
             std::ifstream in(dir / "report.json");
             std::stringstream text;

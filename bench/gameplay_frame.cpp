@@ -170,6 +170,6 @@ void BM_GameFrameAgainstBareStep(benchmark::State& state) {
     state.counters["bodies"] = bodies;
     state.counters["fixtures"] = fixtures;
 }
-BENCHMARK(BM_GameFrameAgainstBareStep)->Iterations(24000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameFrameAgainstBareStep)->Iterations(2400)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -74,6 +74,8 @@ private:
     std::vector<engine::Vec2> hazardVelocities(const View& view);
     /// A jump over the first hazard the ball would meet in the next second, if any.
     std::optional<Stroke> planDodge(const View& view, const std::vector<engine::Vec2>& steps);
+    /// A short ramp under the ball that throws it at a pack ahead it would pass beneath.
+    std::optional<Stroke> planReach(const View& view);
     /// The height of the last ramp drawn at x, or -1 outside it.
     float rampHeightAt(float x) const;
 

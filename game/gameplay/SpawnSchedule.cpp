@@ -11,13 +11,6 @@ float randomFloat(float a, float b) {
     return CMUtility::randomFloatBetween(a, b);
 }
 
-// The hazard kinds (the Antagonists values) a wave can make.
-constexpr int kBombKind = 1003;
-constexpr int kRocketKind = 1004;
-constexpr int kWindKind = 1005;
-constexpr int kAsteroidKind = 1006;
-constexpr int kBoomerangKind = 1007;
-
 // The vertical range of a bomb or rocket: a little above the ball when it is low, around it when
 // it is high.
 float hoverY(const PlacementView& v, float highFrom, float highTo) {
@@ -159,15 +152,15 @@ int SpawnSchedule::entriesAdded(HazardType type) {
 int SpawnSchedule::kindOf(HazardType type) {
     switch (type) {
         case HazardType::Bomb:
-            return kBombKind;
+            return BodyKind::kBomb;
         case HazardType::Rocket:
-            return kRocketKind;
+            return BodyKind::kRocket;
         case HazardType::Wind:
-            return kWindKind;
+            return BodyKind::kWind;
         case HazardType::Boomerang:
-            return kBoomerangKind;
+            return BodyKind::kBoomerang;
         case HazardType::Asteroids:
-            return kAsteroidKind;
+            return BodyKind::kAsteroid;
         case HazardType::Nothing:
             return 0;
     }

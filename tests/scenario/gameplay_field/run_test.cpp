@@ -131,6 +131,21 @@ TEST_F(FieldRun, ARampUnderTheBallSurvivesLongerAndScoresMore) {
     EXPECT_EQ(made, 3);  // the first ramp, the one drawn while moving, the final ramp
 }
 
+TEST_F(FieldRun, AFrameDrawnOnlyForItsScreenshotLooksAsWhenEveryFrameIsDrawn) {
+    // Headless runs raster only the frames a screenshot asks for; the picture must not depend on it.
+    std::ofstream(dir.file("offline.json")) << R"({"network": false})";
+    for (const char* mode : {"captures", "all"}) {
+        const auto result = tumblix({"--frames", "300", "--scene", "game:3", "--autoplay", "--now",
+                                     "1700000000", "--host", dir.file("offline.json"), "--render", mode,
+                                     "--screenshot", "299:" + dir.file(std::string(mode) + ".png")},
+                                    mode);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+    }
+    const std::string alone = readFile(dir.file("captures.png"));
+    ASSERT_FALSE(alone.empty());
+    EXPECT_TRUE(alone == readFile(dir.file("all.png")));
+}
+
 TEST_F(FieldRun, TenAutoplayedMinutesReplayByteForByteAndReachTheSecondLevel) {
     // The host says the network is down, so the end of each run asks no server: a server's answer
     // arrives after a wall-clock time, which no frame count can promise.
