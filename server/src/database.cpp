@@ -97,6 +97,16 @@ const std::vector<Migration>& migrations() {
              " PRIMARY KEY (board, level, node, shard))",
          },
          ranks::rebuild},
+        // A version of the top of each board, raised by every write that may change it, so that a
+        // server keeps each top ready until one does (the version is the sum over a few rows).
+        {5,
+         {
+             "CREATE TABLE IF NOT EXISTS board_tops ("
+             " board {int} NOT NULL,"
+             " shard {int} NOT NULL,"
+             " version {int} NOT NULL,"
+             " PRIMARY KEY (board, shard))",
+         }},
     };
     return all;
 }

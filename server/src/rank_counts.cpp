@@ -48,9 +48,13 @@ void count(Deltas& deltas, const Standing& player, std::int64_t delta) {
 // Every write changes the nodes near the root, which on PostgreSQL would make concurrent writers
 // collide on those rows and retry: there each node is split over a few rows and a write adds to one
 // picked at random. SQLite has one writer at a time and keeps one row a node.
-void writeDeltas(Connection& c, const Deltas& deltas) {
+std::int64_t pickShard(Connection& c) {
     thread_local std::minstd_rand random{std::random_device{}()};
-    const std::int64_t shard = c.dialect() == Dialect::Postgres ? random() % kPostgresShards : 0;
+    return c.dialect() == Dialect::Postgres ? random() % kPostgresShards : 0;
+}
+
+void writeDeltas(Connection& c, const Deltas& deltas) {
+    const std::int64_t shard = pickShard(c);
     std::string sql = "INSERT INTO score_counts (board, level, node, shard, n) VALUES ";
     std::vector<Param> params;
     for (const auto& [key, delta] : deltas) {
@@ -121,6 +125,24 @@ std::int64_t playerTotal(Connection& c) {
     return c
         .scalar("SELECT COALESCE(SUM(n), 0) FROM score_counts WHERE board = ? AND level = ? AND node = 0",
                 {std::int64_t{board(false, false, 0)}, std::int64_t{kRootLevel}})
+        .value_or(0);
+}
+
+void raiseTopVersions(Connection& c, const std::vector<int>& boards) {
+    if (boards.empty()) return;
+    const std::int64_t shard = pickShard(c);
+    std::string sql = "INSERT INTO board_tops (board, shard, version) VALUES ";
+    std::vector<Param> params;
+    for (const int b : boards) {
+        if (!params.empty()) sql += ", ";
+        sql += "(?, ?, 1)";
+        params.insert(params.end(), {std::int64_t{b}, shard});
+    }
+    c.queryList(sql + " ON CONFLICT (board, shard) DO UPDATE SET version = board_tops.version + 1", params);
+}
+
+std::int64_t topVersion(Connection& c, int board) {
+    return c.scalar("SELECT COALESCE(SUM(version), 0) FROM board_tops WHERE board = ?", {std::int64_t{board}})
         .value_or(0);
 }
 

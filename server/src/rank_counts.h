@@ -11,6 +11,7 @@
 // are few), except among the players without a score, who are ordered by id through a second tree.
 
 #include <cstdint>
+#include <vector>
 
 #include "server/database.h"
 
@@ -39,6 +40,11 @@ std::int64_t playersAbove(Connection& c, int board, std::int64_t score);
 std::int64_t unscoredBefore(Connection& c, std::int64_t id);
 /// Every player of the store.
 std::int64_t playerTotal(Connection& c);
+
+/// Raises the version of the top of each of these boards (the writer's transaction has changed them).
+void raiseTopVersions(Connection& c, const std::vector<int>& boards);
+/// The version of the top of a board: it changes whenever the top may have changed.
+std::int64_t topVersion(Connection& c, int board);
 
 /// Recounts every tree from the players (the schema migration that adds the counts runs it).
 void rebuild(Connection& c);

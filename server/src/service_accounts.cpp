@@ -253,7 +253,7 @@ Json storeGameScore(Context& ctx, const Request& request) {
         }
         c.query("UPDATE users SET max_score = ?, max_score_ball = ?, max_score_at = ? WHERE id = ?",
                 {score, ball, ctx.now(), id});
-        ranks::moveScore(c, standing(before), {before.kind, id, score, ball});
+        recordBestScore(c, before, {before.kind, id, score, ball});
         player = loadPlayer(c, id);
     });
     return Json::object().set("maxScore", decimal(player.maxScore));

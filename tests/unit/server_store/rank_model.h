@@ -81,6 +81,32 @@ inline void fillRandomStore(Harness& h, RankModel& model, int count, unsigned se
     }
 }
 
+/// The board as the store answers it to player id: its top rows and the player's own rank.
+inline void expectBoardMatches(const Harness& h, const RankModel& model, std::int64_t id, bool friendsOnly,
+                               std::optional<std::int64_t> ball) {
+    const std::vector<ModelPlayer> listed = model.order(false, friendsOnly, ball);
+    const server::Json answer =
+        h.ok(friendsOnly ? "/game/getFriendsLeaderboard" : "/game/getOverallLeaderboard",
+             {{"userId", std::to_string(id)}, {"ball", ball ? std::to_string(*ball) : ""}});
+    const std::string board = std::string(friendsOnly ? "friends" : "overall") + " ball " +
+                              (ball ? std::to_string(*ball) : "any") + " seen by " + std::to_string(id);
+    const server::Json& rows = *answer.find("leaderboard");
+    ASSERT_EQ(rows.size(), std::min<std::size_t>(listed.size(), 100)) << board;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        ASSERT_EQ(rows.at(r).find("userId")->text(), std::to_string(listed[r].id)) << board << " row " << r;
+        ASSERT_EQ(rows.at(r).find("score")->text(), std::to_string(listed[r].score)) << board << " row " << r;
+    }
+    const server::Json& mine = *answer.find("myranks");
+    const auto at =
+        std::find_if(listed.begin(), listed.end(), [id](const ModelPlayer& q) { return q.id == id; });
+    if (at == listed.end()) {
+        EXPECT_EQ(mine.size(), 0u) << board;
+        return;
+    }
+    ASSERT_EQ(mine.size(), 1u) << board;
+    EXPECT_EQ(mine.at(0).find("myrank")->text(), std::to_string(at - listed.begin() + 1)) << board;
+}
+
 /// Every profile rank and the player total, every board's top rows, and the own rank on every board
 /// of every stride-th player, as the store answers them, against the model.
 inline void expectRanksMatch(const Harness& h, const RankModel& model, std::size_t stride) {
@@ -101,25 +127,7 @@ inline void expectRanksMatch(const Harness& h, const RankModel& model, std::size
             if (friendsOnly && !p.facebook) continue;
             for (const std::optional<std::int64_t> ball :
                  {std::optional<std::int64_t>{}, std::optional{p.ball}}) {
-                const std::vector<ModelPlayer> listed = model.order(false, friendsOnly, ball);
-                const server::Json answer =
-                    h.ok(friendsOnly ? "/game/getFriendsLeaderboard" : "/game/getOverallLeaderboard",
-                         {{"userId", std::to_string(id)}, {"ball", ball ? std::to_string(*ball) : ""}});
-                const server::Json& rows = *answer.find("leaderboard");
-                ASSERT_EQ(rows.size(), std::min<std::size_t>(listed.size(), 100));
-                for (std::size_t r = 0; r < rows.size(); ++r)
-                    ASSERT_EQ(rows.at(r).find("userId")->text(), std::to_string(listed[r].id)) << "row " << r;
-                const server::Json& mine = *answer.find("myranks");
-                const auto at = std::find_if(listed.begin(), listed.end(),
-                                             [id = id](const ModelPlayer& q) { return q.id == id; });
-                if (at == listed.end()) {
-                    EXPECT_EQ(mine.size(), 0u);
-                    continue;
-                }
-                ASSERT_EQ(mine.size(), 1u);
-                EXPECT_EQ(mine.at(0).find("myrank")->text(), std::to_string(at - listed.begin() + 1))
-                    << "player " << id << (friendsOnly ? " friends" : " overall") << " ball "
-                    << (ball ? std::to_string(*ball) : "any");
+                expectBoardMatches(h, model, id, friendsOnly, ball);
             }
         }
     }
