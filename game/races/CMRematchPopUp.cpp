@@ -110,7 +110,8 @@ void CMRematchPopUp::menuCallBack(engine::Ref* sender) {
             if (finished) {
                 server->reteriveDataFromServerForGame(user, "", "", "", "", "", "", game, "", kRequestDeleteGame);
             } else {
-                server->reteriveDataFromServerForGame("", "", "", "", "", "", "", game, "", kRequestDeclineChallenge);
+                server->reteriveDataFromServerForGame(std::to_string(User::shared()->getUserID()), "", "", "", "",
+                                                      "", "", game, "", kRequestDeclineChallenge);
             }
             break;
         case kCloseTag:

@@ -128,6 +128,7 @@ protected:
             "--host", out_.file("host.json"), "--input", inputPath,
             "--pref", "KEY_LOGIN=bool:true", "--pref", "KEY_USER_ID=int:" + std::to_string(player.id),
             "--pref", "KEY_LOGIN_TYPE=int:1", "--pref", "KEY_FIRSTNAME=string:" + player.name,
+            "--pref", "logintoken=string:" + player.token,
             "--screenshot", last + ":" + out_.file("shot.png"), "--dump", last + ":" + out_.file("dump.json"),
             "--report", out_.file("report.json")};
         const auto result = testsupport::runProcess(TUMBLIX_APP, args, out_.path());

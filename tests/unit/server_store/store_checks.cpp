@@ -172,8 +172,8 @@ void raceRules(Harness& h) {
 
     // Declining forfeits too, and leaves the decliner's list.
     const std::int64_t second = h.challenge(cy, ann, 40);
-    h.ok("/game/declineChallenge", {{"gameId", id(second)}});
-    h.refused("/game/declineChallenge", {{"gameId", id(second)}});
+    h.ok("/game/declineChallenge", {{"gameId", id(second)}, {"userId", id(ann)}});
+    h.refused("/game/declineChallenge", {{"gameId", id(second)}, {"userId", id(ann)}});
     for (const Json& entry : h.games(ann)) EXPECT_NE(text(entry, "id"), id(second));
     auto cys = h.games(cy);
     ASSERT_EQ(cys.size(), 1u);
