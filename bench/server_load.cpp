@@ -3,7 +3,8 @@
 // 1,000 keep-alive connections; and, when nginx is installed, the same load against nginx answering
 // a fixed body on the same machine, as a yardstick of what the machine and the load driver allow.
 //
-//   bench_server_load [--benchmark_filter=...]        TUMBLIX_BENCH_SECONDS=N (default 3) per case
+//   bench_server_load [--benchmark_filter=...]
+//   TUMBLIX_BENCH_SECONDS=N (default 3) per case; TUMBLIX_BENCH_IO_THREADS=N the server's event loops
 //
 // The load driver is closed-loop: each connection sends a request, waits for the whole answer, and
 // sends the next. Counters: rps (answers per second over all connections), p50_us and p99_us
@@ -249,6 +250,7 @@ struct GameServer {
         server::ServerOptions options;
         options.database = "sqlite:" + folder + "/bench.sqlite";
         options.threads = 32;
+        if (const char* loops = std::getenv("TUMBLIX_BENCH_IO_THREADS")) options.ioThreads = std::atoi(loops);
         server = std::make_unique<server::Server>(options);
         std::string error;
         if (!server->start(&error)) {

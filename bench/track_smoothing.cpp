@@ -10,7 +10,7 @@
 // BM_BareStepOfABusyWorld times the bare step alone.
 //
 // Box2D makes one broadphase proxy per chain edge, and each new proxy is paired with everything
-// its box overlaps at the next step; with a curve of some 180 vertices, facing both ways, beside
+// its box overlaps at the next step; with a curve of some 180 points, there and back, beside
 // the ramp built while drawing, that pairing is the largest part of a stroke's end.
 
 #include <benchmark/benchmark.h>
@@ -79,7 +79,7 @@ class BusyWorld {
 public:
     explicit BusyWorld(CMCatMullRomSpline& spline) : world_(b2Vec2(0.0f, -9.8f)) {
         // Two ramps on one static body each: the one built piece by piece while the finger moved
-        // (64 small chains, each facing both ways) and the final one (the whole curve).
+        // (64 small chains) and the final one (the whole curve).
         engine::RefPtr<PointArray> raw(PointArray::create(fingerStroke()));
         b2Body* moving = addBody(world_, b2_staticBody, 0, 0, 1, {});
         for (std::size_t i = 0; i + 1 < raw->count(); ++i) {

@@ -19,8 +19,11 @@ namespace {
 const char* const kButtons[] = {"Tap Screen To Begin", "Play Again", "OK", "Continue", "Earn Life", "Ignore"};
 
 constexpr int kButtonPause = 45;      // frames between two button presses
+constexpr int kVideoPause = 900;      // frames between two asks for a rewarded video
 constexpr int kSettleFrames = 75;     // frames after a run appears before the first stroke
 constexpr int kStrokeGap = 24;        // frames between two strokes at least
+constexpr int kDodgeGap = 14;         // frames between two strokes when a hazard is coming
+constexpr int kThreatFrames = 45;     // how far ahead hazards are watched
 constexpr int kLookAheadFrames = 50;  // how far ahead the ball's fall is followed
 constexpr int kStuckFrames = 40;      // a ball this long without moving is stuck
 // The ball's fall once it is in play: 9.8 m/s² × gravity scale 1.2, in points per frame².
@@ -92,9 +95,14 @@ bool Autoplayer::pressButton(engine::Scene* scene, engine::TouchDispatcher& touc
     for (const char* caption : kButtons) {
         const engine::Node* label = findCaption(*scene, caption);
         if (label == nullptr || !shownOnScreen(*label)) continue;
+        // Videos come three an hour: ask now and then, not at every chance.
+        const bool video = std::string(caption) == "Earn Life";
+        if (video && lastVideoFrame_ != 0 && frame_ - lastVideoFrame_ < kVideoPause) continue;
+        if (video) lastVideoFrame_ = frame_;
         const engine::Size size = label->getContentSize();
         tap(label->convertToWorldSpace({size.width / 2.0f, size.height / 2.0f}));
         lastButtonFrame_ = frame_;
+        lastField_ = nullptr;  // whatever comes next is a fresh look at the field
         continueStroke(nullptr, touches);
         return true;
     }
@@ -126,6 +134,7 @@ bool Autoplayer::seeField(engine::Scene* scene, View* view) {
         } else if (sprite->isAntagonist() && kind != BodyKind::kSpikes) {
             view->hazards.push_back(at);
             view->hazardSizes.push_back(sprite->getContentSize());
+            view->hazardKinds.push_back(kind);
         } else if (BodyKind::isPack(kind)) {
             view->packs.push_back(at);
         }
@@ -190,6 +199,16 @@ void Autoplayer::playField(const View& view, engine::TouchDispatcher& touches) {
         return;
     }
     stillFrames_ = 0;
+    const std::vector<engine::Vec2> hazardSteps = hazardVelocities(view);
+    if (frame_ - lastStrokeFrame_ >= kDodgeGap) {
+        if (auto dodge = planDodge(view, hazardSteps)) {
+            stroke_ = std::move(dodge);
+            lastStrokeFrame_ = frame_;
+            ++strokes_;
+            continueStroke(&view, touches);
+            return;
+        }
+    }
     if (frame_ - lastStrokeFrame_ < kStrokeGap) return;
     if (auto stroke = planRamp(view)) {
         stroke_ = std::move(stroke);
@@ -197,6 +216,75 @@ void Autoplayer::playField(const View& view, engine::TouchDispatcher& touches) {
         ++strokes_;
         continueStroke(&view, touches);
     }
+}
+
+std::vector<engine::Vec2> Autoplayer::hazardVelocities(const View& view) {
+    // Each hazard's motion: from the nearest one seen last frame, when that one was close.
+    std::vector<engine::Vec2> steps;
+    for (const engine::Vec2& now : view.hazards) {
+        engine::Vec2 step;
+        float best = 40.0f;
+        for (const engine::Vec2& before : lastHazards_) {
+            const float d = now.distance(before);
+            if (d < best) {
+                best = d;
+                step = now - before;
+            }
+        }
+        steps.push_back(step);
+    }
+    lastHazards_ = view.hazards;
+    return steps;
+}
+
+std::optional<Autoplayer::Stroke> Autoplayer::planDodge(const View& view,
+                                                        const std::vector<engine::Vec2>& steps) {
+    if (view.hazards.empty()) return std::nullopt;
+    const engine::Size size = visibleSize();
+    // Follow the ball and every hazard a second ahead; the first near miss is the threat.
+    engine::Vec2 p = view.ball;
+    engine::Vec2 v = ballVelocity_;
+    for (int t = 1; t <= kThreatFrames; ++t) {
+        v.y -= kFallPerFrame;
+        p += v;
+        const float rampY = rampHeightAt(p.x);
+        if (rampY >= 0.0f && p.y - view.ballRadius < rampY && view.ball.y > rampY) {
+            p.y = rampY + view.ballRadius;  // it rolls along the ramp instead
+            v.y = std::max(v.y, 0.0f);
+        }
+        for (std::size_t i = 0; i < view.hazards.size(); ++i) {
+            if (view.hazardKinds[i] == BodyKind::kWind) continue;  // a throw, never a death
+            const engine::Vec2 h = view.hazards[i] + steps[i] * static_cast<float>(t);
+            const float reach = view.ballRadius +
+                                0.5f * std::max(view.hazardSizes[i].width, view.hazardSizes[i].height) +
+                                12.0f;
+            if (p.distance(h) > reach) continue;
+            // Over it: a short, steep jump starting under the ball.
+            const engine::Vec2 start{view.ball.x - 0.02f * size.width, view.ball.y - view.ballRadius - 8.0f};
+            if (h.y < start.y - 0.25f * size.height) return std::nullopt;  // far below: it passes under
+            Stroke stroke;
+            constexpr int kPoints = 10;
+            const float length = 0.22f * size.width;
+            for (int k = 0; k <= kPoints; ++k) {
+                const float s = static_cast<float>(k) / kPoints;
+                stroke.points.push_back(
+                    {start.x + length * s, start.y - 0.02f * size.height * s + 0.3f * size.height * s * s});
+            }
+            stroke.points.push_back(stroke.points.back());
+            // A ramp through a hazard is taken away at once: no use drawing it.
+            for (const engine::Vec2& q : stroke.points) {
+                for (std::size_t j = 0; j < view.hazards.size(); ++j) {
+                    if (q.distance(view.hazards[j]) <
+                        0.6f * std::max(view.hazardSizes[j].width, view.hazardSizes[j].height)) {
+                        return std::nullopt;
+                    }
+                }
+            }
+            lastRamp_ = stroke.points;
+            return stroke;
+        }
+    }
+    return std::nullopt;
 }
 
 float Autoplayer::rampHeightAt(float x) const {

@@ -50,6 +50,7 @@ private:
         bool ballSeen = false;
         std::vector<engine::Vec2> hazards;
         std::vector<engine::Size> hazardSizes;
+        std::vector<int> hazardKinds;
         std::vector<engine::Vec2> packs;
         float ballRadius = 0;
     };
@@ -67,6 +68,10 @@ private:
     std::optional<Stroke> planRamp(const View& view);
     void continueStroke(const View* view, engine::TouchDispatcher& touches);
     void tap(engine::Vec2 screenPoint);
+    /// How far each hazard of the view moved since the last frame (matched by nearness).
+    std::vector<engine::Vec2> hazardVelocities(const View& view);
+    /// A jump over the first hazard the ball would meet in the next second, if any.
+    std::optional<Stroke> planDodge(const View& view, const std::vector<engine::Vec2>& steps);
     /// The height of the last ramp drawn at x, or -1 outside it.
     float rampHeightAt(float x) const;
 
@@ -75,11 +80,13 @@ private:
     std::uint64_t frame_ = 0;
     std::uint64_t lastStrokeFrame_ = 0;
     std::uint64_t lastButtonFrame_ = 0;
+    std::uint64_t lastVideoFrame_ = 0;
     std::uint64_t fieldSince_ = 0;  // frame the current run's field was first seen
     const void* lastField_ = nullptr;
     engine::Vec2 lastBall_;
     bool lastBallSeen_ = false;
-    engine::Vec2 ballVelocity_;           // world points per frame
+    engine::Vec2 ballVelocity_;  // world points per frame
+    std::vector<engine::Vec2> lastHazards_;
     std::vector<engine::Vec2> lastRamp_;  // world points of the last stroke drawn
     int stillFrames_ = 0;
     int strokes_ = 0;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/scene.hpp"
+#include "engine/core/scheduler.hpp"
 #include "gameplay/CMBallClass.h"
 #include "gameplay/CMGameLayer.h"
 #include "gameplay/CMUserData.h"
@@ -38,6 +39,8 @@ engine::Value gameSection(const CMGameLayer* layer) {
         {"ball", layer->ballIndex},
         {"frozen", layer->frozen},
         {"shielded", shielded},
+        // The engine's time scale: 0.00001 while the run is held still (start screen, pause).
+        {"timeScale", static_cast<double>(engine::Scheduler::current().getTimeScale())},
     });
 }
 

@@ -20,6 +20,7 @@
 #include "engine/core/stage.hpp"
 #include "engine/core/touch.hpp"
 #include "engine/graphics/backend.hpp"
+#include "engine/graphics/texture_cache.hpp"
 #include "engine/services/audio.hpp"
 #include "engine/services/files.hpp"
 #include "engine/services/host_bridge.hpp"
@@ -199,7 +200,11 @@ int Harness::run() {
         }
         stage.runFrame();
         afterFrame(frame);
-        if (options_.headless) awaitNetwork();
+        if (context_->services.get<engine::BackButton>().quitRequested()) break;  // the app ends itself
+        if (options_.headless) {
+            awaitNetwork();
+            awaitTextures();
+        }
         backend.paceFrame();
     }
     return finish() ? 0 : 1;
@@ -221,6 +226,12 @@ void Harness::routeLog() {
         kept.append(": ").append(line);
         log->lines.push_back(std::move(kept));
     });
+}
+
+// Asynchronous texture loads finish on the frame after their request, as fast or slow as the
+// machine decodes: a headless run's frames stay reproducible.
+void Harness::awaitTextures() {
+    if (auto* cache = context_->services.tryGet<engine::TextureCache>()) cache->waitForWorker();
 }
 
 // Headless frames run far faster than a network answers; waiting here for every request in flight

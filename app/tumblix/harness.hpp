@@ -45,6 +45,7 @@ private:
     void afterFrame(std::uint64_t frame);
     /// Headless: waits until no HTTP request is in flight.
     void awaitNetwork();
+    void awaitTextures();
     bool finish();
 
     Options options_;

@@ -11,6 +11,7 @@
 #include "menus/CMSettingScreen.h"
 #include "menus/CMShopScreen.h"
 #include "menus/CMWelcomeScreen.h"
+#include "online/CMCurrentGameData.h"
 #include "races/CMCreateGamePopUp.h"
 #include "races/CMPopLayer.h"
 #include "races/CMRaceScreen.h"
@@ -50,20 +51,28 @@ SceneMaker singlePlay(const std::string& arg, std::string* error) {
     };
 }
 
-// race:N:T, a race run with ball N and race type T, without a game on the server.
+// race:N:T[:G], a race run with ball N and race type T; G names the game at the server that the run
+// races in (none by default), as the race screens leave it in the current game's record.
 SceneMaker raceRun(const std::string& arg, std::string* error) {
     const auto colon = arg.find(':');
+    const auto second = colon == std::string::npos ? std::string::npos : arg.find(':', colon + 1);
     const auto ball = numberIn(arg.substr(0, colon), kFirstBall, kLastBall);
-    const auto type =
-        colon == std::string::npos ? std::nullopt : numberIn(arg.substr(colon + 1), kShortRace, kLongRace);
-    if (!ball || !type) {
+    const auto type = colon == std::string::npos
+                          ? std::nullopt
+                          : numberIn(arg.substr(colon + 1, second - colon - 1), kShortRace, kLongRace);
+    const auto game =
+        second == std::string::npos ? std::optional<int>(0) : numberIn(arg.substr(second + 1), 1, 999);
+    if (!ball || !type || !game) {
         *error =
-            "scene race needs a ball from 1 to 10 and a race type 11, 12 or 13 (race:N:T), got '" + arg + "'";
+            "scene race needs a ball from 1 to 10, a race type 11, 12 or 13 and optionally a game id "
+            "(race:N:T or race:N:T:G), got '" +
+            arg + "'";
         return {};
     }
-    return [ball = *ball, type = *type] {
+    return [ball = *ball, type = *type, game = *game] {
         CMUtility::gameType = 1;
         CMUtility::raceType = type;
+        if (game != 0) CMCurrentGameData::shared()->setcurrentGameId(game);
         return CMGameLayer::createScene(ball);
     };
 }

@@ -43,6 +43,12 @@ float speedLimit(const CMGameLayer& layer) {
     return CMUtility::getVisibleSize().width * 0.01f * CMUtility::getLevelBallSpeed(n);
 }
 
+// One more reference, released when the frame's autorelease pool drains.
+void keepUntilFrameEnd(engine::Node* node) {
+    node->retain();
+    node->autorelease();
+}
+
 }  // namespace
 
 CMBallClass::~CMBallClass() = default;
@@ -202,7 +208,8 @@ void CMBallClass::resetWindVariable(CMAntagonistBaseClass* wind, engine::Sprite*
     gameLayer_->ballDisabled = false;
     if (body_ != nullptr && body_->GetFixtureList() != nullptr) body_->GetFixtureList()->SetSensor(false);
     if (copy != nullptr) {
-        copy->stopAllActions();
+        // Called from the copy's own action: it must outlive this frame's action step.
+        keepUntilFrameEnd(copy);
         copy->removeFromParent();
     }
     windCopy_ = nullptr;
@@ -236,11 +243,11 @@ void CMBallClass::ballCollisionWithBoomerang() {
         const float fall =
             bodyY > size.height / 2.0f / kPointsPerMetre ? -0.5f * size.height : -bodyY * kPointsPerMetre;
         engine::RefPtr<CMBallClass> self(this);
-        engine::RefPtr<CMUserData> heldHalf(half);
         half->runAction(engine::Sequence::create(
             {engine::MoveBy::create(1.0f, {0.0f, fall}), engine::Blink::create(0.5f, 4),
-             engine::CallFuncN::create(
-                 [self, heldHalf](engine::Node* sender) { self->removeOldBall(sender, heldHalf.get()); })}));
+             engine::CallFuncN::create([self](engine::Node* sender) {
+                 self->removeOldBall(sender, static_cast<CMUserData*>(sender));
+             })}));
     }
 }
 
@@ -248,6 +255,8 @@ void CMBallClass::removeOldBall(engine::Node*, CMUserData* half) {
     if (half == nullptr) return;
     char key[16];
     std::snprintf(key, sizeof key, "%d", half->getTag());
+    // Called from the half's own action: it must outlive this frame's action step.
+    keepUntilFrameEnd(half);
     half->removeFromParent();
     pieceTable.erase(key);
     if (!pieceTable.empty()) return;

@@ -250,14 +250,11 @@ void CMGameLayer::onExit() {
 
 void CMGameLayer::drawInitialRampBody(engine::Vec2 p0, engine::Vec2 p1, engine::Vec2 p2, engine::Vec2 p3,
                                       int steps) {
-    // Chains hold what comes from the right of their direction; a stroke's curve runs from its end
-    // back to its start, so the first ramp is laid down the same way, from p3 back to p0, and
-    // faces up like every ramp drawn left to right.
     PointArray* points = keepPointArray(PointArray::create(static_cast<std::size_t>(steps) + 1));
-    points->addControlPoint(p3);
-    for (int i = steps - 1; i >= 0; --i) {
+    for (int i = 0; i < steps; ++i) {
         points->addControlPoint(bezier(p0, p1, p2, p3, static_cast<float>(i) / static_cast<float>(steps)));
     }
+    points->addControlPoint(p3);
     createRampsAndDeflectors(0, false);
     autoCorrectFeatureImplementation(points, 0);
 }

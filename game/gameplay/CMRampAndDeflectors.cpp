@@ -47,9 +47,11 @@ bool apart(const b2Vec2& a, const b2Vec2& b) {
     return b2DistanceSquared(a, b) > CMRampAndDeflectors::kMergeDistanceSquared;
 }
 
-/// One open chain on `vertices` with the ramp settings. The ghost vertices repeat the end points,
-/// so the ends collide like corners instead of continuing an imaginary edge.
-void addChainFixture(b2Body* body, const std::vector<b2Vec2>& vertices, bool straight) {
+/// One open chain along `kept` and back, with the ramp settings. The ghost vertices repeat the end
+/// point, so the ends collide like corners instead of continuing an imaginary edge.
+void addTwoWayChain(b2Body* body, const std::vector<b2Vec2>& kept, bool straight) {
+    std::vector<b2Vec2> vertices(kept);
+    vertices.insert(vertices.end(), kept.rbegin() + 1, kept.rend());
     b2ChainShape chain;
     chain.CreateChain(vertices.data(), static_cast<int32>(vertices.size()), vertices.front(),
                       vertices.back());
@@ -155,8 +157,8 @@ std::vector<b2Vec2> CMRampAndDeflectors::chainVertices(const PointArray& points)
     // last point is never kept. Comparing with the last kept point as well as the next one keeps a
     // run of close points that walks back towards a kept point from making a vertex too close.
     std::vector<b2Vec2> kept;
-    kept.reserve(std::min<std::size_t>(metres.size(), kMaxChainVertices));
-    for (std::size_t a = 0; a + 1 < metres.size() && kept.size() < kMaxChainVertices; ++a) {
+    kept.reserve(std::min<std::size_t>(metres.size(), kMaxKeptPoints));
+    for (std::size_t a = 0; a + 1 < metres.size() && kept.size() < kMaxKeptPoints; ++a) {
         if (apart(metres[a], metres[a + 1]) && (kept.empty() || apart(metres[a], kept.back()))) {
             kept.push_back(metres[a]);
         }
@@ -166,11 +168,9 @@ std::vector<b2Vec2> CMRampAndDeflectors::chainVertices(const PointArray& points)
 
 bool CMRampAndDeflectors::addChain(b2Body* body, const PointArray& points, bool straight) {
     if (body == nullptr || body->GetWorld()->IsLocked()) return false;
-    std::vector<b2Vec2> vertices = chainVertices(points);
-    if (vertices.size() < kMinChainVertices) return false;
-    addChainFixture(body, vertices, straight);
-    std::reverse(vertices.begin(), vertices.end());
-    addChainFixture(body, vertices, straight);
+    const std::vector<b2Vec2> kept = chainVertices(points);
+    if (kept.size() < kMinKeptPoints) return false;
+    addTwoWayChain(body, kept, straight);
     return true;
 }
 

@@ -8,12 +8,14 @@
 //
 // Chains: points arrive in world points and become metres. A point closer than 0.005 m to the
 // last point kept is merged into it (Box2D refuses chain vertices that close), non-finite points
-// and points beyond kWorldLimitMetres are dropped, a curve's last point is never used, and a
-// chain holds at most kMaxChainVertices vertices. With fewer than 3 points kept nothing is added.
+// and points beyond kWorldLimitMetres are dropped, and a curve's last point is never used. With
+// fewer than 3 points kept nothing is added.
 // Box2D 2.4 chains are one-sided: an edge stops only what comes from the right of its direction,
-// so a single chain would let the ball fall through a stroke drawn from right to left, or through
-// a deflector met from its back. Each piece therefore adds two chain fixtures on the same
-// vertices, one in each direction: the ramp is solid from both sides, as a drawn line should be.
+// so a chain along the kept points alone would let the ball fall through a stroke drawn from right
+// to left, or through a deflector met from its back. Each piece's chain therefore runs along the
+// kept points and back again: one fixture whose edges face both ways, so the ramp is solid from
+// both sides as a drawn line is. Such a chain has 2n − 1 vertices for n points kept and holds at
+// most kMaxChainVertices.
 //
 // Tags come from two counters that rise by one per ramp and are never reset in the process: the
 // draw-node tag (20001, 20002, ...) and the ramp tag (1001, 1002, ...), which is the tag of the
@@ -60,11 +62,13 @@ public:
     static constexpr uint16 kCategoryBits = 0xFFFA;
     static constexpr float kChainRadius = 0.01f;
     static constexpr int kMaxChainVertices = 12000;
+    /// The most points one chain keeps: there and back stays within kMaxChainVertices.
+    static constexpr int kMaxKeptPoints = (kMaxChainVertices + 1) / 2;
     /// Consecutive chain points this close (squared metres: 0.005 m) or closer are merged.
     static constexpr float kMergeDistanceSquared = 2.5e-5f;
     /// Points farther than this from the origin on either axis never reach a chain.
     static constexpr float kWorldLimitMetres = 1.0e6f;
-    static constexpr int kMinChainVertices = 3;
+    static constexpr int kMinKeptPoints = 3;
 
     // The blink before a ramp under a stuck ball goes.
     static constexpr float kBlinkSeconds = 2.0f;
@@ -83,7 +87,8 @@ public:
     /// Stops any blink, then draws each pair of consecutive points as a segment of half-width
     /// CMUtility::radiusForDrawNode × w in `colour`. Adds to what is already drawn.
     void drawNode(PointArray* points, const engine::Color4F& colour);
-    /// Adds the chain made from `points` (world points) to `body`, facing both ways (see the top).
+    /// Adds one chain fixture made from `points` (world points) to `body`, facing both ways (see the
+    /// top).
     void createChainShape(b2Body* body, PointArray* points);
 
     /// The strokes of `ramp` blink 3 times in 2 s.
@@ -93,14 +98,11 @@ public:
     /// Removes the ramp's draw node from its parent and forgets it.
     void removeRampAndDeflectorFromGameLayer();
 
-    /// Chain fixtures each piece adds: one in each direction (the rules at the top).
-    static constexpr int kFixturesPerPiece = 2;
-
-    /// The chain vertices, in metres, that `points` (world points) make: the rules at the top.
+    /// The points, in metres, that a chain of `points` (world points) runs along: the rules at the top.
     static std::vector<b2Vec2> chainVertices(const PointArray& points);
-    /// Adds the chain of `points` to `body` with the ramp settings (restitution by `straight`), as
-    /// two fixtures: the vertices in the curve's order, then reversed. false, adding nothing, when
-    /// fewer than 3 vertices were kept, there is no body, or the world is stepping.
+    /// Adds the chain of `points` to `body` with the ramp settings (restitution by `straight`): one
+    /// fixture, along the kept points and back. false, adding nothing, when fewer than 3 points were
+    /// kept, there is no body, or the world is stepping.
     static bool addChain(b2Body* body, const PointArray& points, bool straight);
 
     CMUserData* getRampUserData() const { return userData_.get(); }

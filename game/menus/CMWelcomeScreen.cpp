@@ -119,8 +119,10 @@ void CMWelcomeScreen::registerSelectors() {
 }
 
 // The server keeps this device's push token and the player's country; ask the host for whichever
-// it does not hold yet (the country answer leads on to the token).
+// it does not hold yet (the country answer leads on to the token). A player who is not logged in
+// has no account to register them with.
 void CMWelcomeScreen::registerDevice() {
+    if (!User::shared()->getUserLoginStatus()) return;
     const int user = User::shared()->getUserID();
     const bool tokenKnown = CMUtility::isDeviceTokenRegistered(user);
     if (tokenKnown && CMUtility::isCountryFlagRegistered(user)) return;
@@ -337,6 +339,7 @@ void CMWelcomeScreen::addLifeProgressBar() {
     engine::Sprite* base = addBackgroundWithSpriteFrame(
         "lifebar1.png", {1.5f * heart.width, rise * heart.height}, heart_, kLifeBarTag, 10);
     if (base == nullptr) return;
+    base->setAnchorPoint({0.0f, 0.5f});  // the bar starts right of the heart
     const engine::Size size = base->getContentSize();
     lifeBar_ = engine::ProgressTimer::create(engine::Sprite::createWithSpriteFrameName("lifebar2.png"));
     if (lifeBar_ != nullptr) {

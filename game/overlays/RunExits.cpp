@@ -25,14 +25,12 @@ engine::Scene* replaceWith(engine::Scene* scene, const char* what) {
 
 namespace RunExits {
 
-// The menus' screens join the build in their own issue; until then leaving a run for them is
-// logged and the player stays where they are.
 engine::Scene* toWelcomeScreen() {
-    return replaceWith(nullptr, "welcome screen");
+    return replaceWith(CMWelcomeScreen::createScene(), "welcome screen");
 }
 
 engine::Scene* toRaceLobby() {
-    return replaceWith(nullptr, "race lobby");
+    return replaceWith(CMRaceScreen::createScene(), "race lobby");
 }
 
 engine::Scene* toNewRun(int ballIndex) {

@@ -36,7 +36,8 @@ CMCreateGamePopUp* CMCreateGamePopUp::create() {
 void CMCreateGamePopUp::onEnter() {
     CMLayer::onEnter();
     // The name labels are placed by a frame of the create-race screen's sheet, which that screen
-    // unloads as it leaves (before this one enters).
+    // unloads as it leaves (before this one enters). It stays loaded for the next create-race
+    // screen, which loads it again anyway.
     CMUtility::addSpriteSheet("PopUp");
     const engine::Size visible = CMUtility::getVisibleSize();
     const engine::Vec2 centre{visible.width / 2, visible.height / 2};
@@ -45,13 +46,13 @@ void CMCreateGamePopUp::onEnter() {
     if (box_ == nullptr || CMUtility::gameType != 1) return;
     box_->setScale(0.9f);
     const engine::Size bs = box_->getContentSize();
-    createLabelWithBMFont("VS", {0.5f * bs.width, 0.55f * bs.height}, kVsTag, box_, 1.3f, engine::Color3B::WHITE,
-                          kMiddle);
+    createLabelWithBMFont("VS", {0.5f * bs.width, 0.55f * bs.height}, kVsTag, box_, 1.3f,
+                          engine::Color3B::WHITE, kMiddle);
     schedule([this](float dt) { addOpponentProfilePic(dt); }, kOpponentKey);
     schedule([this](float dt) { addUserProfilePic(dt); }, kUserKey);
-    createMenuItemSpriteWithLabel("UnPressed.png", "Pressed.png", "Continue", {0.5f * bs.width, 0.08f * bs.width},
-                                  kContinueTag, [this](engine::Ref* sender) { menuCallBack(sender); }, box_, kMiddle,
-                                  1.0f);
+    createMenuItemSpriteWithLabel(
+        "UnPressed.png", "Pressed.png", "Continue", {0.5f * bs.width, 0.08f * bs.width}, kContinueTag,
+        [this](engine::Ref* sender) { menuCallBack(sender); }, box_, kMiddle, 1.0f);
 }
 
 void CMCreateGamePopUp::onExit() {
@@ -59,7 +60,6 @@ void CMCreateGamePopUp::onExit() {
     unschedule(kOpponentKey);
     removeAllChildren();
     box_ = userPicture_ = opponentPicture_ = nullptr;
-    CMUtility::removeSpriteSheet("PopUp");
     CMLayer::onExit();
 }
 
@@ -67,16 +67,15 @@ engine::Sprite* CMCreateGamePopUp::addSide(const std::string& facebookId, float 
                                            int bestScore, int tag) {
     if (box_ == nullptr) return nullptr;
     const engine::Size bs = box_->getContentSize();
-    engine::Sprite* picture = CMUtility::addFaceBookProfilePic("profilePic.png", facebookId,
-                                                               {x * bs.width, 0.6f * bs.height}, box_, 1.3f,
-                                                               engine::Color3B::WHITE);
+    engine::Sprite* picture = CMUtility::addFaceBookProfilePic(
+        "profilePic.png", facebookId, {x * bs.width, 0.6f * bs.height}, box_, 1.3f, engine::Color3B::WHITE);
     if (picture == nullptr) return nullptr;
     picture->setTag(tag);
     addNameLabel(picture->getPosition(), race_rules::cutName(name, 13));
     CMUtility::setPlayerLevelStatus(bestScore);
     const engine::Size p = picture->getContentSize();
-    createLabelWithBMFont(CMUtility::getPlayerLevelStatus(), {0.5f * p.width, -0.3f * p.height}, kLevelTitleTag,
-                          picture, 0.4f, engine::Color3B::WHITE, {0.5f, 1.0f});
+    createLabelWithBMFont(CMUtility::getPlayerLevelStatus(), {0.5f * p.width, -0.3f * p.height},
+                          kLevelTitleTag, picture, 0.4f, engine::Color3B::WHITE, {0.5f, 1.0f});
     return picture;
 }
 
@@ -101,7 +100,8 @@ void CMCreateGamePopUp::addNameLabel(engine::Vec2 position, const std::string& n
     auto* frame = engine::SpriteFrameCache::current().findSpriteFrame("whiteBoxFbPic.png");
     const float frameHeight = frame != nullptr ? frame->getOriginalSize().height : 0.0f;
     createLabelWithBMFont(name, {position.x, position.y - 0.8f * frameHeight}, kNameTag, box_,
-                          race_rules::versusNameScale(name, CMUtility::isPad), engine::Color3B::WHITE, kMiddle);
+                          race_rules::versusNameScale(name, CMUtility::isPad), engine::Color3B::WHITE,
+                          kMiddle);
 }
 
 void CMCreateGamePopUp::menuCallBack(engine::Ref*) {

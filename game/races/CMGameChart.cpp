@@ -15,10 +15,12 @@
 #include "engine/ui/menu.hpp"
 #include "engine/ui/menu_item.hpp"
 #include "engine/ui/message_box.hpp"
+#include "gameplay/CMUserData.h"
 #include "online/ServerListener.h"
 #include "races/CMProfilePicLayer.h"
 #include "races/CMRaceScreen.h"
 #include "races/CMRematchPopUp.h"
+#include "races/RaceKit.h"
 #include "races/RaceNavigation.h"
 #include "races/RaceRules.h"
 #include "shell/CMUtility.h"
@@ -71,8 +73,11 @@ void CMGameChart::initWithGameChart(CMRaceScreen* screen, engine::Vec2 position)
     viewSize_ = engine::Size(boxSize.width, 0.85f * boxSize.height);
 
     const engine::Size visible = CMUtility::getVisibleSize();
-    flagTemplate_ = addBackgroundWithSpriteFrame("DResult_1.png", {visible.width / 2, visible.height / 2}, this,
-                                                 kFlagTemplateTag, 0);
+    flagTemplate_ = CMUserData::createWithSpriteFrameName("DResult_1.png");
+    if (flagTemplate_ != nullptr) {
+        flagTemplate_->setPosition(visible.width / 2, visible.height / 2);
+        addChild(flagTemplate_, 0, kFlagTemplateTag);
+    }
     CMUtility::playAnimation("DResult_", 1, 0.5f, flagTemplate_, true, kFlagActionTag);
 
     addCellLayer();
@@ -103,7 +108,8 @@ void CMGameChart::addCellLayer() {
     appendAll(games_, server->notifiedGames);
     appendAll(games_, server->extraGames);
     for (std::size_t i = 0; i < games_.size(); ++i) {
-        if (engine::Sprite* cell = buildCell(*games_[i], static_cast<int>(i))) cellSprites_.emplace_back(cell);
+        if (engine::Sprite* cell = buildCell(*games_[i], static_cast<int>(i)))
+            cellSprites_.emplace_back(cell);
     }
 }
 
@@ -128,41 +134,39 @@ engine::Sprite* CMGameChart::buildCell(const CMFetchAllGames& game, int index) {
         addBackgroundWithSpriteFrame("ChallengePressed.png", {0.5f * w, 0.4f * h}, cell, kStatusButtonTag, 0);
     if (statusButton != nullptr) {
         const engine::Size b = statusButton->getContentSize();
-        createLabelWithBMFont(status.word, {b.width / 2, b.height / 2}, kStatusWordTag, statusButton, scaleFactor,
-                              status.colour, kMiddle);
+        createLabelWithBMFont(status.word, {b.width / 2, b.height / 2}, kStatusWordTag, statusButton,
+                              scaleFactor, status.colour, kMiddle);
     }
 
     uploadImageFromProfile(game.getUserFacebookId(), {-0.01f * w, 0.5f * h}, cell, {1.0f, 0.5f}, "user",
                            -(index + 1), 1.0f, kCellColour);
-    uploadImageFromProfile(game.getopponentFacebookId(), {1.01f * w, 0.5f * h}, cell, {0.0f, 0.5f}, "opponent",
-                           index + 1, 1.0f, kCellColour);
+    uploadImageFromProfile(game.getopponentFacebookId(), {1.01f * w, 0.5f * h}, cell, {0.0f, 0.5f},
+                           "opponent", index + 1, 1.0f, kCellColour);
 
-    engine::Label* userName =
-        createLabelWithBMFont(race_rules::cutName(game.getUserName(), 10), {0.02f * w, 0.7f * h}, kUserNameTag,
-                              cell, race_rules::chartNameScale(game.getUserName(), CMUtility::isPad), kLabelColour,
-                              {0.0f, 0.5f});
+    engine::Label* userName = createLabelWithBMFont(
+        race_rules::cutName(game.getUserName(), 10), {0.02f * w, 0.7f * h}, kUserNameTag, cell,
+        race_rules::chartNameScale(game.getUserName(), CMUtility::isPad), kLabelColour, {0.0f, 0.5f});
     engine::Label* opponentName = createLabelWithBMFont(
         race_rules::cutName(game.getOpponentName(), 10), {0.98f * w, 0.7f * h}, kOpponentNameTag, cell,
         race_rules::chartNameScale(game.getOpponentName(), CMUtility::isPad), kLabelColour, {1.0f, 0.5f});
-    engine::Label* raceType = createLabelWithBMFont(CMUtility::getNameOfRaceType(game.getraceType()),
-                                                    {0.5f * w, 0.87f * h}, kRaceTypeTag, cell, 0.4f,
-                                                    engine::Color3B::WHITE, kMiddle);
+    engine::Label* raceType =
+        createLabelWithBMFont(CMUtility::getNameOfRaceType(game.getraceType()), {0.5f * w, 0.87f * h},
+                              kRaceTypeTag, cell, 0.4f, engine::Color3B::WHITE, kMiddle);
     engine::Label* userTime = createLabelWithBMFont(
         race_rules::formatRaceTime(game.getuserScore()),
-        userClock.hasHours() ? engine::Vec2{0.02f * w, 0.35f * h} : engine::Vec2{0.02f * w, 0.3f * h}, kUserTimeTag,
-        cell, userClock.hasHours() ? 0.3f : 0.4f, kLabelColour, {0.0f, 0.5f});
-    engine::Label* opponentTime =
-        createLabelWithBMFont(race_rules::formatRaceTime(game.getopponentScore()), {0.98f * w, 0.3f * h},
-                              kOpponentTimeTag, cell, opponentClock.hasHours() ? 0.35f : 0.4f, kLabelColour,
-                              {1.0f, 0.5f});
+        userClock.hasHours() ? engine::Vec2{0.02f * w, 0.35f * h} : engine::Vec2{0.02f * w, 0.3f * h},
+        kUserTimeTag, cell, userClock.hasHours() ? 0.3f : 0.4f, kLabelColour, {0.0f, 0.5f});
+    engine::Label* opponentTime = createLabelWithBMFont(
+        race_rules::formatRaceTime(game.getopponentScore()), {0.98f * w, 0.3f * h}, kOpponentTimeTag, cell,
+        opponentClock.hasHours() ? 0.35f : 0.4f, kLabelColour, {1.0f, 0.5f});
 
     if (game.getgameShowBit() != 0) {
         const bool userQuit = game.getcancelUserID() == game.getUserID();
         const bool opponentQuit = game.getcancelUserID() == game.getopponentId();
         if (userQuit || opponentQuit) {
-            const engine::Vec2 at = userQuit
-                                        ? engine::Vec2{userClock.hasHours() ? 0.28f * w : 0.225f * w, 0.3f * h}
-                                        : engine::Vec2{opponentClock.hasHours() ? 0.72f * w : 0.775f * w, 0.3f * h};
+            const engine::Vec2 at =
+                userQuit ? engine::Vec2{userClock.hasHours() ? 0.28f * w : 0.225f * w, 0.3f * h}
+                         : engine::Vec2{opponentClock.hasHours() ? 0.72f * w : 0.775f * w, 0.3f * h};
             if (engine::Sprite* marker =
                     addBackgroundWithSpriteFrame("ChallengePressed.png", at, cell, kQuitMarkerTag, 0)) {
                 marker->setScale(0.5f);
@@ -177,9 +181,9 @@ engine::Sprite* CMGameChart::buildCell(const CMFetchAllGames& game, int index) {
         if (statusButton != nullptr) statusButton->setVisible(false);
         const bool toRace = status.word == "Race";
         if (!toRace) {
-            engine::MenuItemSprite* reveal =
-                createMenuItemSprite("DResult_0.png", "DResult_1.png", {0.5f * w, 0.5f * h}, index + 1,
-                                     [this](engine::Ref* sender) { menuCallBack(sender); }, cell);
+            engine::MenuItemSprite* reveal = createMenuItemSprite(
+                "DResult_0.png", "DResult_1.png", {0.5f * w, 0.5f * h}, index + 1,
+                [this](engine::Ref* sender) { menuCallBack(sender); }, cell);
             if (reveal != nullptr) reveal->setName(kRevealButtonName);
             userName->setPosition(0.02f * w, 0.5f * h);
             opponentName->setPosition(0.98f * w, 0.5f * h);
@@ -199,9 +203,9 @@ engine::Sprite* CMGameChart::buildCell(const CMFetchAllGames& game, int index) {
     return cell;
 }
 
-void CMGameChart::uploadImageFromProfile(const std::string& facebookId, engine::Vec2 position, engine::Node* cell,
-                                         engine::Vec2 anchor, const std::string& name, int tag, float scale,
-                                         engine::Color3B colour) {
+void CMGameChart::uploadImageFromProfile(const std::string& facebookId, engine::Vec2 position,
+                                         engine::Node* cell, engine::Vec2 anchor, const std::string& name,
+                                         int tag, float scale, engine::Color3B colour) {
     engine::Sprite* base = engine::Sprite::createWithSpriteFrameName("picBase.png");
     if (base == nullptr) return;
     base->setPosition(position);
@@ -235,19 +239,17 @@ engine::Size CMGameChart::cellSizeForTable(engine::TableView*) {
     return engine::Size(width, 1.075f * height);
 }
 
-engine::Size CMGameChart::tableCellSizeForIndex(engine::TableView* table, long) { return cellSizeForTable(table); }
+engine::Size CMGameChart::tableCellSizeForIndex(engine::TableView* table, long) {
+    return cellSizeForTable(table);
+}
 
-long CMGameChart::numberOfCellsInTableView(engine::TableView*) { return static_cast<long>(cellSprites_.size()); }
+long CMGameChart::numberOfCellsInTableView(engine::TableView*) {
+    return static_cast<long>(cellSprites_.size());
+}
 
 engine::TableViewCell* CMGameChart::tableCellAtIndex(engine::TableView* table, long idx) {
-    engine::TableViewCell* cell = table->dequeueCell();
-    if (cell != nullptr) {
-        cell->removeAllChildren();
-    } else {
-        cell = engine::TableViewCell::create();
-        cells_.emplace_back(cell);
-    }
-    if (idx < 0 || idx >= static_cast<long>(cellSprites_.size())) return cell;
+    if (idx < 0 || idx >= static_cast<long>(cellSprites_.size()))
+        return race_kit::cellShowing(table, cells_, nullptr);
     engine::Sprite* sprite = cellSprites_[static_cast<std::size_t>(idx)].get();
     if (engine::Node* flag = sprite->getChildByTag(kFlagTag)) {
         flag->stopAllActionsByTag(kFlagActionTag);
@@ -259,9 +261,7 @@ engine::TableViewCell* CMGameChart::tableCellAtIndex(engine::TableView* table, l
             CMUtility::playAnimation("DResult_", 1, 0.5f, flag, true, kFlagActionTag);
         }
     }
-    sprite->removeFromParentAndCleanup(false);
-    cell->addChild(sprite);
-    return cell;
+    return race_kit::cellShowing(table, cells_, sprite);
 }
 
 void CMGameChart::scrollViewDidScroll(engine::ScrollView* view) {
@@ -276,8 +276,8 @@ void CMGameChart::scrollViewDidScroll(engine::ScrollView* view) {
     ServerListener* server = ServerListener::getInstance();
     server->removeAllGames();
     server->setServerDelegate(this);
-    server->reteriveDataFromServerForGame(std::to_string(User::shared()->getUserID()), "", "", "", "", "", "", "",
-                                          "", kRequestGetAllGames);
+    server->reteriveDataFromServerForGame(std::to_string(User::shared()->getUserID()), "", "", "", "", "", "",
+                                          "", "", kRequestGetAllGames);
 }
 
 void CMGameChart::tableCellTouched(engine::TableView*, engine::TableViewCell* cell) {
@@ -299,12 +299,18 @@ void CMGameChart::tableCellTouched(engine::TableView*, engine::TableViewCell* ce
             busy_ = false;
             engine::MessageBox::show("Message", "Waiting for opponent's turn");
             return;
-        case race_rules::GameTouch::answerPopUp: mode = kPopUpGameChallenge; break;
-        case race_rules::GameTouch::resultPopUp: mode = kPopUpGameFinished; break;
-        case race_rules::GameTouch::nothing: busy_ = false; return;
+        case race_rules::GameTouch::answerPopUp:
+            mode = kPopUpGameChallenge;
+            break;
+        case race_rules::GameTouch::resultPopUp:
+            mode = kPopUpGameFinished;
+            break;
+        case race_rules::GameTouch::nothing:
+            busy_ = false;
+            return;
     }
-    CMRematchPopUp* popUp = CMRematchPopUp::create(mode, game.getidNo(), game.getUserID(), this, game.getraceType(),
-                                                   game.getopponentId());
+    CMRematchPopUp* popUp = CMRematchPopUp::create(mode, game.getidNo(), game.getUserID(), this,
+                                                   game.getraceType(), game.getopponentId());
     if (popUp == nullptr || owner_ == nullptr) {
         busy_ = false;
         return;
@@ -366,13 +372,17 @@ void CMGameChart::serverResponseComplete(int kind) {
             }
             break;
         }
-        case kRequestSetBit: revealRow(revealRow_); break;
-        default: break;
+        case kRequestSetBit:
+            revealRow(revealRow_);
+            break;
+        default:
+            break;
     }
 }
 
 void CMGameChart::revealRow(int row) {
-    if (row < 0 || row >= static_cast<int>(cellSprites_.size()) || row >= static_cast<int>(games_.size())) return;
+    if (row < 0 || row >= static_cast<int>(cellSprites_.size()) || row >= static_cast<int>(games_.size()))
+        return;
     engine::Sprite* cell = cellSprites_[static_cast<std::size_t>(row)].get();
     const CMFetchAllGames& game = *games_[static_cast<std::size_t>(row)];
     const engine::Size size = cell->getContentSize();
@@ -384,43 +394,43 @@ void CMGameChart::revealRow(int row) {
     for (int tag : {kUserTimeTag, kOpponentTimeTag, kRaceTypeTag}) {
         if (engine::Node* label = cell->getChildByTag(tag)) label->setVisible(true);
     }
-    if (engine::Node* name = cell->getChildByTag(kUserNameTag)) name->setPosition(0.02f * size.width, 0.7f * size.height);
+    if (engine::Node* name = cell->getChildByTag(kUserNameTag))
+        name->setPosition(0.02f * size.width, 0.7f * size.height);
     if (engine::Node* name = cell->getChildByTag(kOpponentNameTag)) {
         name->setPosition(0.98f * size.width, 0.7f * size.height);
     }
-    addResult(game.getUserFacebookId(), game.getopponentFacebookId(), game.getuserScore(), game.getopponentScore(),
-              game.getUserName(), game.getOpponentName(), game.getcancelUserID(), game.getUserID(),
-              game.getopponentId(), game.getgameCancelled(), game.getcancelUserID());
+    addResult(game.getUserFacebookId(), game.getopponentFacebookId(), game.getuserScore(),
+              game.getopponentScore(), game.getUserName(), game.getOpponentName(), game.getcancelUserID(),
+              game.getUserID(), game.getopponentId(), game.getgameCancelled(), game.getcancelUserID());
 }
 
 void CMGameChart::serverListenerResponseFaliure(int) {
     CMUtility::removeWatingScreen(owner_);
     if (owner_ == nullptr || owner_->getChildByTag(CMUtility::kAlertTag) != nullptr) return;
-    ServerListener* server = ServerListener::getInstance();
-    if (server->hasServerMessage) {
-        server->hasServerMessage = false;
-    } else {
-        CMUtility::addMessageForMessageScreen("Unable to connect to server");
-    }
-    CMUtility::showCustomAlertWithSingleButton("No Internet Connection", CMUtility::getMessageForMessageScreen(),
-                                               owner_);
+    // Titled for the network either way; the server's own text, when it sent one, is the message.
+    const std::string title = race_kit::failureTitle("No Internet Connection", "No Internet Connection",
+                                                     "Unable to connect to server");
+    CMUtility::showCustomAlertWithSingleButton(title, CMUtility::getMessageForMessageScreen(), owner_);
 }
 
-void CMGameChart::addResult(const std::string& userFacebookId, const std::string& opponentFacebookId, int userScore,
-                            int opponentScore, const std::string& userName, const std::string& opponentName,
-                            int quitterId, int userId, int opponentId, int cancelled, int) {
+void CMGameChart::addResult(const std::string& userFacebookId, const std::string& opponentFacebookId,
+                            int userScore, int opponentScore, const std::string& userName,
+                            const std::string& opponentName, int quitterId, int userId, int opponentId,
+                            int cancelled, int) {
     if (owner_ == nullptr) return;
     const engine::Size visible = CMUtility::getVisibleSize();
     const engine::Vec2 centre{visible.width / 2, visible.height / 2};
 
-    engine::LayerColor* layer = engine::LayerColor::create(engine::Color4B(0, 0, 0, 100), visible.width, visible.height);
+    engine::LayerColor* layer =
+        engine::LayerColor::create(engine::Color4B(0, 0, 0, 100), visible.width, visible.height);
     owner_->addChild(layer, CMRematchPopUp::kZOrder, kResultLayerTag);
     engine::Menu* menu = engine::Menu::create();
     menu->setPosition(0, 0);
     layer->addChild(menu);
     if (engine::Sprite* backdrop = engine::Sprite::create("welcomeBg.jpeg")) {
         const engine::Size b = backdrop->getContentSize();
-        if (b.width > 0 && b.height > 0) backdrop->setScale(visible.width / b.width, visible.height / b.height);
+        if (b.width > 0 && b.height > 0)
+            backdrop->setScale(visible.width / b.width, visible.height / b.height);
         engine::MenuItemSprite* catcher = engine::MenuItemSprite::create(backdrop, nullptr);
         catcher->setPosition(centre);
         menu->addChild(catcher);
@@ -439,8 +449,8 @@ void CMGameChart::addResult(const std::string& userFacebookId, const std::string
         "profilePic.png", userFacebookId, {0.2f * boxSize.width, 0.45f * boxSize.height}, box, pictureScale,
         engine::Color3B::WHITE);
     engine::Sprite* opponentPicture = CMUtility::addFaceBookProfilePic(
-        "profilePic.png", opponentFacebookId, {0.8f * boxSize.width, 0.45f * boxSize.height}, box, pictureScale,
-        engine::Color3B::WHITE);
+        "profilePic.png", opponentFacebookId, {0.8f * boxSize.width, 0.45f * boxSize.height}, box,
+        pictureScale, engine::Color3B::WHITE);
     if (userPicture == nullptr || opponentPicture == nullptr) return;
     userPicture->setTag(kResultPictureTag);
     opponentPicture->setTag(kResultPictureTag + 1);
@@ -450,7 +460,9 @@ void CMGameChart::addResult(const std::string& userFacebookId, const std::string
     if (auto* journal = engine::Services::current().tryGet<engine::Journal>()) {
         journal->record("race-result", {{"userTime", userScore},
                                         {"opponentTime", opponentScore},
-                                        {"outcome", outcome == 1 ? "won" : outcome == 2 ? "lost" : "tie"}});
+                                        {"outcome", outcome == 1   ? "won"
+                                                    : outcome == 2 ? "lost"
+                                                                   : "tie"}});
     }
     if (outcome == 1 || outcome == 2) {
         particleFrom_ = (outcome == 1 ? 0.1f : 0.6f) * boxSize.width;
@@ -477,25 +489,29 @@ void CMGameChart::addResult(const std::string& userFacebookId, const std::string
     details(userPicture, userScore, userName);
     details(opponentPicture, opponentScore, opponentName);
 
-    engine::Sprite* quitter = quitterId == userId ? userPicture : quitterId == opponentId ? opponentPicture : nullptr;
+    engine::Sprite* quitter = quitterId == userId       ? userPicture
+                              : quitterId == opponentId ? opponentPicture
+                                                        : nullptr;
     if (quitter != nullptr) {
         const engine::Size p = quitter->getContentSize();
         if (engine::Sprite* marker = addBackgroundWithSpriteFrame(
                 "GameOverButton.png", {0.5f * p.width, -0.45f * p.height}, quitter, kResultQuitTag, 20)) {
             marker->setScale(0.5f);
             const engine::Size m = marker->getContentSize();
-            createLabelWithBMFont("Quit", {m.width / 2, m.height / 2}, 0, marker, 0.6f, engine::Color3B::RED, kMiddle);
+            createLabelWithBMFont("Quit", {m.width / 2, m.height / 2}, 0, marker, 0.6f, engine::Color3B::RED,
+                                  kMiddle);
         }
     }
-    createMenuItemSprite("Close.png", "Close.png", {0.93f * boxSize.width, 0.88f * boxSize.height}, kResultCloseTag,
-                         [this](engine::Ref* sender) { menuCallBack(sender); }, box);
+    createMenuItemSprite(
+        "Close.png", "Close.png", {0.93f * boxSize.width, 0.88f * boxSize.height}, kResultCloseTag,
+        [this](engine::Ref* sender) { menuCallBack(sender); }, box);
 }
 
 void CMGameChart::addPicsNDetails(engine::Node* picture, const std::string& timeText, const std::string& name,
-                                  engine::Vec2 timePosition, engine::Vec2 namePosition, engine::Color3B colour,
-                                  engine::Vec2 nameAnchor, float) {
-    createLabelWithBMFont(race_rules::formatRaceTime(std::atoi(timeText.c_str())), timePosition, 0, picture, 0.5f,
-                          colour, kMiddle);
+                                  engine::Vec2 timePosition, engine::Vec2 namePosition,
+                                  engine::Color3B colour, engine::Vec2 nameAnchor, float) {
+    createLabelWithBMFont(race_rules::formatRaceTime(std::atoi(timeText.c_str())), timePosition, 0, picture,
+                          0.5f, colour, kMiddle);
     const race_rules::ResultName shown = race_rules::resultName(name, CMUtility::isPad);
     resultNameScale_ = shown.scale;
     createLabelWithBMFont(shown.text, namePosition, 0, picture, resultNameScale_, engine::Color3B::WHITE,

@@ -132,8 +132,8 @@ private:
     void revealRow(int row);
     void sendProfileRequest(int playerId);
 
-    CMRaceScreen* owner_ = nullptr;    // the screen that made the chart (it keeps the chart)
-    engine::Sprite* box_ = nullptr;     // a child of the race screen
+    CMRaceScreen* owner_ = nullptr;  // the screen that made the chart (it keeps the chart)
+    engine::Sprite* box_ = nullptr;  // a child of the race screen
     engine::RefPtr<engine::TableView> tableView_;
     engine::Size viewSize_;
     std::vector<engine::RefPtr<engine::Sprite>> cellSprites_;

@@ -14,6 +14,7 @@
 #include "races/CMCreateGamePopUp.h"
 #include "races/CMRaceScreen.h"
 #include "races/CMTableView.h"
+#include "races/RaceKit.h"
 #include "races/RaceNavigation.h"
 #include "races/RaceRules.h"
 #include "shell/CMUtility.h"
@@ -24,13 +25,18 @@ namespace {
 constexpr const char* kUpdateKey = "updateTableViewSize";
 constexpr engine::Vec2 kMiddle{0.5f, 0.5f};
 
-std::string userIdText() { return std::to_string(User::shared()->getUserID()); }
+std::string userIdText() {
+    return std::to_string(User::shared()->getUserID());
+}
 
 const char* titleFor(PopUpType mode) {
     switch (mode) {
-        case kPopUpFacebookFriend: return "Select a Facebook Friend and a Race Type";
-        case kPopUpGuestUser: return "Enter or select the name of a Guest user and a Race Type";
-        default: return "Select a Race Type";
+        case kPopUpFacebookFriend:
+            return "Select a Facebook Friend and a Race Type";
+        case kPopUpGuestUser:
+            return "Enter or select the name of a Guest user and a Race Type";
+        default:
+            return "Select a Race Type";
     }
 }
 
@@ -65,11 +71,14 @@ bool CMPopLayer::init(PopUpType mode) {
 
 void CMPopLayer::onEnter() {
     CMLayer::onEnter();
+    // Again: a screen leaving before this one enters may have unloaded it.
+    CMUtility::addSpriteSheet("PopUp");
     opponentName_.assign(1, ' ');
     opponentId_.assign(1, ' ');
     picked_ = false;
     const engine::Size visible = CMUtility::getVisibleSize();
-    engine::Sprite* background = addBackground("welcomeBg.jpeg", {visible.width / 2, visible.height / 2}, this, 0, 0);
+    engine::Sprite* background =
+        addBackground("welcomeBg.jpeg", {visible.width / 2, visible.height / 2}, this, 0, 0);
     if (background == nullptr) return;
     const engine::Size b = background->getContentSize();
     box_ = addBackground("MenuBox.png", {b.width / 2, b.height / 2}, background, 0, 1);
@@ -78,14 +87,17 @@ void CMPopLayer::onEnter() {
 
     ServerListener* server = ServerListener::getInstance();
     switch (mode_) {
-        case kPopUpFacebookFriend: friends_ = server->friendsList; break;
+        case kPopUpFacebookFriend:
+            friends_ = server->friendsList;
+            break;
         case kPopUpGuestUser:
             CMUtility::addWatingScreen(this);
             server->setServerDelegate(this);
             server->reteriveDataFromServerForGame(userIdText(), "", "", "", "", "", "", "", "",
                                                   kRequestGetAllGuestUsers);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -112,12 +124,12 @@ void CMPopLayer::addMenuItemSprite(engine::Node* box) {
     const engine::Size bs = box->getContentSize();
     const auto callback = [this](engine::Ref* sender) { menuCallBack(sender); };
 
-    if (engine::MenuItemSprite* title =
-            createMenuItemSprite("Box.png", "Box.png", {0.5f * bs.width, 0.9f * bs.height}, kTitleTag, {}, box)) {
+    if (engine::MenuItemSprite* title = createMenuItemSprite(
+            "Box.png", "Box.png", {0.5f * bs.width, 0.9f * bs.height}, kTitleTag, {}, box)) {
         const engine::Size t = title->getContentSize();
         createLabelWithBMFont(titleFor(mode_), {t.width / 2, t.height / 2}, kTitleTag, title,
-                              CMUtility::getScaleFactor() * (CMUtility::isPad ? 0.88f : 1.0f), engine::Color3B::WHITE,
-                              kMiddle);
+                              CMUtility::getScaleFactor() * (CMUtility::isPad ? 0.88f : 1.0f),
+                              engine::Color3B::WHITE, kMiddle);
     }
 
     const bool fixed = mode_ == kPopUpOpponentFixed;
@@ -128,14 +140,14 @@ void CMPopLayer::addMenuItemSprite(engine::Node* box) {
     if (raceBox_ == nullptr) return;
     const engine::Size rs = raceBox_->getContentSize();
     const float arrowX = std::floor((fixed ? 1.08f : 1.11f) * rs.width);
-    createMenuItemSprite("DownArrow.png", "DownArrow.png", {arrowX, 0.5f * rs.height}, kRaceArrowTag, callback,
-                         raceBox_);
-    createLabelWithBMFont(fixed ? "Choose a Race Type" : "Race Type", {0.0f, 1.1f * rs.height}, kRaceCaptionTag,
-                          raceBox_, 0.6f, engine::Color3B::WHITE, {0.0f, 0.0f});
+    createMenuItemSprite("DownArrow.png", "DownArrow.png", {arrowX, 0.5f * rs.height}, kRaceArrowTag,
+                         callback, raceBox_);
+    createLabelWithBMFont(fixed ? "Choose a Race Type" : "Race Type", {0.0f, 1.1f * rs.height},
+                          kRaceCaptionTag, raceBox_, 0.6f, engine::Color3B::WHITE, {0.0f, 0.0f});
 
     raceList_ = CMTableView::create();
-    raceList_->initWithVector(box, raceBox_, {}, engine::Size(rs.width, 0.4f * bs.height), CMTableView::kKindRaceTypes,
-                              this, nullptr, mode_);
+    raceList_->initWithVector(box, raceBox_, {}, engine::Size(rs.width, 0.4f * bs.height),
+                              CMTableView::kKindRaceTypes, this, nullptr, mode_);
     raceListTarget_ = engine::Size(raceList_->viewSize().width, rs.height);
     // Folded at the start: the closing step applied until nothing of the list shows.
     while (raceList_->viewSize().height > 0) updateTableViewSize(0);
@@ -155,27 +167,32 @@ void CMPopLayer::addMenuItemSprite(engine::Node* box) {
         editBox_->setDelegate(this);
         editBox_->setFont("IskoolaPota", 40);
         friendBox_->addChild(editBox_);
-        createLabelWithBMFont(mode_ == kPopUpFacebookFriend ? std::string("Search for \x10" "Friend")
-                                                           : std::string("Search Username"),
-                              {0.0f, 1.1f * fs.height}, kFriendCaptionTag, friendBox_, 0.6f, engine::Color3B::WHITE,
-                              {0.0f, 0.0f});
+        createLabelWithBMFont(mode_ == kPopUpFacebookFriend ? std::string("Search for \x10"
+                                                                          "Friend")
+                                                            : std::string("Search Username"),
+                              {0.0f, 1.1f * fs.height}, kFriendCaptionTag, friendBox_, 0.6f,
+                              engine::Color3B::WHITE, {0.0f, 0.0f});
         friendList_ = CMTableView::create();
         friendList_->initWithVector(box, friendBox_, {}, engine::Size(fs.width, 0.4f * bs.height),
                                     CMTableView::kKindNames, this, nullptr, mode_);
-        createMenuItemSprite("DownArrow.png", "DownArrow.png", {1.065f * fs.width, 0.5f * fs.height}, kFriendArrowTag,
-                             callback, friendBox_);
+        createMenuItemSprite("DownArrow.png", "DownArrow.png", {1.065f * fs.width, 0.5f * fs.height},
+                             kFriendArrowTag, callback, friendBox_);
     }
 
-    for (const auto& [tag, text, x] : {std::tuple{kOkTag, "OK", 0.9f}, std::tuple{kCancelTag, "Cancel", 0.1f}}) {
-        if (engine::MenuItemSprite* button = createMenuItemSprite("OKButton.png", "OKSelected.png",
-                                                                  {x * bs.width, 0.15f * bs.height}, tag, callback, box)) {
+    for (const auto& [tag, text, x] :
+         {std::tuple{kOkTag, "OK", 0.9f}, std::tuple{kCancelTag, "Cancel", 0.1f}}) {
+        if (engine::MenuItemSprite* button = createMenuItemSprite(
+                "OKButton.png", "OKSelected.png", {x * bs.width, 0.15f * bs.height}, tag, callback, box)) {
             const engine::Size s = button->getContentSize();
-            createLabelWithBMFont(text, {s.width / 2, s.height / 2}, tag, button, 0.5f, engine::Color3B::WHITE, kMiddle);
+            createLabelWithBMFont(text, {s.width / 2, s.height / 2}, tag, button, 0.5f,
+                                  engine::Color3B::WHITE, kMiddle);
         }
     }
 }
 
-std::string CMPopLayer::editText() const { return editBox_ != nullptr ? editBox_->getText() : std::string(); }
+std::string CMPopLayer::editText() const {
+    return editBox_ != nullptr ? editBox_->getText() : std::string();
+}
 
 void CMPopLayer::menuCallBack(engine::Ref* sender) {
     CMUtility::playSound("Button03.ogg");
@@ -206,9 +223,15 @@ void CMPopLayer::menuCallBack(engine::Ref* sender) {
                 return;
             }
             switch (mode_) {
-                case kPopUpFacebookFriend: createGame(kRequestCreateGameWithFriend, "1"); break;
-                case kPopUpGuestUser: createGame(kRequestCreateGameWithGuest, "2"); break;
-                default: race_navigation::show(CMCreateGamePopUp::createScene()); break;
+                case kPopUpFacebookFriend:
+                    createGame(kRequestCreateGameWithFriend, "1");
+                    break;
+                case kPopUpGuestUser:
+                    createGame(kRequestCreateGameWithGuest, "2");
+                    break;
+                default:
+                    race_navigation::show(CMCreateGamePopUp::createScene());
+                    break;
             }
             break;
         case kCancelTag:
@@ -222,17 +245,17 @@ void CMPopLayer::menuCallBack(engine::Ref* sender) {
                 race_navigation::show(CMRaceScreen::createScene());
             }
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
 void CMPopLayer::createGame(int kind, const char* opponentType) {
     CMUtility::addWatingScreen(this);
     if (opponentId_ == " ") opponentId_ = "0";
-    ServerListener::getInstance()->reteriveDataFromServerForGame(userIdText(), opponentId_, opponentName_,
-                                                                 opponentType, "", "",
-                                                                 std::to_string(CMUtility::raceType), "", "",
-                                                                 static_cast<ServerRequest>(kind));
+    ServerListener::getInstance()->reteriveDataFromServerForGame(
+        userIdText(), opponentId_, opponentName_, opponentType, "", "", std::to_string(CMUtility::raceType),
+        "", "", static_cast<ServerRequest>(kind));
 }
 
 bool CMPopLayer::checkStatus() const {
@@ -251,16 +274,18 @@ void CMPopLayer::blinkCaption(int tag, engine::Node* holder, bool chosen) {
         return;
     }
     caption->setColor(engine::Color3B::RED);
-    engine::Action* blink = engine::Sequence::create({engine::Blink::create(1.0f, 3), engine::CallFuncN::create([](engine::Node* node) {
-                                                          node->setVisible(true);
-                                                          node->setColor(engine::Color3B::WHITE);
-                                                      })});
+    engine::Action* blink = engine::Sequence::create(
+        {engine::Blink::create(1.0f, 3), engine::CallFuncN::create([](engine::Node* node) {
+             node->setVisible(true);
+             node->setColor(engine::Color3B::WHITE);
+         })});
     blink->setTag(kBlinkActionTag);
     caption->runAction(blink);
 }
 
 void CMPopLayer::changeColorOfSelectRaceLabel() {
-    blinkCaption(kRaceCaptionTag, raceBox_, raceBox_ != nullptr && raceBox_->getChildByTag(kRaceChoiceTag) != nullptr);
+    blinkCaption(kRaceCaptionTag, raceBox_,
+                 raceBox_ != nullptr && raceBox_->getChildByTag(kRaceChoiceTag) != nullptr);
 }
 
 void CMPopLayer::changeColorOfSelectFriendLabel() {
@@ -284,7 +309,8 @@ void CMPopLayer::updateTableViewSize(float) {
     float step = std::floor(0.7f * raceHeight);
     if (closing) step = -step;
     const engine::Size current = raceList_->viewSize();
-    if ((!closing && current.height > fullHeight - 0.7f * raceHeight) || (closing && current.height <= raceHeight)) {
+    if ((!closing && current.height > fullHeight - 0.7f * raceHeight) ||
+        (closing && current.height <= raceHeight)) {
         unschedule(kUpdateKey);
     }
     // A window cannot be less than empty: the last closing step stops at nothing.
@@ -344,13 +370,19 @@ void CMPopLayer::updateEditBoxWithSelectedFriendName(const std::string& name, lo
 void CMPopLayer::serverResponseComplete(int kind) {
     CMUtility::removeWatingScreen(this);
     switch (kind) {
-        case kRequestDeleteGame: race_navigation::show(CMRaceScreen::createScene()); break;
-        case kRequestGetRecentSearches: break;
-        default: race_navigation::show(CMCreateGamePopUp::createScene()); break;
+        case kRequestDeleteGame:
+            race_navigation::show(CMRaceScreen::createScene());
+            break;
+        case kRequestGetRecentSearches:
+            break;
+        default:
+            race_navigation::show(CMCreateGamePopUp::createScene());
+            break;
     }
 }
 
-void CMPopLayer::serverResponseCompleteWithGuestName(std::string, std::string, int listKind, FriendsList list) {
+void CMPopLayer::serverResponseCompleteWithGuestName(std::string, std::string, int listKind,
+                                                     FriendsList list) {
     CMUtility::removeWatingScreen(this);
     if (!friendList_) return;
     switch (listKind) {
@@ -363,21 +395,18 @@ void CMPopLayer::serverResponseCompleteWithGuestName(std::string, std::string, i
             friendList_->clearEntries();
             friendList_->clearCellSprites();
             break;
-        case 2: friendList_->changeTableRecord(list); break;
-        default: break;
+        case 2:
+            friendList_->changeTableRecord(list);
+            break;
+        default:
+            break;
     }
     friendList_->reload();
 }
 
 void CMPopLayer::serverListenerResponseFaliure(int) {
     CMUtility::removeWatingScreen(this);
-    ServerListener* server = ServerListener::getInstance();
-    std::string title = "No Internet Connection!";
-    if (server->hasServerMessage) {
-        title = "Alert!";
-        server->hasServerMessage = false;
-    } else {
-        CMUtility::addMessageForMessageScreen("Unable to connect to server");
-    }
+    const std::string title =
+        race_kit::failureTitle("Alert!", "No Internet Connection!", "Unable to connect to server");
     CMUtility::showCustomAlertWithSingleButton(title, CMUtility::getMessageForMessageScreen(), this);
 }

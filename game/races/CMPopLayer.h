@@ -115,7 +115,7 @@ private:
     bool picked_ = false;
     bool recentSearchesOpen_ = false;
     bool raceListOpen_ = false;
-    engine::Sprite* box_ = nullptr;        // children of the screen
+    engine::Sprite* box_ = nullptr;  // children of the screen
     engine::Sprite* friendBox_ = nullptr;
     engine::Sprite* raceBox_ = nullptr;
     engine::EditBox* editBox_ = nullptr;

@@ -17,6 +17,11 @@ namespace {
 constexpr engine::Color3B kCream{255, 247, 222};
 constexpr engine::Color3B kOrange{255, 135, 57};
 constexpr engine::Vec2 kMiddle{0.5f, 0.5f};
+// The picture at its frame's own size: the card's frame, scaled up as a picture frame, would cover
+// the whole screen.
+constexpr float kPictureScale = 1.0f;
+// The texts on the picture keep the size they have on a picture scaled 2.5.
+constexpr float kOnPicture = 2.5f / kPictureScale;
 
 }  // namespace
 
@@ -25,7 +30,9 @@ CMProfilePicLayer* CMProfilePicLayer::create() {
     return engine::finishCreate(layer, layer->init());
 }
 
-void CMProfilePicLayer::initWithProfileLayer(CMProfileData* profile) { profile_ = profile; }
+void CMProfilePicLayer::initWithProfileLayer(CMProfileData* profile) {
+    profile_ = profile;
+}
 
 void CMProfilePicLayer::onEnter() {
     CMLayer::onEnter();
@@ -39,12 +46,14 @@ void CMProfilePicLayer::buildCard() {
     const engine::Size visible = CMUtility::getVisibleSize();
     const engine::Vec2 centre{visible.width / 2, visible.height / 2};
 
-    engine::LayerColor* backdrop = engine::LayerColor::create(engine::Color4B(0, 0, 0, 100), visible.width, visible.height);
+    engine::LayerColor* backdrop =
+        engine::LayerColor::create(engine::Color4B(0, 0, 0, 100), visible.width, visible.height);
     addChild(backdrop, 0, kBackdropTag);
     std::vector<engine::MenuItem*> items;
     if (engine::Sprite* catcherFace = engine::Sprite::create("welcomeBg.jpeg")) {
         const engine::Size c = catcherFace->getContentSize();
-        if (c.width > 0 && c.height > 0) catcherFace->setScale(visible.width / c.width, visible.height / c.height);
+        if (c.width > 0 && c.height > 0)
+            catcherFace->setScale(visible.width / c.width, visible.height / c.height);
         engine::MenuItemSprite* catcher = engine::MenuItemSprite::create(catcherFace, nullptr);
         catcher->setPosition(centre);
         items.push_back(catcher);
@@ -59,34 +68,39 @@ void CMProfilePicLayer::buildCard() {
     backdrop->addChild(menu);
     const engine::Size cs = card->getContentSize();
 
-    engine::Sprite* picture = CMUtility::addFaceBookProfilePic(
-        "ProfilePicBase.png", profile->getUserFacebookId(), {0.05f * cs.width, 0.85f * cs.height}, card, 2.5f,
-        engine::Color3B::WHITE);
-    createLabelWithBMFont("Player Profile", {0.5f * cs.width, 0.96f * cs.height}, 0, card, 0.5f, engine::Color3B::WHITE,
-                          {0.5f, 1.0f});
+    engine::Sprite* picture = CMUtility::addFaceBookProfilePic("profilePic.png", profile->getUserFacebookId(),
+                                                               {0.05f * cs.width, 0.85f * cs.height}, card,
+                                                               kPictureScale, engine::Color3B::WHITE);
+    createLabelWithBMFont("Player Profile", {0.5f * cs.width, 0.96f * cs.height}, 0, card, 0.5f,
+                          engine::Color3B::WHITE, {0.5f, 1.0f});
     if (picture != nullptr) {
         picture->setAnchorPoint({0.0f, 1.0f});
         const engine::Size p = picture->getContentSize();
         const engine::Vec2 at = picture->getPosition();
         const race_rules::ResultName name = race_rules::profileName(profile->getUserName(), CMUtility::isPad);
-        const float nameX = at.x + (CMUtility::isPad ? 0.6f : 0.5f) * p.width;
-        engine::Label* nameLabel = createLabelWithBMFont(name.text, {nameX, 0.75f * p.height}, kNameTag, picture,
-                                                         name.scale, kCream, {0.0f, 0.5f});
+        // Beside the picture, on its right: placed from the picture's own left edge plus the
+        // card's margin, the name and title would stand on the face itself.
+        const float nameX = (CMUtility::isPad ? 1.1f : 1.0f) * p.width + at.x / kPictureScale;
+        engine::Label* nameLabel =
+            createLabelWithBMFont(name.text, {nameX, 0.75f * p.height}, kNameTag, picture,
+                                  kOnPicture * name.scale, kCream, {0.0f, 0.5f});
         const engine::Size n = nameLabel->getContentSize();
-        if (engine::Sprite* flag = CMUtility::getCountryFlag(profile->getcountryCode(),
-                                                             {1.1f * n.width, 0.5f * n.height}, {0.0f, 0.5f}, 2.0f)) {
+        if (engine::Sprite* flag =
+                CMUtility::getCountryFlag(profile->getcountryCode(), {1.1f * n.width, 0.5f * n.height},
+                                          {0.0f, 0.5f}, 2.0f / kOnPicture)) {
             nameLabel->addChild(flag);
         }
         CMUtility::setPlayerLevelStatus(profile->getmaxScore());
-        createLabelWithBMFont(CMUtility::getPlayerLevelStatus(), {nameX, 0.45f * p.height}, kLevelTag, picture, 0.22f,
-                              kCream, {0.0f, 0.5f});
+        createLabelWithBMFont(CMUtility::getPlayerLevelStatus(), {nameX, 0.45f * p.height}, kLevelTag,
+                              picture, kOnPicture * 0.22f, kCream, {0.0f, 0.5f});
         char text[96];
         std::snprintf(text, sizeof text, "Best: %d", profile->getmaxScore());
-        createLabelWithBMFont(text, {0.5f * p.width, -0.1f * p.height}, kBestTag, picture, 0.22f, kCream, {0.5f, 1.0f});
+        createLabelWithBMFont(text, {0.5f * p.width, -0.1f * p.height}, kBestTag, picture, kOnPicture * 0.22f,
+                              kCream, {0.5f, 1.0f});
         const std::string rank = CMUtility::setStringFormat(std::atoi(profile->getuserRank().c_str()));
         const std::string users = CMUtility::setStringFormat(std::atoi(profile->gettotalUsers().c_str()));
-        createLabelWithBMFont("Rank: " + rank + " of " + users, {0.0f, -0.4f * p.height}, kRankTag, picture, 0.22f,
-                              kCream, {0.0f, 1.0f});
+        createLabelWithBMFont("Rank: " + rank + " of " + users, {0.0f, -0.4f * p.height}, kRankTag, picture,
+                              kOnPicture * 0.22f, kCream, {0.0f, 1.0f});
     }
 
     const float x = 0.8f * cs.width;
@@ -94,10 +108,12 @@ void CMProfilePicLayer::buildCard() {
     createLabelWithBMFont("_____", {x, 0.62f * cs.height}, 0, card, 0.6f, engine::Color3B::WHITE, kMiddle);
     createLabelWithBMFont("Win Percentage", {x, 0.48f * cs.height}, 0, card, 0.5f, kOrange, kMiddle);
     char text[64];
-    std::snprintf(text, sizeof text, "%d%%", race_rules::winPercentage(profile->getgameWon(), profile->gettotalGames()));
+    std::snprintf(text, sizeof text, "%d%%",
+                  race_rules::winPercentage(profile->getgameWon(), profile->gettotalGames()));
     createLabelWithBMFont(text, {x, 0.4f * cs.height}, kWinPercentageTag, card, 0.45f, kCream, kMiddle);
     createLabelWithBMFont("Race Record", {x, 0.27f * cs.height}, 0, card, 0.5f, kOrange, kMiddle);
-    std::snprintf(text, sizeof text, "%d - %d", profile->getgameWon(), profile->gettotalGames() - profile->getgameWon());
+    std::snprintf(text, sizeof text, "%d - %d", profile->getgameWon(),
+                  profile->gettotalGames() - profile->getgameWon());
     createLabelWithBMFont(text, {x, 0.19f * cs.height}, kRaceRecordTag, card, 0.45f, kCream, kMiddle);
 
     if (engine::MenuItemSprite* close = createMenuItemSprite(

@@ -12,6 +12,7 @@
 #include "online/ServerListener.h"
 #include "races/CMGameChart.h"
 #include "races/CMPopLayer.h"
+#include "races/RaceKit.h"
 #include "races/RaceNavigation.h"
 #include "shell/CMHostBridge.h"
 #include "shell/CMUtility.h"
@@ -22,29 +23,43 @@ namespace {
 
 constexpr const char* kGroup = "CMRaceScreen";
 
-engine::Preferences& prefs() { return engine::Services::current().get<engine::Preferences>(); }
+engine::Preferences& prefs() {
+    return engine::Services::current().get<engine::Preferences>();
+}
 
-std::string decimal(int value) { return std::to_string(value); }
+std::string decimal(int value) {
+    return std::to_string(value);
+}
 
-std::string userIdText() { return decimal(User::shared()->getUserID()); }
+std::string userIdText() {
+    return decimal(User::shared()->getUserID());
+}
 
 // What the no-connection alert says when the host reports the device offline, by pending kind.
 const char* offlineMessage(int kind) {
     switch (kind) {
-        case kRequestGetAllGames: return "Connect to network to fetch your games";
-        case kRequestCreateGameWithRandom: return "Connect to network to create game with random opponent";
-        case kRequestGetFbFriends: return "Connect to network to fetch your friends to send challenge";
-        default: return "Connect to network to fetch your progress";
+        case kRequestGetAllGames:
+            return "Connect to network to fetch your games";
+        case kRequestCreateGameWithRandom:
+            return "Connect to network to create game with random opponent";
+        case kRequestGetFbFriends:
+            return "Connect to network to fetch your friends to send challenge";
+        default:
+            return "Connect to network to fetch your progress";
     }
 }
 
 // What it says when a request of that kind failed without a message of the server.
 const char* failureMessage(int kind) {
     switch (kind) {
-        case kRequestGetAllGames: return "Connect to network to fetch your games";
-        case kRequestCreateGameWithRandom: return "Connect to network to create game with random opponent";
-        case kRequestGetFbFriends: return "Unable to connect to the internet. Please try again.";
-        default: return "Connect to network to fetch your progress";
+        case kRequestGetAllGames:
+            return "Connect to network to fetch your games";
+        case kRequestCreateGameWithRandom:
+            return "Connect to network to create game with random opponent";
+        case kRequestGetFbFriends:
+            return "Unable to connect to the internet. Please try again.";
+        default:
+            return "Connect to network to fetch your progress";
     }
 }
 
@@ -82,10 +97,12 @@ void CMRaceScreen::onEnter() {
     CMUtility::gameType = 1;
     CMHostBridge::addSelector(
         kGroup, "callForNetworkStatus",
-        [this](engine::Node* sender, const engine::Value& value) { callForNetworkStatus(sender, value); }, this);
+        [this](engine::Node* sender, const engine::Value& value) { callForNetworkStatus(sender, value); },
+        this);
     CMHostBridge::addSelector(
         kGroup, "callBackToMainLayer",
-        [this](engine::Node* sender, const engine::Value& value) { callBackToMainLayer(sender, value); }, this);
+        [this](engine::Node* sender, const engine::Value& value) { callBackToMainLayer(sender, value); },
+        this);
     checkNetwork();
 }
 
@@ -96,7 +113,9 @@ void CMRaceScreen::onExit() {
     CMLayer::onExit();
 }
 
-void CMRaceScreen::checkNetwork() { CMHostBridge::sendMessageWithParams("checkNetwork"); }
+void CMRaceScreen::checkNetwork() {
+    CMHostBridge::sendMessageWithParams("checkNetwork");
+}
 
 void CMRaceScreen::fetchAllData() {
     ServerListener::getInstance()->removeAllGames();
@@ -106,7 +125,8 @@ void CMRaceScreen::fetchAllData() {
 
 void CMRaceScreen::callForNetworkStatus(engine::Node*, const engine::Value& value) {
     if (value["Connection"].asString() != "true") {
-        CMUtility::showCustomAlertWithTwoButton("No Internet Connection", offlineMessage(pendingRequestKind_), this);
+        CMUtility::showCustomAlertWithTwoButton("No Internet Connection", offlineMessage(pendingRequestKind_),
+                                                this);
         return;
     }
     ServerListener* server = ServerListener::getInstance();
@@ -115,8 +135,8 @@ void CMRaceScreen::callForNetworkStatus(engine::Node*, const engine::Value& valu
     switch (pendingRequestKind_) {
         case kRequestGetLifeUpdates:
             CMUtility::addWatingScreen(this);
-            server->reteriveDataFromServerForGame(me, decimal(CMUtility::getNumberOfLives()), "", "", "", "", "",
-                                                  "", "", kRequestGetLifeUpdates);
+            server->reteriveDataFromServerForGame(me, decimal(CMUtility::getNumberOfLives()), "", "", "", "",
+                                                  "", "", "", kRequestGetLifeUpdates);
             break;
         case kRequestGetAllGames:
             // The overlay of the life update is still up on the first entry.
@@ -125,29 +145,37 @@ void CMRaceScreen::callForNetworkStatus(engine::Node*, const engine::Value& valu
             break;
         case kRequestCreateGameWithRandom:
             CMUtility::addWatingScreen(this);
-            server->reteriveDataFromServerForGame(me, "", "", "0", "", "", decimal(CMUtility::raceType), "", "",
-                                                  kRequestCreateGameWithRandom);
+            server->reteriveDataFromServerForGame(me, "", "", "0", "", "", decimal(CMUtility::raceType), "",
+                                                  "", kRequestCreateGameWithRandom);
             break;
         case kRequestGetFbFriends:
             CMUtility::addWatingScreen(this);
             server->reteriveDataFromServer("", "", "", User::shared()->getUserFacebookId(),
                                            CMUtility::getFacebookToken(), "", "", "", kRequestGetFbFriends);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
 void CMRaceScreen::callBackToMainLayer(engine::Node*, const engine::Value& value) {
     switch (value["buttonPressedInfo"].asInt()) {
-        case 104: checkNetwork(); break;
-        case 105: addMenuItemSprite(); break;
-        default: break;
+        case 104:
+            checkNetwork();
+            break;
+        case 105:
+            addMenuItemSprite();
+            break;
+        default:
+            break;
     }
 }
 
 void CMRaceScreen::serverResponseComplete(int kind) {
     switch (kind) {
-        case kRequestGetLifeUpdates: fetchAllData(); break;
+        case kRequestGetLifeUpdates:
+            fetchAllData();
+            break;
         case kRequestGetAllGames:
             CMUtility::removeWatingScreen(this);
             addMenuItemSprite();
@@ -160,20 +188,15 @@ void CMRaceScreen::serverResponseComplete(int kind) {
             CMUtility::removeWatingScreen(this);
             race_navigation::show(CMPopLayer::createScene(kPopUpFacebookFriend));
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
 void CMRaceScreen::serverListenerResponseFaliure(int kind) {
     CMUtility::removeWatingScreen(this);
-    ServerListener* server = ServerListener::getInstance();
-    std::string title = "No Internet Connection";
-    if (server->hasServerMessage) {
-        title = "Alert!";
-        server->hasServerMessage = false;
-    } else {
-        CMUtility::addMessageForMessageScreen(failureMessage(kind));
-    }
+    const std::string title =
+        race_kit::failureTitle("Alert!", "No Internet Connection", failureMessage(kind));
     CMUtility::showCustomAlertWithTwoButton(title, CMUtility::getMessageForMessageScreen(), this);
 }
 
@@ -190,17 +213,22 @@ void CMRaceScreen::menuCallBack(engine::Ref* sender) {
             pendingRequestKind_ = kRequestCreateGameWithRandom;
             checkNetwork();
             break;
-        case kSearchOpponentTag: race_navigation::show(CMPopLayer::createScene(kPopUpGuestUser)); break;
-        case kBackTag: race_navigation::toWelcome(); break;
-        default: break;
+        case kSearchOpponentTag:
+            race_navigation::show(CMPopLayer::createScene(kPopUpGuestUser));
+            break;
+        case kBackTag:
+            race_navigation::toWelcome();
+            break;
+        default:
+            break;
     }
 }
 
 void CMRaceScreen::addMenuItemSprite() {
     const engine::Size visible = CMUtility::getVisibleSize();
     const auto callback = [this](engine::Ref* sender) { menuCallBack(sender); };
-    createMenuItemSprite("BackButton.png", "BackButtonPressed.png", {0.05f * visible.width, 0.94f * visible.height},
-                         kBackTag, callback, this);
+    createMenuItemSprite("BackButton.png", "BackButtonPressed.png",
+                         {0.05f * visible.width, 0.94f * visible.height}, kBackTag, callback, this);
 
     struct Button {
         int tag;
@@ -222,8 +250,8 @@ void CMRaceScreen::addMenuItemSprite() {
         createLabelWithBMFont(button.text, {size.width / 2, size.height / 2}, button.tag, item,
                               0.7f * CMUtility::getScaleFactor(), engine::Color3B::WHITE, {0.5f, 0.5f});
         if (button.tag == kRaceFriendsTag) {
-            if (engine::Sprite* fb = addSpriteFromSpriteSheet("fb.png", {0.95f * size.width, 0.5f * size.height}, 0,
-                                                              item, {1.0f, 0.5f})) {
+            if (engine::Sprite* fb = addSpriteFromSpriteSheet(
+                    "fb.png", {0.95f * size.width, 0.5f * size.height}, 0, item, {1.0f, 0.5f})) {
                 fb->setScale(0.7f);
             }
         }

@@ -11,6 +11,7 @@
 #include "races/CMCreateGamePopUp.h"
 #include "races/CMGameChart.h"
 #include "races/CMPopLayer.h"
+#include "races/RaceKit.h"
 #include "races/RaceNavigation.h"
 #include "shell/CMUtility.h"
 #include "shell/User.h"
@@ -21,7 +22,8 @@ CMRematchPopUp* CMRematchPopUp::create(int mode, int gameId, int userId, CMGameC
     return engine::finishCreate(popUp, popUp->init(mode, gameId, userId, chart, raceType, opponentId));
 }
 
-bool CMRematchPopUp::init(int mode, int gameId, int userId, CMGameChart* chart, int raceType, int opponentId) {
+bool CMRematchPopUp::init(int mode, int gameId, int userId, CMGameChart* chart, int raceType,
+                          int opponentId) {
     if (!CMLayer::init()) return false;
     mode_ = mode;
     gameId_ = gameId;
@@ -68,8 +70,8 @@ bool CMRematchPopUp::init(int mode, int gameId, int userId, CMGameChart* chart, 
     menu->alignItemsVerticallyWithPadding(0.08f * boxSize.height);
     box->addChild(menu, 1);
     if (!finished) {
-        createMenuItemSprite("Close.png", "Close.png", {boxSize.width, boxSize.height}, kCornerCloseTag, callback,
-                             box);
+        createMenuItemSprite("Close.png", "Close.png", {boxSize.width, boxSize.height}, kCornerCloseTag,
+                             callback, box);
     }
     return true;
 }
@@ -99,24 +101,29 @@ void CMRematchPopUp::menuCallBack(engine::Ref* sender) {
         case kAcceptOrRematchTag:
             CMUtility::addWatingScreen(this);
             if (finished) {
-                server->reteriveDataFromServerForGame(user, "", "", "", "", "", "", game, "", kRequestRematch);
+                server->reteriveDataFromServerForGame(user, "", "", "", "", "", "", game, "",
+                                                      kRequestRematch);
             } else {
-                server->reteriveDataFromServerForGame(std::to_string(User::shared()->getUserID()), "", "", "", "",
-                                                      "", "", game, "", kRequestAcceptChallenge);
+                server->reteriveDataFromServerForGame(std::to_string(User::shared()->getUserID()), "", "", "",
+                                                      "", "", "", game, "", kRequestAcceptChallenge);
             }
             break;
         case kDeclineOrDeleteTag:
             CMUtility::addWatingScreen(this);
             if (finished) {
-                server->reteriveDataFromServerForGame(user, "", "", "", "", "", "", game, "", kRequestDeleteGame);
+                server->reteriveDataFromServerForGame(user, "", "", "", "", "", "", game, "",
+                                                      kRequestDeleteGame);
             } else {
-                server->reteriveDataFromServerForGame(std::to_string(User::shared()->getUserID()), "", "", "", "",
-                                                      "", "", game, "", kRequestDeclineChallenge);
+                server->reteriveDataFromServerForGame(std::to_string(User::shared()->getUserID()), "", "",
+                                                      "", "", "", "", game, "", kRequestDeclineChallenge);
             }
             break;
         case kCloseTag:
-        case kCornerCloseTag: close(); break;
-        default: break;
+        case kCornerCloseTag:
+            close();
+            break;
+        default:
+            break;
     }
 }
 
@@ -161,19 +168,14 @@ void CMRematchPopUp::serverResponseComplete(int kind) {
             current->setchallengeAcceptanceStatus(2);
             race_navigation::show(CMPopLayer::createScene(kPopUpOpponentFixed));
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
 void CMRematchPopUp::serverListenerResponseFaliure(int) {
     CMUtility::removeWatingScreen(this);
-    ServerListener* server = ServerListener::getInstance();
-    std::string title = "No Internet Connection";
-    if (server->hasServerMessage) {
-        title = "Alert";
-        server->hasServerMessage = false;
-    } else {
-        CMUtility::addMessageForMessageScreen("Unable to connect to server");
-    }
+    const std::string title =
+        race_kit::failureTitle("Alert", "No Internet Connection", "Unable to connect to server");
     CMUtility::showCustomAlertWithSingleButton(title, CMUtility::getMessageForMessageScreen(), this);
 }

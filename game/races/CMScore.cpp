@@ -13,6 +13,7 @@
 #include "engine/ui/menu_item.hpp"
 #include "online/ServerListener.h"
 #include "races/CMProfilePicLayer.h"
+#include "races/RaceKit.h"
 #include "races/RaceNavigation.h"
 #include "races/RaceRules.h"
 #include "shell/CMHostBridge.h"
@@ -28,7 +29,9 @@ constexpr engine::Vec2 kMiddle{0.5f, 0.5f};
 constexpr engine::Color3B kHeadingColour{71, 30, 3};
 constexpr const char* kNoConnectionMessage = "Connect to network to get your ranking amongst other's player";
 
-engine::Preferences& prefs() { return engine::Services::current().get<engine::Preferences>(); }
+engine::Preferences& prefs() {
+    return engine::Services::current().get<engine::Preferences>();
+}
 
 engine::Size scoreTabSize() {
     auto* frame = engine::SpriteFrameCache::current().findSpriteFrame("ScoreTab.png");
@@ -90,10 +93,12 @@ void CMScore::onEnter() {
     swallow_.attachTo(this);
     CMHostBridge::addSelector(
         kGroup, "callForNetworkStatus",
-        [this](engine::Node* sender, const engine::Value& value) { callForNetworkStatus(sender, value); }, this);
+        [this](engine::Node* sender, const engine::Value& value) { callForNetworkStatus(sender, value); },
+        this);
     CMHostBridge::addSelector(
         kGroup, "callBackToMainLayer",
-        [this](engine::Node* sender, const engine::Value& value) { callBackToMainLayer(sender, value); }, this);
+        [this](engine::Node* sender, const engine::Value& value) { callBackToMainLayer(sender, value); },
+        this);
     CMHostBridge::sendMessageWithParams("checkNetwork");
     prefs().setBool(PrefKey::kDisableMenuItemTouch, false);
     if (base_ == nullptr) buildScreen();
@@ -114,7 +119,8 @@ void CMScore::onExit() {
 
 void CMScore::buildScreen() {
     const engine::Size visible = CMUtility::getVisibleSize();
-    base_ = addBackgroundWithSpriteFrame("ScoreBase.png", {visible.width / 2, visible.height / 2}, this, kBaseTag, 1);
+    base_ = addBackgroundWithSpriteFrame("ScoreBase.png", {visible.width / 2, visible.height / 2}, this,
+                                         kBaseTag, 1);
     if (base_ == nullptr) return;
     const engine::Size bs = base_->getContentSize();
     const bool pad = CMUtility::isPad;
@@ -156,22 +162,25 @@ void CMScore::buildScreen() {
         tableView_ = table;
         table->reloadData();
         const float headingScale = 0.8f * CMUtility::getScaleFactor();
-        createLabelWithBMFont("#Rank", {0.02f * ts.width, ts.height}, 0, tableBase_, headingScale, kHeadingColour,
-                              {0.0f, 0.0f});
-        createLabelWithBMFont("Player", {0.15f * ts.width, ts.height}, 0, tableBase_, headingScale, kHeadingColour,
-                              {0.0f, 0.0f});
-        createLabelWithBMFont("Score", {0.97f * ts.width, ts.height}, 0, tableBase_, headingScale, kHeadingColour,
-                              {1.0f, 0.0f});
+        createLabelWithBMFont("#Rank", {0.02f * ts.width, ts.height}, 0, tableBase_, headingScale,
+                              kHeadingColour, {0.0f, 0.0f});
+        createLabelWithBMFont("Player", {0.15f * ts.width, ts.height}, 0, tableBase_, headingScale,
+                              kHeadingColour, {0.0f, 0.0f});
+        createLabelWithBMFont("Score", {0.97f * ts.width, ts.height}, 0, tableBase_, headingScale,
+                              kHeadingColour, {1.0f, 0.0f});
     }
 
-    if (engine::Sprite* ball = addBackgroundWithSpriteFrame("LeaderBoardBall.png", {0.5f * bs.width, 0.84f * bs.height},
-                                                            base_, kDecorationTag, 2)) {
+    if (engine::Sprite* ball = addBackgroundWithSpriteFrame(
+            "LeaderBoardBall.png", {0.5f * bs.width, 0.84f * bs.height}, base_, kDecorationTag, 2)) {
         ball->setOpacity(150);
         ball->setScale(pad ? 0.45f : 0.5f);
         ball->runAction(engine::RepeatForever::create(engine::RotateBy::create(1.0f, 10.0f)));
     }
-    const engine::Vec2 close = pad ? engine::Vec2{1.0f, 0.97f} : wide ? engine::Vec2{0.955f, 0.92f} : engine::Vec2{0.98f, 0.94f};
-    createMenuItemSprite("Close.png", "Close.png", {close.x * bs.width, close.y * bs.height}, kCloseTag, callback, base_);
+    const engine::Vec2 close = pad    ? engine::Vec2{1.0f, 0.97f}
+                               : wide ? engine::Vec2{0.955f, 0.92f}
+                                      : engine::Vec2{0.98f, 0.94f};
+    createMenuItemSprite("Close.png", "Close.png", {close.x * bs.width, close.y * bs.height}, kCloseTag,
+                         callback, base_);
 }
 
 void CMScore::setButtonToggle(int overallState, bool overallEnabled, int friendsState, bool friendsEnabled) {
@@ -186,8 +195,8 @@ void CMScore::setButtonToggle(int overallState, bool overallEnabled, int friends
         inner->setPosition(look.innerX * t.width, 0.5f * t.height);
         inner->setName(kInnerName);
         const engine::Size i = inner->getContentSize();
-        createLabelWithBMFont(look.caption, {i.width / 2, i.height / 2}, 0, inner, 1.2f * CMUtility::getScaleFactor(),
-                              engine::Color3B::WHITE, kMiddle);
+        createLabelWithBMFont(look.caption, {i.width / 2, i.height / 2}, 0, inner,
+                              1.2f * CMUtility::getScaleFactor(), engine::Color3B::WHITE, kMiddle);
         tab->addChild(inner, 10);
     };
     apply(overallTab_, kOverallLook, overallState, overallEnabled);
@@ -215,17 +224,23 @@ void CMScore::fetchBoard() {
     ServerListener* server = ServerListener::getInstance();
     server->setServerDelegate(this);
     showSelectedTab();
-    const ServerRequest kind = selectedBoard_ == kRequestGetOverallLeaderboard ? kRequestGetOverallLeaderboard
-                                                                                : kRequestGetFriendsLeaderboard;
-    server->reteriveDataFromServerForGame(std::to_string(User::shared()->getUserID()), "", "", "", "", "", "", "", "",
-                                          kind);
+    const ServerRequest kind = selectedBoard_ == kRequestGetOverallLeaderboard
+                                   ? kRequestGetOverallLeaderboard
+                                   : kRequestGetFriendsLeaderboard;
+    server->reteriveDataFromServerForGame(std::to_string(User::shared()->getUserID()), "", "", "", "", "", "",
+                                          "", "", kind);
 }
 
 void CMScore::callBackToMainLayer(engine::Node*, const engine::Value& value) {
     switch (value["buttonPressedInfo"].asInt()) {
-        case 104: CMHostBridge::sendMessageWithParams("checkNetwork"); break;
-        case 105: race_navigation::toWelcome(); break;
-        default: break;
+        case 104:
+            CMHostBridge::sendMessageWithParams("checkNetwork");
+            break;
+        case 105:
+            race_navigation::toWelcome();
+            break;
+        default:
+            break;
     }
 }
 
@@ -234,28 +249,20 @@ engine::Size CMScore::cellSizeForTable(engine::TableView*) {
     return engine::Size(tab.width, 1.06f * tab.height);
 }
 
-long CMScore::numberOfCellsInTableView(engine::TableView*) { return static_cast<long>(rowSprites_.size()); }
+long CMScore::numberOfCellsInTableView(engine::TableView*) {
+    return static_cast<long>(rowSprites_.size());
+}
 
 engine::TableViewCell* CMScore::tableCellAtIndex(engine::TableView* table, long idx) {
-    engine::TableViewCell* cell = table->dequeueCell();
-    if (cell != nullptr) {
-        cell->removeAllChildren();
-    } else {
-        cell = engine::TableViewCell::create();
-        cells_.emplace_back(cell);
-    }
     const int rank = std::atoi(ownRank_.c_str());
     if (ownRowOverlay_ != nullptr) {
         if (auto show = race_rules::pinnedRowOnCell(rank, idx, static_cast<long>(leaderBoard_.size()))) {
             ownRowOverlay_->setVisible(*show);
         }
     }
-    if (idx >= 0 && idx < static_cast<long>(rowSprites_.size())) {
-        engine::Sprite* row = rowSprites_[static_cast<std::size_t>(idx)].get();
-        row->removeFromParentAndCleanup(false);
-        cell->addChild(row);
-    }
-    return cell;
+    const bool known = idx >= 0 && idx < static_cast<long>(rowSprites_.size());
+    return race_kit::cellShowing(table, cells_,
+                                 known ? rowSprites_[static_cast<std::size_t>(idx)].get() : nullptr);
 }
 
 void CMScore::scrollViewDidScroll(engine::ScrollView* view) {
@@ -311,26 +318,26 @@ void CMScore::buildRows() {
         if (ownRowOverlay_ != nullptr) {
             ownRowOverlay_->removeAllChildren();
             // The gold medal only marks where the rank goes; the rank itself is a label.
-            engine::Sprite* medal = addSpriteFromSpriteSheet(
-                "GoldMedal.png",
-                {0.03f * ownRowOverlay_->getContentSize().width, 0.5f * ownRowOverlay_->getContentSize().height},
-                kMedalTag, ownRowOverlay_, {0.0f, 0.5f});
+            engine::Sprite* medal = addSpriteFromSpriteSheet("GoldMedal.png",
+                                                             {0.03f * ownRowOverlay_->getContentSize().width,
+                                                              0.5f * ownRowOverlay_->getContentSize().height},
+                                                             kMedalTag, ownRowOverlay_, {0.0f, 0.5f});
             if (medal != nullptr) {
                 medal->setVisible(false);
                 const engine::Rect m = medal->getBoundingBox();
                 createLabelWithBMFont(ownRank_, {m.getMidX(), m.getMidY()}, kRankLabelTag, ownRowOverlay_,
                                       0.8f * CMUtility::getScaleFactor(), engine::Color3B::WHITE, kMiddle);
             }
-            addDetailInTable(ownRowOverlay_, rank - 1, mine.getuserName(), mine.getfaceBookID(), mine.getuserScore(),
-                             mine.getCountryCode(), engine::Color3B::WHITE, medal);
+            addDetailInTable(ownRowOverlay_, rank - 1, mine.getuserName(), mine.getfaceBookID(),
+                             mine.getuserScore(), mine.getCountryCode(), engine::Color3B::WHITE, medal);
             ownRowOverlay_->setVisible(rank >= 5);
         }
     }
 
     if (leaderBoard_.empty()) {
         if (!noDataShown_) {
-            createLabelWithBMFont("No Data Available", {0.6f * ts.width, 0.45f * ts.height}, kNoDataTag, tableBase_,
-                                  CMUtility::getScaleFactor(), engine::Color3B::WHITE, kMiddle);
+            createLabelWithBMFont("No Data Available", {0.6f * ts.width, 0.45f * ts.height}, kNoDataTag,
+                                  tableBase_, CMUtility::getScaleFactor(), engine::Color3B::WHITE, kMiddle);
             noDataShown_ = true;
         }
     } else if (noDataShown_) {
@@ -343,14 +350,15 @@ void CMScore::buildRows() {
         const CMLeaderBoard& entry = *leaderBoard_[i];
         const bool mine = std::atoi(entry.getUserRank().c_str()) == ownRank;
         const engine::Color3B colour = mine ? engine::Color3B::WHITE : kRowColour;
-        engine::Sprite* row = engine::Sprite::createWithSpriteFrameName(mine ? "UserScore.png" : "ScoreTab.png");
+        engine::Sprite* row =
+            engine::Sprite::createWithSpriteFrameName(mine ? "UserScore.png" : "ScoreTab.png");
         if (row == nullptr) continue;
         row->setAnchorPoint({0.0f, 0.5f});
         row->setPosition((ts.width - cell.width) / 2, 0.5f * cell.height);
         const engine::Size rs = row->getContentSize();
         static constexpr const char* kMedals[] = {"GoldMedal.png", "SilverMedal.png", "BronzeMedal.png"};
-        engine::Sprite* medal = addSpriteFromSpriteSheet(kMedals[i < 3 ? i : 0], {0.03f * rs.width, 0.5f * rs.height},
-                                                         kMedalTag, row, {0.0f, 0.5f});
+        engine::Sprite* medal = addSpriteFromSpriteSheet(
+            kMedals[i < 3 ? i : 0], {0.03f * rs.width, 0.5f * rs.height}, kMedalTag, row, {0.0f, 0.5f});
         if (medal != nullptr && i >= 3) {
             // From the fourth row on the rank number stands where the medal would.
             medal->setVisible(false);
@@ -358,18 +366,19 @@ void CMScore::buildRows() {
             createLabelWithBMFont(entry.getUserRank(), {m.getMidX(), m.getMidY()}, kRankLabelTag, row,
                                   0.8f * CMUtility::getScaleFactor(), colour, kMiddle);
         }
-        addDetailInTable(row, static_cast<int>(i), race_rules::cutName(entry.getuserName(), 20), entry.getfaceBookID(),
-                         entry.getuserScore(), entry.getCountryCode(), colour, medal);
+        addDetailInTable(row, static_cast<int>(i), race_rules::cutName(entry.getuserName(), 20),
+                         entry.getfaceBookID(), entry.getuserScore(), entry.getCountryCode(), colour, medal);
         rowSprites_.emplace_back(row);
     }
     if (tableView_) tableView_->reloadData();
 }
 
 void CMScore::addDetailInTable(engine::Sprite* row, int rankIndex, const std::string& name,
-                               const std::string& facebookId, const std::string& score, const std::string& country,
-                               engine::Color3B colour, engine::Sprite* medal) {
+                               const std::string& facebookId, const std::string& score,
+                               const std::string& country, engine::Color3B colour, engine::Sprite* medal) {
     const engine::Size rs = row->getContentSize();
-    const engine::Vec2 m = medal != nullptr ? medal->getPosition() : engine::Vec2{0.03f * rs.width, 0.5f * rs.height};
+    const engine::Vec2 m =
+        medal != nullptr ? medal->getPosition() : engine::Vec2{0.03f * rs.width, 0.5f * rs.height};
     const float mw = medal != nullptr ? medal->getContentSize().width : 0.0f;
 
     engine::Sprite* normal = engine::Sprite::createWithSpriteFrameName("ImageBox.png");
@@ -382,7 +391,8 @@ void CMScore::addDetailInTable(engine::Sprite* row, int rankIndex, const std::st
             if (picture == nullptr) picture = engine::Sprite::createWithSpriteFrameName("BlankUser.png");
             if (picture != nullptr) {
                 const engine::Size p = picture->getContentSize();
-                if (p.width > 0 && p.height > 0) picture->setScale(0.9f * f.width / p.width, 0.9f * f.height / p.height);
+                if (p.width > 0 && p.height > 0)
+                    picture->setScale(0.9f * f.width / p.width, 0.9f * f.height / p.height);
                 picture->setPosition(f.width / 2, f.height / 2);
                 face->addChild(picture);
             }
@@ -402,7 +412,8 @@ void CMScore::addDetailInTable(engine::Sprite* row, int rankIndex, const std::st
     createLabelWithBMFont(shown.text, {0.5f * rs.width, 0.5f * rs.height}, kNameLabelTag, row,
                           shown.scaleFactor * CMUtility::getScaleFactor(), colour, kMiddle);
     if (race_rules::lowerAscii(country) != "blank") {
-        if (engine::Sprite* flag = CMUtility::getCountryFlag(country, {0.78f * rs.width, 0.5f * rs.height}, kMiddle, 1.2f)) {
+        if (engine::Sprite* flag =
+                CMUtility::getCountryFlag(country, {0.78f * rs.width, 0.5f * rs.height}, kMiddle, 1.2f)) {
             flag->setTag(kFlagTag);
             row->addChild(flag);
         }
@@ -412,14 +423,8 @@ void CMScore::addDetailInTable(engine::Sprite* row, int rankIndex, const std::st
 }
 
 void CMScore::serverListenerResponseFaliure(int kind) {
-    ServerListener* server = ServerListener::getInstance();
-    std::string title = "No Internet Connection";
-    if (server->hasServerMessage) {
-        title = "Alert!";
-        server->hasServerMessage = false;
-    } else {
-        CMUtility::addMessageForMessageScreen(kNoConnectionMessage);
-    }
+    const std::string title =
+        race_kit::failureTitle("Alert!", "No Internet Connection", kNoConnectionMessage);
     CMUtility::removeWatingScreen(this);
     if (kind == kRequestGetOverallLeaderboard || kind == kRequestGetFriendsLeaderboard) {
         selectedBoard_ = kind;
@@ -442,9 +447,9 @@ void CMScore::menuCallBack(engine::Ref* item) {
     const int ownRank = std::atoi(ownRank_.c_str());
     const bool ownPicture = ownRank > 0 && tag - (kFirstPictureButtonTag - 1) == ownRank && !ranks_.empty();
     if ((tag >= kFirstPictureButtonTag && tag < kFirstPictureButtonTag + rows) || ownPicture) {
-        const std::string player = ownPicture ? ranks_.front()->getuserID()
-                                              : leaderBoard_[static_cast<std::size_t>(tag - kFirstPictureButtonTag)]
-                                                    ->getUserID();
+        const std::string player =
+            ownPicture ? ranks_.front()->getuserID()
+                       : leaderBoard_[static_cast<std::size_t>(tag - kFirstPictureButtonTag)]->getUserID();
         CMUtility::addWatingScreen(this);
         ServerListener::getInstance()->setServerDelegate(this);
         ServerListener::getInstance()->reteriveDataFromServerForGame(player, "", "", "", "", "", "", "", "",
@@ -453,7 +458,9 @@ void CMScore::menuCallBack(engine::Ref* item) {
         return;
     }
     switch (tag) {
-        case kCloseTag: race_navigation::toWelcome(); break;
+        case kCloseTag:
+            race_navigation::toWelcome();
+            break;
         case kOverallTag:
             prefs().setBool(PrefKey::kDisableMenuItemTouch, false);
             showOverallTab();
@@ -471,6 +478,8 @@ void CMScore::menuCallBack(engine::Ref* item) {
                 CMHostBridge::sendMessageWithParams("checkNetwork");
             }
             break;
-        default: prefs().setBool(PrefKey::kDisableMenuItemTouch, false); break;
+        default:
+            prefs().setBool(PrefKey::kDisableMenuItemTouch, false);
+            break;
     }
 }

@@ -3,6 +3,7 @@
 #include "engine/graphics/sprite.hpp"
 #include "engine/ui/label.hpp"
 #include "races/CMPopLayer.h"
+#include "races/RaceKit.h"
 #include "races/RaceNavigation.h"
 #include "races/RaceRules.h"
 #include "shell/CMUtility.h"
@@ -26,8 +27,9 @@ CMTableView::~CMTableView() {
     }
 }
 
-void CMTableView::initWithVector(engine::Node* parent, engine::Node* header, FriendsList entries, engine::Size size,
-                                 int kind, CMPopLayer* owner, CMGameChart*, int screenMode) {
+void CMTableView::initWithVector(engine::Node* parent, engine::Node* header, FriendsList entries,
+                                 engine::Size size, int kind, CMPopLayer* owner, CMGameChart*,
+                                 int screenMode) {
     parent_ = parent;
     header_ = header;
     entries_ = std::move(entries);
@@ -56,8 +58,8 @@ void CMTableView::addCellLayer() {
             engine::Sprite* row = addBackgroundWithSpriteFrame(frame, centre, nullptr, i, 0);
             if (row == nullptr) continue;
             const engine::Size r = row->getContentSize();
-            createLabelWithBMFont(CMUtility::getNameOfRaceType(kRaceTypes[i]), {r.width / 2, r.height / 2}, i, row,
-                                  0.5f, engine::Color3B::BLACK, kMiddle);
+            createLabelWithBMFont(CMUtility::getNameOfRaceType(kRaceTypes[i]), {r.width / 2, r.height / 2}, i,
+                                  row, 0.5f, engine::Color3B::BLACK, kMiddle);
             cellSprites_.emplace_back(row);
         }
         return;
@@ -67,8 +69,8 @@ void CMTableView::addCellLayer() {
         engine::Sprite* row = addBackgroundWithSpriteFrame("FriendList.png", centre, nullptr, tag, 0);
         if (row == nullptr) continue;
         const engine::Size r = row->getContentSize();
-        createLabelWithBMFont(entries_[j]->name, {r.width / 2, r.height / 2}, tag, row, 0.5f, engine::Color3B::BLACK,
-                              kMiddle);
+        createLabelWithBMFont(entries_[j]->name, {r.width / 2, r.height / 2}, tag, row, 0.5f,
+                              engine::Color3B::BLACK, kMiddle);
         cellSprites_.emplace_back(row);
     }
 }
@@ -83,9 +85,9 @@ void CMTableView::changeTableRecord(FriendsList entries) {
         engine::Sprite* row = addBackgroundWithSpriteFrame("FriendList.png", centre, nullptr, tag, 0);
         if (row == nullptr) continue;
         const engine::Size r = row->getContentSize();
-        engine::Sprite* picture =
-            CMUtility::addFaceBookProfilePic("profilePic.png", entries_[j]->profileID, {0.1f * r.width, 0.5f * r.height},
-                                             row, 0.3f, engine::Color3B::BLACK);
+        engine::Sprite* picture = CMUtility::addFaceBookProfilePic("profilePic.png", entries_[j]->profileID,
+                                                                   {0.1f * r.width, 0.5f * r.height}, row,
+                                                                   0.3f, engine::Color3B::BLACK);
         const float pictureWidth = picture != nullptr ? picture->getBoundingBox().size.width : 0.0f;
         const float x = (picture != nullptr ? picture->getPositionX() : 0.1f * r.width) + 0.2f * pictureWidth;
         createLabelWithBMFont(race_rules::cutName(entries_[j]->name, 15), {x, 0.5f * r.height}, tag, row,
@@ -118,7 +120,9 @@ void CMTableView::reload() {
     if (tableView_) tableView_->reloadData();
 }
 
-void CMTableView::removeRows() { cellSprites_.clear(); }
+void CMTableView::removeRows() {
+    cellSprites_.clear();
+}
 
 void CMTableView::resetTableView(float) {
     if (owner_ != nullptr) owner_->setSearchBase({});
@@ -133,25 +137,22 @@ void CMTableView::resetTableView(float) {
     createTableView();
 }
 
-engine::Size CMTableView::cellSizeForTable(engine::TableView*) { return cellSize(); }
+engine::Size CMTableView::cellSizeForTable(engine::TableView*) {
+    return cellSize();
+}
 
-engine::Size CMTableView::tableCellSizeForIndex(engine::TableView*, long) { return cellSize(); }
+engine::Size CMTableView::tableCellSizeForIndex(engine::TableView*, long) {
+    return cellSize();
+}
 
-long CMTableView::numberOfCellsInTableView(engine::TableView*) { return static_cast<long>(cellSprites_.size()); }
+long CMTableView::numberOfCellsInTableView(engine::TableView*) {
+    return static_cast<long>(cellSprites_.size());
+}
 
 engine::TableViewCell* CMTableView::tableCellAtIndex(engine::TableView* table, long idx) {
-    engine::TableViewCell* cell = table->dequeueCell();
-    if (cell != nullptr) {
-        cell->removeAllChildren();
-    } else {
-        cell = engine::TableViewCell::create();
-        cells_.emplace_back(cell);
-    }
-    if (idx < 0 || idx >= static_cast<long>(cellSprites_.size())) return cell;
-    engine::Sprite* row = cellSprites_[static_cast<std::size_t>(idx)].get();
-    row->removeFromParentAndCleanup(false);
-    cell->addChild(row);
-    return cell;
+    const bool known = idx >= 0 && idx < static_cast<long>(cellSprites_.size());
+    return race_kit::cellShowing(table, cells_,
+                                 known ? cellSprites_[static_cast<std::size_t>(idx)].get() : nullptr);
 }
 
 void CMTableView::tableCellTouched(engine::TableView*, engine::TableViewCell* cell) {
@@ -165,8 +166,9 @@ void CMTableView::tableCellTouched(engine::TableView*, engine::TableViewCell* ce
         raceBox->removeChildByTag(CMPopLayer::kRaceChoiceTag);
         CMUtility::raceType = kRaceTypes[i];
         const engine::Size rs = raceBox->getContentSize();
-        createLabelWithBMFont(CMUtility::getNameOfRaceType(kRaceTypes[i]), {0.05f * rs.width, 0.5f * rs.height},
-                              CMPopLayer::kRaceChoiceTag, raceBox, 0.5f, engine::Color3B::BLACK, {0.0f, 0.5f});
+        createLabelWithBMFont(CMUtility::getNameOfRaceType(kRaceTypes[i]),
+                              {0.05f * rs.width, 0.5f * rs.height}, CMPopLayer::kRaceChoiceTag, raceBox, 0.5f,
+                              engine::Color3B::BLACK, {0.0f, 0.5f});
         owner_->setRaceListOpen(false);
         owner_->showDropDownList(false);
         owner_->changeColorOfSelectRaceLabel();

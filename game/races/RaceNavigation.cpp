@@ -21,8 +21,12 @@ ModeSceneMaker& ballSelectionMaker() {
 
 }  // namespace
 
-void setWelcome(SceneMaker maker) { welcomeMaker() = std::move(maker); }
-void setBallSelection(ModeSceneMaker maker) { ballSelectionMaker() = std::move(maker); }
+void setWelcome(SceneMaker maker) {
+    welcomeMaker() = std::move(maker);
+}
+void setBallSelection(ModeSceneMaker maker) {
+    ballSelectionMaker() = std::move(maker);
+}
 
 void show(engine::Scene* scene) {
     if (scene == nullptr) return;

@@ -26,9 +26,12 @@ std::string formatRaceTime(int seconds) {
 CellStatus cellStatus(const GameStage& game) {
     if (game.gameStatus != 0) {
         switch (CMUtility::getWinStatusForUser(game.userScore, game.opponentScore)) {
-            case 1: return {"Win", kWinGreen, "Result"};
-            case 0: return {"Loss", kLossRed, "Result"};
-            default: return {"Tie", kWordWhite, "Result"};
+            case 1:
+                return {"Win", kWinGreen, "Result"};
+            case 0:
+                return {"Loss", kLossRed, "Result"};
+            default:
+                return {"Tie", kWordWhite, "Result"};
         }
     }
     if (game.gameCancelled != 0) {
@@ -50,7 +53,9 @@ GameTouch touchOutcome(const GameStage& game) {
 
 namespace {
 
-bool continuationByte(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool continuationByte(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 
 }  // namespace
 

@@ -40,9 +40,9 @@ inline constexpr engine::Color3B kWordWhite{255, 255, 255};
 
 /// What a cell of the chart says about a game, seen from the signed-in player.
 struct CellStatus {
-    std::string word;            ///< "Win", "Loss", "Tie", "Pending", "Race" or "" (none)
-    engine::Color3B colour;      ///< of the word
-    std::string flagCaption;     ///< on the unrevealed flag: "Race" or "Result"
+    std::string word;         ///< "Win", "Loss", "Tie", "Pending", "Race" or "" (none)
+    engine::Color3B colour;   ///< of the word
+    std::string flagCaption;  ///< on the unrevealed flag: "Race" or "Result"
 };
 
 /// The fields of a game record the status depends on.

@@ -54,7 +54,22 @@ std::string defaultDataFolder() {
 }
 
 std::string defaultDatabaseUrl() {
-    return "sqlite:" + defaultDataFolder() + "server.sqlite";
+    // Earlier versions kept the store in a folder of their own; a store found there is used until
+    // the operator moves it, rather than starting over with an empty one.
+    std::filesystem::path base;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+        base = xdg;
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        base = std::filesystem::path(home) / ".local" / "share";
+    }
+    const std::string current = defaultDataFolder() + "server.sqlite";
+    std::error_code ec;
+    if (!base.empty()) {
+        const std::filesystem::path earlier = base / "tumblix-vortan" / "server.sqlite";
+        if (std::filesystem::exists(earlier, ec) && !std::filesystem::exists(current, ec))
+            return "sqlite:" + earlier.string();
+    }
+    return "sqlite:" + current;
 }
 
 bool prepareDatabaseFolder(const std::string& url, std::string* error) {

@@ -281,6 +281,7 @@ private:
         keepAlive_ = request.keep_alive();
         Incoming incoming;
         incoming.method = request.method();
+        head_ = incoming.method == http::verb::head;
         const auto question = target_.find('?');
         incoming.path = target_.substr(0, question);
         if (question != std::string::npos) incoming.query = target_.substr(question + 1);
@@ -312,6 +313,7 @@ private:
     void refuse(int status) {
         disarm();
         keepAlive_ = false;
+        head_ = false;
         ++server_.inFlight;
         respond(failure(status, messageOf(status)));
     }
@@ -340,9 +342,13 @@ private:
         response_.emplace(static_cast<http::status>(answer.status), 11);
         response_->set(http::field::content_type, answer.contentType);
         for (const auto& [field, value] : answer.headers) response_->set(field, value);
-        response_->body() = std::move(answer.body);
         response_->keep_alive(keepAlive_ && !server_.stopping);
-        response_->prepare_payload();
+        if (head_) {
+            response_->content_length(answer.body.size());
+        } else {
+            response_->body() = std::move(answer.body);
+            response_->prepare_payload();
+        }
         arm(server_.options.requestTimeout, Expiry::Close);
         http::async_write(socket_, *response_,
                           [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
@@ -390,6 +396,7 @@ private:
     std::string method_;
     std::string target_;
     bool keepAlive_ = false;
+    bool head_ = false;
     Clock::time_point started_;
     std::chrono::system_clock::time_point startedAt_;
 };
@@ -435,7 +442,8 @@ void Core::onAccepted(const beast::error_code& ec, tcp::socket socket) {
 bool Core::needsWorker(const Incoming& request) {
     // Refusals (a wrong method, an unknown path), /health and /metrics are answered on the spot.
     if (Service::knows(request.path)) return request.method == http::verb::post;
-    return request.method == http::verb::get && (request.path == "/ready" || isPicturePath(request.path));
+    const bool read = request.method == http::verb::get || request.method == http::verb::head;
+    return read && (request.path == "/ready" || isPicturePath(request.path));
 }
 
 Answer Core::ready() {
@@ -458,7 +466,8 @@ Answer Core::ready() {
 }
 
 Answer Core::answer(const Incoming& request) {
-    const bool get = request.method == http::verb::get;
+    // HEAD is answered as GET, without the body (respond() leaves it out).
+    const bool get = request.method == http::verb::get || request.method == http::verb::head;
     if (Service::knows(request.path)) {
         if (request.method != http::verb::post) return wrongMethod("POST");
         // No JSON text holds a raw NUL; a parser reading up to one would ignore what follows it.

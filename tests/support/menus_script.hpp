@@ -131,8 +131,10 @@ struct FirstLaunch {
     static constexpr int kHelpFirstPage = 270;
     static constexpr int kHelpLastPage = 480;
     static constexpr int kBalls = 500;
-    static constexpr int kLoading = 513;
-    static constexpr int kFrames = 1100;
+    /// Play pressed: the bar shows the loads already done; the rest land on the next frame,
+    /// when the run takes over.
+    static constexpr int kLoading = 512;
+    static constexpr int kFrames = 560;
 };
 
 /// A fresh install's first launch: a guest named Alice logs in, Single Player, five swipes
@@ -147,7 +149,7 @@ inline Script firstLaunchScript() {
     script.tap(FirstLaunch::kWelcome + 20, kSinglePlayer);
     for (int page = 0; page < 5; ++page) script.swipe(FirstLaunch::kHelpFirstPage + 12 + 40 * page, 900, 500);
     script.tap(FirstLaunch::kHelpLastPage + 10, kHelpForward);
-    script.tap(FirstLaunch::kLoading - 1, kPlay).tap(FirstLaunch::kLoading, kPlay);
+    script.tap(FirstLaunch::kLoading, kPlay).tap(FirstLaunch::kLoading + 1, kPlay);
     return script;
 }
 

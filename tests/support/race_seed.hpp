@@ -38,34 +38,38 @@ public:
         answer.Parse(result->body.c_str());
         EXPECT_FALSE(answer.HasParseError()) << path << ": " << result->body;
         if (!answer.IsObject()) answer.SetObject();
-        EXPECT_TRUE(answer.HasMember("status") && answer["status"].IsNumber() && answer["status"].GetInt() != 0)
+        EXPECT_TRUE(answer.HasMember("status") && answer["status"].IsNumber() &&
+                    answer["status"].GetInt() != 0)
             << path << " " << body << " -> " << result->body;
         return answer;
     }
 
     SeededPlayer guest(const std::string& name) {
-        auto answer = post("/user/guestLogin", R"({"username":")" + name + R"(","deviceType":"1","deviceToken":"t-)" +
-                                                   name + R"(","countryCode":"DE","uniqueID":"dev-)" + name + R"("})");
+        auto answer =
+            post("/user/guestLogin", R"({"username":")" + name + R"(","deviceType":"1","deviceToken":"t-)" +
+                                         name + R"(","countryCode":"DE","uniqueID":"dev-)" + name + R"("})");
         return SeededPlayer{idOf(answer), name, "", tokenOf(answer)};
     }
 
     SeededPlayer facebook(const std::string& name, const std::string& facebookId) {
-        auto answer = post("/user/login", R"({"firstName":")" + name + R"(","lastName":"","email":"","facebookId":")" +
-                                              facebookId + R"(","facebookAccessToken":"dev","deviceType":"1",)"
+        auto answer = post("/user/login", R"({"firstName":")" + name +
+                                              R"(","lastName":"","email":"","facebookId":")" + facebookId +
+                                              R"(","facebookAccessToken":"dev","deviceType":"1",)"
                                               R"("deviceToken":"t","countryCode":"GB"})");
         return SeededPlayer{idOf(answer), name, facebookId, tokenOf(answer)};
     }
 
     void bestScore(const SeededPlayer& who, int score) {
         post("/game/storeGameScore",
-             R"({"userId":")" + text(who.id) + R"(","score":")" + text(score) + R"(","ballUsed":"1"})", who.token);
+             R"({"userId":")" + text(who.id) + R"(","score":")" + text(score) + R"(","ballUsed":"1"})",
+             who.token);
     }
 
     /// A game created by `challenger` against the guest `opponent`; returns its id.
     int createGame(const SeededPlayer& challenger, const SeededPlayer& opponent) {
         auto answer = post("/game/createGame", R"({"userId":")" + text(challenger.id) +
-                                                   R"(","opponentType":"2","opponentId":")" + text(opponent.id) +
-                                                   R"(","userName":""})",
+                                                   R"(","opponentType":"2","opponentId":")" +
+                                                   text(opponent.id) + R"(","userName":""})",
                            challenger.token);
         return answer.HasMember("gameId") && answer["gameId"].IsInt() ? answer["gameId"].GetInt() : 0;
     }
@@ -73,8 +77,9 @@ public:
     /// One player's race time in a game (the challenger's sends the challenge).
     void race(int gameId, const SeededPlayer& who, int seconds, int raceType = 11) {
         post("/game/sendChallenge", R"({"gameId":")" + text(gameId) + R"(","userId":")" + text(who.id) +
-                                        R"(","score":")" + text(seconds) + R"(","timeTaken":")" + text(seconds) +
-                                        R"(","typeOfRace":")" + text(raceType) + R"(","ballUsed":"1"})",
+                                        R"(","score":")" + text(seconds) + R"(","timeTaken":")" +
+                                        text(seconds) + R"(","typeOfRace":")" + text(raceType) +
+                                        R"(","ballUsed":"1"})",
              who.token);
     }
 
@@ -84,7 +89,8 @@ public:
     }
 
     void markSeen(int gameId, const SeededPlayer& who) {
-        post("/game/setBit", R"({"bit":"1","gameId":")" + text(gameId) + R"(","userId":")" + text(who.id) + R"("})", who.token);
+        post("/game/setBit",
+             R"({"bit":"1","gameId":")" + text(gameId) + R"(","userId":")" + text(who.id) + R"("})", who.token);
     }
 
     static std::string text(int value) { return std::to_string(value); }

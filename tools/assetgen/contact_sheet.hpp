@@ -1,5 +1,5 @@
 #pragma once
-// A single PNG for a person to look over the art: every sprite-sheet frame of the tablet
+// PNGs for a person to look over the art, one per layout: every sprite-sheet frame of the
 // layout and of the shared folder, and every loose picture, each with its name.
 
 #include <string>
@@ -8,7 +8,8 @@
 
 namespace assetgen {
 
-/// Writes the contact sheet of what the picture generator put into the pack. Throws
+/// Writes the contact sheets of what the picture generator put into the pack: the tablet
+/// layout's at `pngPath`, each phone layout's beside it ("<stem>-iPhoneHD.png", ...). Throws
 /// std::runtime_error when a sheet cannot be read back or the file cannot be written.
 void writeContactSheet(const Pack& pack, const std::string& pngPath);
 

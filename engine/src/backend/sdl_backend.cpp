@@ -243,6 +243,10 @@ Letterbox Backend::letterbox() const {
     return Letterbox::fit(width(), height(), outW, outH);
 }
 
+void Backend::resizeWindow(int width, int height) {
+    if (impl_->window) SDL_SetWindowSize(impl_->window, width, height);
+}
+
 bool Backend::isFullscreen() const {
     return impl_->window && (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
 }

@@ -149,7 +149,13 @@ bool ActionManager::isTargetPaused(const Node* target) const {
 }
 
 void ActionManager::compact() {
+    // The removed actions are released only once the lists are consistent again: an action may hold
+    // the last reference to a node, whose destructor comes back here to remove its own actions.
+    std::vector<RefPtr<Action>> released;
     for (auto& entry : entries_) {
+        for (auto& running : entry->actions) {
+            if (running.removed) released.push_back(std::move(running.action));
+        }
         std::erase_if(entry->actions, [](const Running& r) { return r.removed; });
         if (entry->actions.empty()) entry->removed = true;
     }

@@ -138,6 +138,7 @@ void TextureCache::workerLoop() {
             if (stopping_) return;
             job = std::move(jobs_.front());
             jobs_.pop_front();
+            decoding_ = true;
         }
         std::optional<Image> image = Image::load(job.path);
         std::weak_ptr<bool> alive = alive_;
@@ -145,7 +146,17 @@ void TextureCache::workerLoop() {
             if (alive.expired() || !*alive.lock()) return;
             finishAsync(job.id, job.name, job.path, std::move(image));
         });
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            decoding_ = false;
+        }
+        idle_.notify_all();
     }
+}
+
+void TextureCache::waitForWorker() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [this] { return stopping_ || (jobs_.empty() && !decoding_); });
 }
 
 void TextureCache::finishAsync(std::uint64_t id, const std::string& name, const std::string& path,

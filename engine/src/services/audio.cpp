@@ -2,10 +2,15 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
 #include <map>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -57,6 +62,37 @@ struct ChannelPlay {
 
 }  // namespace
 
+namespace {
+
+// ALSA prints its complaints (no sound card, an unknown PCM) straight to standard error. Its
+// library-wide error handler is set here, through the same shared library SDL loads, so they go
+// through the engine's log as debug lines: the one warning below says what they amount to.
+void alsaToLog(const char* file, int line, const char* function, int error, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    char message[512];
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    log(LogLevel::debug, "alsa", "%s:%d (%s) %s%s%s", file, line, function, message, error != 0 ? ": " : "",
+        error != 0 ? std::strerror(error < 0 ? -error : error) : "");
+}
+
+void routeAlsaMessages() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* alsa = ::dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
+        if (alsa == nullptr) alsa = ::dlopen("libasound.so.2", RTLD_LAZY);
+        if (alsa == nullptr) return;  // no ALSA on this machine: nothing to quiet
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        if (auto set = reinterpret_cast<SetHandler>(::dlsym(alsa, "snd_lib_error_set_handler")))
+            set(alsaToLog);
+        // The library stays loaded: its handler points here for the rest of the run.
+    });
+}
+
+}  // namespace
+
 struct Audio::Impl {
     const Files& files;
     bool available = false;
@@ -75,6 +111,7 @@ struct Audio::Impl {
     explicit Impl(const Files& f) : files(f) {}
 
     bool openDevice() {
+        routeAlsaMessages();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
         if (Mix_OpenAudioDevice(kFrequency, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
             SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -33,6 +33,8 @@ std::string versionText();
 std::string defaultDataFolder();
 
 /// sqlite: with server.sqlite in the default data folder: the store the game's embedded server uses.
+/// A store left by an earlier version in $XDG_DATA_HOME/tumblix-vortan/ (or ~/.local/share/...) is
+/// used instead while the data folder has none.
 std::string defaultDatabaseUrl();
 
 /// Creates the folder that will hold a sqlite: store's file; false with the reason when it cannot.

@@ -94,6 +94,30 @@ TEST_F(MenusFlow, AFreshInstallLogsInAndReachesARunAndTheNextLaunchOpensOnWelcom
         EXPECT_NE(request["kind"].asInt(), 1) << "no new login";
 }
 
+TEST_F(MenusFlow, RaceOpensTheLobbyWhichAReturnFromTheBackgroundRebuilds) {
+    constexpr int kRace = 1040;
+    Script script;
+    script.tap(200, kPlayAsGuest)
+        .tap(205, kUserNameBox)
+        .type(207, "Cy")
+        .key(208, "return")
+        .tap(210, kGuestLogin);
+    script.tap(240, kRace).app(280, "background").app(290, "foreground");
+    const auto result = launch("race", 300, {"--input", script.write(dir.file("race.json"))});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const engine::Value run = readJson(report("race"));
+    EXPECT_EQ(screens(run), (std::vector<std::string>{"CMLoadingScreen", "CMLoginScreen", "CMWelcomeScreen",
+                                                      "CMRaceScreen", "CMRaceScreen"}));
+    // Opening the races clears the badge on the server first (kind 16, with the notification setting).
+    bool badgeCleared = false;
+    for (const auto& request : eventsOf(run, "request")) {
+        if (request["kind"].asInt() == 16)
+            badgeCleared = request["body"]["getNotifications"].asString() == "1";
+    }
+    EXPECT_TRUE(badgeCleared);
+    EXPECT_EQ(run["prefs"]["WelcomeScreen"], engine::Value(2));
+}
+
 TEST_F(MenusFlow, SettingsPersistAcrossLaunches) {
     // Logged in, so that the server keeps the notification setting too.
     Script login;

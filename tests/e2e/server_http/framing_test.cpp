@@ -155,6 +155,19 @@ TEST_F(Framing, ABodyAwaitingContinueIsReadAfterIt) {
     EXPECT_NE(answer->body.find("\"name\":\"Patient\""), std::string::npos) << answer->body;
 }
 
+TEST_F(Framing, HeadIsAnsweredAsGetWithoutABody) {
+    auto c = client();
+    const auto head = c->Head("/health");
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->status, 200);
+    EXPECT_TRUE(head->body.empty());
+    EXPECT_GT(std::stoi(head->get_header_value("Content-Length")), 0) << "the length GET would send";
+    const auto get = c->Get("/health");
+    ASSERT_TRUE(get) << "the connection goes on after the answer without a body";
+    EXPECT_EQ(get->body.size(),
+              static_cast<std::size_t>(std::stoi(head->get_header_value("Content-Length"))));
+}
+
 class FewConnections : public ServerFixture {
 protected:
     void configure(server::ServerOptions& options) override { options.maxConnections = 3; }

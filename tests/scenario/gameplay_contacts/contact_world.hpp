@@ -14,10 +14,12 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/core.hpp"
 #include "engine/core/journal.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/ref.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/core/services.hpp"
 #include "engine/core/stage.hpp"
@@ -71,6 +73,7 @@ protected:
     /// Also run between the cases of a table that each need a fresh run.
     void TearDown() override {
         EXPECT_EQ(engine::strictProblemCount(), 0) << engine::lastStrictProblem();
+        held_.clear();
         engine::shutdownCore(*services_);
         game = nullptr;
         camera = nullptr;
@@ -105,6 +108,7 @@ protected:
 
     engine::Stage& stage() { return services_->get<engine::Stage>(); }
     engine::Journal& journal() { return services_->get<engine::Journal>(); }
+    engine::Preferences& prefs() { return *prefs_; }
     void runFrames(int count) {
         for (int i = 0; i < count; ++i) stage().runFrame();
     }
@@ -121,11 +125,13 @@ protected:
     /// Moves `body` onto the ball (keeping its angle), so the next step begins their contact.
     void putOnBall(b2Body* body) { body->SetTransform(ballBody()->GetPosition(), body->GetAngle()); }
 
-    /// A hazard made by the test, stored in the table as the camera layer stores its own.
+    /// A hazard made by the test, stored in the table as the camera layer stores its own. The
+    /// test holds it too, so that it may look at it after the run has emptied the table.
     template <class Hazard>
     Hazard* keep(Hazard* hazard) {
         EXPECT_NE(hazard, nullptr);
         if (hazard != nullptr) {
+            held_.emplace_back(hazard);
             game->hazardTable[hazardTableKey(hazard->getSprite()->getKind(), hazard->getAntagonistTag())] =
                 hazard;
         }
@@ -146,6 +152,7 @@ protected:
 private:
     std::filesystem::path dir_;
     std::unique_ptr<engine::Services> services_;
+    std::vector<engine::RefPtr<CMAntagonistBaseClass>> held_;
     engine::Preferences* prefs_ = nullptr;
 };
 

@@ -60,6 +60,23 @@ protected:
         step();
         return hazard;
     }
+
+    /// A dynamic ball of 0.5 m carrying `userData` (may be null) put on the middle of the ramp's
+    /// first chain, away from the ball, and one step taken.
+    b2Body* dropOnRamp(CMRampAndDeflectors* ramp, CMUserData* userData) {
+        const auto* chain = static_cast<const b2ChainShape*>(ramp->getBody()->GetFixtureList()->GetShape());
+        b2BodyDef def;
+        def.type = b2_dynamicBody;
+        def.userData.pointer = reinterpret_cast<uintptr_t>(userData);
+        def.position = chain->m_vertices[chain->m_count / 2];
+        b2Body* body = camera->getWorld()->CreateBody(&def);
+        b2CircleShape circle;
+        circle.m_radius = 0.5f;
+        body->CreateFixture(&circle, 1);
+        ballBody()->SetTransform({-100, 100}, 0);
+        step();
+        return body;
+    }
 };
 
 TEST_F(ContactsTest, BombRocketAndAsteroidEndTheRunWhenTheirExplosionEndsUnlessTheBallIsShielded) {
@@ -291,25 +308,12 @@ TEST_F(ContactsTest, ARampTouchedByAHazardOrAPackIsRetiredAtOnceNotByTheBallOrTh
         startRun();
         ASSERT_FALSE(game->rampTable.empty());
         CMRampAndDeflectors* ramp = game->rampTable.begin()->second.get();
-        CMUserData* rampData = ramp->getRampUserData();
-        // A body of that kind resting on the ramp's first chain.
         CMUserData* other = CMUserData::create();
         other->setKind(c.kind);
         camera->addChild(other);
-        b2BodyDef def;
-        def.type = b2_dynamicBody;
-        def.userData.pointer = reinterpret_cast<uintptr_t>(other);
-        const b2ChainShape* chain =
-            static_cast<const b2ChainShape*>(ramp->getBody()->GetFixtureList()->GetShape());
-        def.position = chain->m_vertices[chain->m_count / 2];
-        b2Body* body = camera->getWorld()->CreateBody(&def);
-        b2CircleShape circle;
-        circle.m_radius = 0.5f;
-        body->CreateFixture(&circle, 1);
-        ballBody()->SetTransform({-100, 100}, 0);
-        step();
+        dropOnRamp(ramp, other);
         EXPECT_EQ(game->obstacleHit, c.retired);
-        EXPECT_EQ(rampData->isReadyForDeletion(), c.retired);
+        EXPECT_EQ(ramp->getRampUserData()->isReadyForDeletion(), c.retired);
         TearDown();
         SetUp();
     }
@@ -319,20 +323,16 @@ TEST_F(ContactsTest, AContactWithABodyWithoutUserDataIsIgnored) {
     startRun();
     ASSERT_FALSE(game->rampTable.empty());
     CMRampAndDeflectors* ramp = game->rampTable.begin()->second.get();
-    const b2ChainShape* chain =
-        static_cast<const b2ChainShape*>(ramp->getBody()->GetFixtureList()->GetShape());
-    b2BodyDef def;
-    def.type = b2_dynamicBody;
-    def.position = chain->m_vertices[chain->m_count / 2];
-    b2Body* body = camera->getWorld()->CreateBody(&def);
-    b2CircleShape circle;
-    circle.m_radius = 0.5f;
-    body->CreateFixture(&circle, 1);
-    ballBody()->SetTransform({-100, 100}, 0);
-    step();
+    b2Body* body = dropOnRamp(ramp, nullptr);
     ASSERT_NE(body->GetContactList(), nullptr) << "the bodies do touch";
     EXPECT_FALSE(game->obstacleHit);
     EXPECT_FALSE(ramp->getRampUserData()->isReadyForDeletion());
+
+    // Yet any contact that ends, whatever its bodies, counts as the ball's first touch.
+    game->ball->touched = false;
+    body->SetTransform({-300, -300}, 0);
+    step();
+    EXPECT_TRUE(game->ball->touched);
 }
 
 TEST_F(ContactsTest, APackTakenRefillsTheBarALifePackAddsAStoredLifeAShieldPackShieldsTheBall) {
@@ -413,6 +413,48 @@ TEST_F(ContactsTest, AShieldPackGivesAnEightHundredFortyFrameShieldThatFlickersF
     EXPECT_EQ(ballSprite()->getKind(), BodyKind::kShieldedBall);
     runFrames(40);
     EXPECT_EQ(ballSprite()->getKind(), BodyKind::kBall) << "plain again after 840 frames";
+}
+
+TEST_F(ContactsTest, BombsRocketsAndAsteroidsOutOfSightGoAndLeaveTheTable) {
+    startRun();
+    const engine::Size v = CMUtility::getVisibleSize();
+    struct Case {
+        const ExplodingKind& kind;
+        float dx, dy;  // from the ball, in points, beyond the picture's half size
+        bool out;
+    };
+    const float behind = 0.23f * v.width + 2 * v.height;
+    const Case cases[] = {
+        {kExploding[0], -behind - 1, 0, true},           {kExploding[0], -behind + 1, 0, false},
+        {kExploding[1], 0, 2 * v.height + 1, true},      {kExploding[1], 0, -2 * v.height - 1, true},
+        {kExploding[1], 0, 2 * v.height - 1, false},     {kExploding[2], -0.33f * v.width - 1, 0, true},
+        {kExploding[2], -0.33f * v.width + 1, 0, false}, {kExploding[2], 0, -0.5f * v.width - 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind.name << " at " << c.dx << ", " << c.dy);
+        CMAntagonistBaseClass* hazard = keep(c.kind.make(game, ballPoint()));
+        CMUserData* sprite = hazard->getSprite();
+        const engine::Size own = sprite->getContentSize();
+        const float sx = c.dx < 0 ? -own.width / 2 : (c.dx > 0 ? own.width / 2 : 0);
+        const float sy = c.dy < 0 ? -own.height / 2 : (c.dy > 0 ? own.height / 2 : 0);
+        sprite->setPosition(ballPoint() + engine::Vec2{c.dx + sx, c.dy + sy});
+        EXPECT_EQ(camera->isAntagonistUserDataOutOfScreen(sprite), c.out);
+        sprite->setPosition(ballPoint());
+    }
+
+    // The tick marks one left far behind, and the next frame takes it out of the table.
+    camera->spawn.framesSinceWave = -100000;
+    CMAntagonistBombs* bomb =
+        keep(CMAntagonistBombs::create(CMAntagonistBombs::kFirstFrame, ballPoint(), game));
+    const std::string key = hazardTableKey(BodyKind::kBomb, bomb->getAntagonistTag());
+    const b2Vec2 ball = ballBody()->GetPosition();
+    bomb->getBody()->SetTransform({ball.x - (behind + v.width) / CMCameraLayer::kPointsPerMetre, ball.y}, 0);
+    game->ballDisabled = true;  // the ball hangs still meanwhile
+    game->initilatizeGameComponents();
+    runFrames(3);
+    EXPECT_EQ(game->hazardTable.count(key), 0u);
+    EXPECT_EQ(bomb->getSprite()->getParent(), nullptr);
+    EXPECT_EQ(deaths(), 0u);
 }
 
 TEST_F(ContactsTest, PackAndHazardTagsKeepRisingAcrossRuns) {

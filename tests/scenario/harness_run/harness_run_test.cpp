@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include "engine/core/value.hpp"
 #include "engine/services/image.hpp"
@@ -103,6 +105,35 @@ TEST_F(HarnessRun, ScriptedTouchesReachTheScene) {
     const auto* marker = findNode(scene, [](const engine::Value& n) { return n["tag"].asInt() == 7; });
     ASSERT_TRUE(marker) << "the touch at frame 10 dropped a marker that is still fading at frame 20";
     EXPECT_DOUBLE_EQ(marker->find("position")->items()[1].asReal(), 540);
+}
+
+TEST_F(HarnessRun, TapsFindTheirNodeWhenTheyRunAndSayWhenNoneIsThere) {
+    // On the settings screen tag 1 is the background and the music switch: "under" picks the
+    // switch in the switch menu (14) on the base (13). Tag 4242 names nothing, and no node with
+    // tag 1 lies under one tagged 99.
+    const std::string input = dir.file("taps.json");
+    std::ofstream(input) << R"([{"frame": 3, "type": "tap", "tag": 1, "under": [13, 14]},
+                               {"frame": 4, "type": "tap", "tag": 4242},
+                               {"frame": 5, "type": "tap", "tag": 1, "under": [99]}])";
+    const auto result = tumblix(
+        {"--scene", "settings", "--frames", "6", "--input", input, "--report", dir.file("report.json")});
+    EXPECT_EQ(result.exitCode, 1) << "a tap that found nothing fails the run";
+    EXPECT_NE(result.err.find("tap at frame 4: no visible node has the tag 4242"), std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("no visible node has the tag 1 under the tags 99"), std::string::npos)
+        << result.err;
+    const engine::Value report = readJson(dir.file("report.json"));
+    std::vector<engine::Value> taps;
+    for (const auto& event : report["events"].items()) {
+        if (event["type"].asString() == "tap") taps.push_back(event);
+    }
+    ASSERT_EQ(taps.size(), 3u);
+    EXPECT_FALSE(taps[0].has("error"));
+    EXPECT_TRUE(taps[0]["x"].isNumber());
+    EXPECT_TRUE(taps[0]["y"].isNumber());
+    EXPECT_EQ(report["prefs"]["Music_Value_"], engine::Value(0.0)) << "the music switch was pressed";
+    EXPECT_TRUE(taps[1].has("error"));
+    EXPECT_TRUE(taps[2].has("error"));
 }
 
 TEST_F(HarnessRun, SeededPreferencesAppearInTheReport) {

@@ -2,12 +2,12 @@
 // the live search, picking a name, the race-type list, validation, and what OK and Cancel send.
 
 #include "engine/ui/text_input.hpp"
+#include "race_world.hpp"
 #include "races/CMCreateGamePopUp.h"
 #include "races/CMPopLayer.h"
 #include "races/CMRaceScreen.h"
 #include "races/CMTableView.h"
 #include "races/RaceNavigation.h"
-#include "race_world.hpp"
 
 namespace races_test {
 namespace {
@@ -15,7 +15,8 @@ namespace {
 using widgets::findTagged;
 
 engine::Node* itemTagged(engine::Node* root, int tag) {
-    return findTagged(root, tag, [](engine::Node* n) { return dynamic_cast<engine::MenuItem*>(n) != nullptr; });
+    return findTagged(root, tag,
+                      [](engine::Node* n) { return dynamic_cast<engine::MenuItem*>(n) != nullptr; });
 }
 
 /// The names a list shows, row by row.
@@ -41,7 +42,9 @@ protected:
         RaceWorld::TearDown();
     }
 
-    CMPopLayer* open(PopUpType mode) { return dynamic_cast<CMPopLayer*>(showScene(CMPopLayer::createScene(mode))); }
+    CMPopLayer* open(PopUpType mode) {
+        return dynamic_cast<CMPopLayer*>(showScene(CMPopLayer::createScene(mode)));
+    }
 
     void type(CMPopLayer* screen, const std::string& text) {
         if (!screen->editBox()->isEditing()) tapOn(screen->editBox());
@@ -69,8 +72,9 @@ protected:
 
 TEST_F(CreateRace, TypingSearchesTheFriendsAndDeletingEmptiesTheList) {
     const Seeded me = facebook("Fiona", "100000000000009");
-    for (const auto& [name, id] : {std::pair{"Dan", "100000000000001"}, std::pair{"Bob", "100000000000002"},
-                                   std::pair{"ANNA", "100000000000003"}, std::pair{"Zed", "100000000000004"}}) {
+    for (const auto& [name, id] :
+         {std::pair{"Dan", "100000000000001"}, std::pair{"Bob", "100000000000002"},
+          std::pair{"ANNA", "100000000000003"}, std::pair{"Zed", "100000000000004"}}) {
         facebook(name, id);
     }
     signIn(me, true);
@@ -138,7 +142,8 @@ TEST_F(CreateRace, OkWithoutARaceTypeOrANameSendsNothingAndBlinks) {
         press(itemTagged(screen, CMPopLayer::kOkTag));
         EXPECT_TRUE(requests(kRequestCreateGameWithFriend).empty()) << c.what;
         EXPECT_EQ(raceCaption->getColor() == engine::Color3B::RED, c.raceBlinks) << c.what;
-        EXPECT_EQ(raceCaption->getActionByTag(CMPopLayer::kBlinkActionTag) != nullptr, c.raceBlinks) << c.what;
+        EXPECT_EQ(raceCaption->getActionByTag(CMPopLayer::kBlinkActionTag) != nullptr, c.raceBlinks)
+            << c.what;
         EXPECT_EQ(friendCaption->getColor() == engine::Color3B::RED, c.friendBlinks) << c.what;
         // After the second the captions are white and shown again.
         context.runFrames(70);

@@ -1,15 +1,18 @@
 // The race lobby and its game chart against the reference server: the network-first steps, the
 // buttons by login type, a chart with a game in every stage, and what a touch on each does.
 
+#include <rapidjson/document.h>
+
 #include <algorithm>
+#include <fstream>
 
 #include "engine/ui/message_box.hpp"
 #include "engine/ui/table_view.hpp"
+#include "race_world.hpp"
 #include "races/CMGameChart.h"
 #include "races/CMProfilePicLayer.h"
 #include "races/CMRaceScreen.h"
 #include "races/CMRematchPopUp.h"
-#include "race_world.hpp"
 #include "races/RaceRules.h"
 
 namespace races_test {
@@ -19,9 +22,7 @@ using widgets::findTagged;
 
 class Lobby : public RaceWorld {
 protected:
-    CMRaceScreen* openLobby() {
-        return dynamic_cast<CMRaceScreen*>(showScene(CMRaceScreen::createScene()));
-    }
+    CMRaceScreen* openLobby() { return dynamic_cast<CMRaceScreen*>(showScene(CMRaceScreen::createScene())); }
 
     /// The cell sprite of the game with this opponent.
     engine::Sprite* cellOf(CMRaceScreen* lobby, const std::string& opponent) {
@@ -92,7 +93,9 @@ TEST_F(Lobby, OfflineOnEntryBuildsNothingUntilTheAlertIsAnswered) {
     CMRaceScreen* lobby = openLobby();
     ASSERT_NE(lobby, nullptr);
     EXPECT_EQ(lobby->chart(), nullptr);
-    EXPECT_EQ(alerts(), (std::vector<std::string>{"No Internet Connection: Connect to network to fetch your progress"}));
+    EXPECT_EQ(
+        alerts(),
+        (std::vector<std::string>{"No Internet Connection: Connect to network to fetch your progress"}));
     // Retry asks again; the host is still offline, so the same alert comes back.
     press(findTagged(lobby, 104));
     EXPECT_EQ(lobby->pendingRequestKind(), kRequestGetLifeUpdates);
@@ -122,6 +125,27 @@ TEST_F(Lobby, AFailedRequestShowsTheServersTextAndRetryRepeatsTheStep) {
     EXPECT_NE(lobby->chart(), nullptr);
 }
 
+TEST_F(Lobby, IgnoreOverAStandingLobbyBuildsASecondChartAndRetryRepeatsTheStep) {
+    desktop.reset();
+    // Online for the life update and the game list, then offline for "Race Friends".
+    startHost(R"({"network": [true, true, false]})");
+    signIn(facebook("Fred", "100000000000041"), true);
+    CMRaceScreen* lobby = openLobby();
+    ASSERT_NE(lobby, nullptr);
+    ASSERT_EQ(lobby->chartCount(), 1u);
+    press(findTagged(lobby, CMRaceScreen::kRaceFriendsTag,
+                     [](engine::Node* n) { return dynamic_cast<engine::MenuItem*>(n) != nullptr; }));
+    EXPECT_EQ(lobby->pendingRequestKind(), kRequestGetFbFriends);
+    EXPECT_EQ(alerts().back(),
+              "No Internet Connection: Connect to network to fetch your friends to send challenge");
+    press(findTagged(lobby, 104));
+    EXPECT_EQ(alerts().size(), 2u);  // the same step, offline again
+    EXPECT_TRUE(requests(kRequestGetFbFriends).empty());
+    press(findTagged(lobby, 105));
+    EXPECT_EQ(lobby->chartCount(), 2u);
+    EXPECT_EQ(screenOnStage(), lobby);
+}
+
 // One game in every stage the chart knows, seen by the device's player "Me".
 class StagedLobby : public Lobby {
 protected:
@@ -129,7 +153,8 @@ protected:
         Lobby::SetUp();
         me_ = guest("Me");
         const Seeded challenger = guest("Rita"), waiting = guest("Paul"), beaten = guest("Wendy"),
-                     winner = guest("Lars"), quitter = guest("Quinn"), even = guest("Tia"), idle = guest("Zed");
+                     winner = guest("Lars"), quitter = guest("Quinn"), even = guest("Tia"),
+                     idle = guest("Zed");
         // Rita challenged me on a Long race: mine to race.
         raceGame_ = createGame(challenger, me_);
         race(raceGame_, challenger, 70, 13);
@@ -169,7 +194,7 @@ TEST_F(StagedLobby, EachCellShowsItsStage) {
 
     struct CellCase {
         const char* opponent;
-        const char* word;         // the status word (on the hidden button when a flag shows)
+        const char* word;  // the status word (on the hidden button when a flag shows)
         engine::Color3B colour;
         bool buttonShown;
         const char* flagCaption;  // "" for no flag
@@ -189,9 +214,11 @@ TEST_F(StagedLobby, EachCellShowsItsStage) {
         engine::Sprite* cell = cellOf(lobby, c.opponent);
         ASSERT_NE(cell, nullptr) << c.opponent;
         EXPECT_EQ(wordOf(cell), c.word) << c.opponent;
-        engine::Node* word = cell->getChildByTag(CMGameChart::kStatusButtonTag)->getChildByTag(CMGameChart::kStatusWordTag);
+        engine::Node* word =
+            cell->getChildByTag(CMGameChart::kStatusButtonTag)->getChildByTag(CMGameChart::kStatusWordTag);
         EXPECT_EQ(word->getColor(), c.colour) << c.opponent;
-        EXPECT_EQ(cell->getChildByTag(CMGameChart::kStatusButtonTag)->isVisible(), c.buttonShown) << c.opponent;
+        EXPECT_EQ(cell->getChildByTag(CMGameChart::kStatusButtonTag)->isVisible(), c.buttonShown)
+            << c.opponent;
         engine::Node* flag = cell->getChildByTag(CMGameChart::kFlagTag);
         EXPECT_EQ(flag != nullptr, std::string(c.flagCaption) != "") << c.opponent;
         if (flag != nullptr) {
@@ -225,16 +252,16 @@ TEST_F(StagedLobby, ATouchActsByTheGamesStage) {
     EXPECT_EQ(boxes[0]["message"].asString(), "Waiting for opponent's turn");
     EXPECT_EQ(boxes[0]["title"].asString(), "Message");
     EXPECT_FALSE(chart->isBusy());
-    if (auto* box = dynamic_cast<engine::MessageBox*>(findTagged(context.stage().getRunningScene(), engine::Node::kInvalidTag,
-                                                                  [](engine::Node* n) { return n->typeName() == "MessageBox"; }))) {
+    if (auto* box = dynamic_cast<engine::MessageBox*>(
+            findTagged(context.stage().getRunningScene(), engine::Node::kInvalidTag,
+                       [](engine::Node* n) { return n->typeName() == "MessageBox"; }))) {
         box->close();
     }
 
     // A finished game: "Rematch" / "Delete" / "Close"; other touches do nothing while it is open.
     touchGame(lobby, "Lars");
-    auto* popUp = dynamic_cast<CMRematchPopUp*>(findTagged(lobby, engine::Node::kInvalidTag, [](engine::Node* n) {
-        return n->typeName() == "CMRematchPopUp";
-    }));
+    auto* popUp = dynamic_cast<CMRematchPopUp*>(findTagged(
+        lobby, engine::Node::kInvalidTag, [](engine::Node* n) { return n->typeName() == "CMRematchPopUp"; }));
     ASSERT_NE(popUp, nullptr);
     EXPECT_EQ(popUp->mode(), kPopUpGameFinished);
     EXPECT_TRUE(showsText(popUp, "Rematch"));
@@ -245,20 +272,21 @@ TEST_F(StagedLobby, ATouchActsByTheGamesStage) {
     int popUps = 0;
     for (engine::Node* child : lobby->getChildren()) popUps += child->typeName() == "CMRematchPopUp" ? 1 : 0;
     EXPECT_EQ(popUps, 1);
-    press(findTagged(popUp, CMRematchPopUp::kCloseTag, [](engine::Node* n) { return dynamic_cast<engine::MenuItem*>(n); }));
+    press(findTagged(popUp, CMRematchPopUp::kCloseTag,
+                     [](engine::Node* n) { return dynamic_cast<engine::MenuItem*>(n); }));
     EXPECT_FALSE(chart->isBusy());
 
     // A challenge: "Accept" / "Decline"; accepting a Long race opens the versus screen at 13.
     CMUtility::raceType = 11;
     touchGame(lobby, "Rita");
-    popUp = dynamic_cast<CMRematchPopUp*>(findTagged(lobby, engine::Node::kInvalidTag, [](engine::Node* n) {
-        return n->typeName() == "CMRematchPopUp";
-    }));
+    popUp = dynamic_cast<CMRematchPopUp*>(findTagged(
+        lobby, engine::Node::kInvalidTag, [](engine::Node* n) { return n->typeName() == "CMRematchPopUp"; }));
     ASSERT_NE(popUp, nullptr);
     EXPECT_EQ(popUp->mode(), kPopUpGameChallenge);
     EXPECT_TRUE(showsText(popUp, "Accept"));
     EXPECT_TRUE(showsText(popUp, "Decline"));
-    press(findTagged(popUp, CMRematchPopUp::kAcceptOrRematchTag, [](engine::Node* n) { return dynamic_cast<engine::MenuItem*>(n); }));
+    press(findTagged(popUp, CMRematchPopUp::kAcceptOrRematchTag,
+                     [](engine::Node* n) { return dynamic_cast<engine::MenuItem*>(n); }));
     EXPECT_EQ(screenOnStage()->typeName(), "CMCreateGamePopUp");
     EXPECT_EQ(CMUtility::raceType, 13);
     EXPECT_EQ(CMUtility::gameType, 1);
@@ -307,9 +335,10 @@ TEST_F(StagedLobby, RevealingAWonGameShowsFireworksOnTheLeft) {
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0]["outcome"].asString(), "won");
     // Close rebuilds the lobby.
-    press(findTagged(box, CMGameChart::kResultCloseTag, [](engine::Node* n) { return dynamic_cast<engine::MenuItem*>(n); }));
-    EXPECT_NE(screenOnStage(), lobby);
+    press(findTagged(box, CMGameChart::kResultCloseTag,
+                     [](engine::Node* n) { return dynamic_cast<engine::MenuItem*>(n); }));
     EXPECT_EQ(screenOnStage()->typeName(), "CMRaceScreen");
+    EXPECT_EQ(requests(kRequestGetLifeUpdates).size(), 2u);  // a new lobby entered the stage
 }
 
 TEST_F(StagedLobby, APictureOpensThePlayersProfile) {
@@ -318,18 +347,20 @@ TEST_F(StagedLobby, APictureOpensThePlayersProfile) {
     bringIntoView(lobby, "Paul");
     engine::Sprite* cell = cellOf(lobby, "Paul");
     ASSERT_NE(cell, nullptr);
-    engine::Node* opponentPicture = findTagged(cell, cell->getTag() + 1, [](engine::Node* n) {
-        return n->getName() == "opponent";
-    });
+    engine::Node* opponentPicture =
+        findTagged(cell, cell->getTag() + 1, [](engine::Node* n) { return n->getName() == "opponent"; });
     press(opponentPicture);
-    auto* card = findTagged(lobby, engine::Node::kInvalidTag, [](engine::Node* n) { return n->typeName() == "CMProfilePicLayer"; });
+    auto* card = findTagged(lobby, engine::Node::kInvalidTag,
+                            [](engine::Node* n) { return n->typeName() == "CMProfilePicLayer"; });
     ASSERT_NE(card, nullptr);
     // Paul has raced no decided game yet.
     EXPECT_EQ(textOf(findTagged(card, CMProfilePicLayer::kWinPercentageTag)), "0%");
     EXPECT_EQ(textOf(findTagged(card, CMProfilePicLayer::kRaceRecordTag)), "0 - 0");
     EXPECT_TRUE(ServerListener::getInstance()->profileList.empty());
-    press(findTagged(card, CMProfilePicLayer::kCloseTag, [](engine::Node* n) { return dynamic_cast<engine::MenuItem*>(n); }));
-    EXPECT_EQ(findTagged(lobby, engine::Node::kInvalidTag, [](engine::Node* n) { return n->typeName() == "CMProfilePicLayer"; }),
+    press(findTagged(card, CMProfilePicLayer::kCloseTag,
+                     [](engine::Node* n) { return dynamic_cast<engine::MenuItem*>(n); }));
+    EXPECT_EQ(findTagged(lobby, engine::Node::kInvalidTag,
+                         [](engine::Node* n) { return n->typeName() == "CMProfilePicLayer"; }),
               nullptr);
 }
 
@@ -353,6 +384,44 @@ TEST_F(StagedLobby, PullingTheListFiftyPointsRefreshesOnce) {
     EXPECT_EQ(requests(kRequestGetAllGames).size(), before + 1);
     EXPECT_EQ(lobby->chart()->games().size(), 6u);
     EXPECT_EQ(lobby->getChildByTag(CMUtility::kWaitingTag), nullptr);
+}
+
+}  // namespace
+}  // namespace races_test
+
+namespace races_test {
+namespace {
+
+// The application object rebuilds the lobby when the app comes back from the background while the
+// lobby was showing: seen from the game binary, the screen enters twice and asks again.
+TEST(LobbyLifecycle, TheLobbyIsRebuiltOnReturnFromTheBackground) {
+    testsupport::TempDir dir;
+    std::ofstream(dir.file("input.json")) << R"([{"frame": 40, "type": "background"},
+                                                 {"frame": 50, "type": "foreground"}])";
+    std::ofstream(dir.file("host.json")) << R"({"network": true})";
+    const auto result = testsupport::runProcess(
+        TUMBLIX_APP,
+        {"--headless", "--frames", "80", "--scene", "race-lobby", "--data-dir", dir.file("data"), "--host",
+         dir.file("host.json"), "--input", dir.file("input.json"), "--report", dir.file("report.json")},
+        dir.path());
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    rapidjson::Document report;
+    report.Parse(testsupport::readFile(dir.file("report.json")).c_str());
+    ASSERT_TRUE(report.IsObject());
+    std::vector<int> lobbies, lifeUpdates;
+    for (const auto& event : report["events"].GetArray()) {
+        const std::string type = event["type"].GetString();
+        if (type == "scene" && std::string(event["name"].GetString()) == "CMRaceScreen") {
+            lobbies.push_back(event["frame"].GetInt());
+        }
+        if (type == "request" && event["kind"].GetInt() == kRequestGetLifeUpdates) {
+            lifeUpdates.push_back(event["frame"].GetInt());
+        }
+    }
+    EXPECT_EQ(lobbies.size(), 2u);
+    ASSERT_EQ(lifeUpdates.size(), 2u);
+    EXPECT_GE(lifeUpdates[1], 50);
+    EXPECT_EQ(report["prefs"]["WelcomeScreen"].GetInt(), 2);
 }
 
 }  // namespace

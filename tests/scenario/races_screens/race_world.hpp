@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "../../unit/shell_widgets/widget_world.hpp"
-#include "engine/services/http_client.hpp"
 #include "engine/graphics/sprite.hpp"
+#include "engine/services/http_client.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/menu_item.hpp"
 #include "online/CMCurrentGameData.h"
@@ -26,7 +26,9 @@ namespace races_test {
 
 using Seeded = testsupport::SeededPlayer;
 
-inline std::string str(int value) { return std::to_string(value); }
+inline std::string str(int value) {
+    return std::to_string(value);
+}
 
 /// The server and its store outlive the engine context: the client's kept-alive connections close
 /// with the context, so the server then stops at once instead of waiting them out.
@@ -41,8 +43,8 @@ protected:
         context.services.provide(std::make_unique<engine::HttpClient>(context.services.mainQueue()));
         CMCurrentGameData::purgeShared();
         ServerListener::purgeInstance();
-        server_ = std::make_unique<server::Server>(
-            server::ServerOptions{.database = "sqlite:" + store_.file("server.sqlite"), .threads = 4, .seed = 5});
+        server_ = std::make_unique<server::Server>(server::ServerOptions{
+            .database = "sqlite:" + store_.file("server.sqlite"), .threads = 4, .seed = 5});
         std::string why;
         started_ = server_->start(&why);
         startError_ = why;
@@ -66,15 +68,20 @@ protected:
     Seeded guest(const std::string& name) { return seed_->guest(name); }
     Seeded facebook(const std::string& name, const std::string& id) { return seed_->facebook(name, id); }
     void bestScore(const Seeded& who, int score) { seed_->bestScore(who, score); }
-    int createGame(const Seeded& challenger, const Seeded& opponent) { return seed_->createGame(challenger, opponent); }
-    void race(int gameId, const Seeded& who, int seconds, int raceType = 11) { seed_->race(gameId, who, seconds, raceType); }
+    int createGame(const Seeded& challenger, const Seeded& opponent) {
+        return seed_->createGame(challenger, opponent);
+    }
+    void race(int gameId, const Seeded& who, int seconds, int raceType = 11) {
+        seed_->race(gameId, who, seconds, raceType);
+    }
     void cancel(int gameId, const Seeded& who) { seed_->cancel(gameId, who); }
     void markSeen(int gameId, const Seeded& who) { seed_->markSeen(gameId, who); }
 
     /// The device's player, as a login leaves the user record.
     void signIn(const Seeded& who, bool facebookLogin = false) {
-        User::shared()->setUserDetails(LoginStatus::LoggedIn, who.id, facebookLogin ? UserLogin::Facebook : UserLogin::Guest,
-                                       who.name, "", "", who.facebookId, "DE");
+        User::shared()->setUserDetails(LoginStatus::LoggedIn, who.id,
+                                       facebookLogin ? UserLogin::Facebook : UserLogin::Guest, who.name, "",
+                                       "", who.facebookId, "DE");
         CMUtility::setLoginToken(who.token);
     }
 

@@ -4,9 +4,10 @@
 
 #include <algorithm>
 
+#include "race_world.hpp"
 #include "races/CMProfilePicLayer.h"
 #include "races/CMScore.h"
-#include "race_world.hpp"
+#include "races/RaceNavigation.h"
 
 namespace races_test {
 namespace {
@@ -18,7 +19,8 @@ protected:
     CMScore* openScores() { return dynamic_cast<CMScore*>(showScene(CMScore::createScene())); }
 
     engine::Node* itemTagged(engine::Node* root, int tag) {
-        return findTagged(root, tag, [](engine::Node* n) { return dynamic_cast<engine::MenuItem*>(n) != nullptr; });
+        return findTagged(root, tag,
+                          [](engine::Node* n) { return dynamic_cast<engine::MenuItem*>(n) != nullptr; });
     }
 
     /// Pulls the table down by `points` and lets go.
@@ -123,6 +125,23 @@ TEST_F(Scores, AGuestOnTheFriendsTabIsAskedToLogInWithFacebook) {
     ASSERT_NE(overall, nullptr);
     EXPECT_EQ(overall->getSelectedIndex(), 1u);
     EXPECT_FALSE(overall->isEnabled());
+}
+
+TEST_F(Scores, PressesAreIgnoredWhileAButtonsActionIsUnderWay) {
+    race_navigation::setWelcome([] { return engine::Scene::create(); });
+    signIn(guest("Busy"));
+    CMScore* scores = openScores();
+    ASSERT_NE(scores, nullptr);
+    context.prefs->setBool("DisableMenuItemTouch", true);
+    press(itemTagged(scores, CMScore::kCloseTag));
+    press(itemTagged(scores, CMScore::kFriendsTag));
+    EXPECT_EQ(screenOnStage(), scores);
+    EXPECT_TRUE(alerts().empty());
+    context.prefs->setBool("DisableMenuItemTouch", false);
+    const engine::Scene* scoresScene = context.stage().getRunningScene();
+    press(itemTagged(scores, CMScore::kCloseTag));
+    EXPECT_NE(context.stage().getRunningScene(), scoresScene);
+    race_navigation::setWelcome({});
 }
 
 TEST_F(Scores, AFacebookPlayerSeesTheFriendsBoard) {

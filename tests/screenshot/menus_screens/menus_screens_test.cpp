@@ -54,7 +54,7 @@ TEST_F(MenusScreens, EachScreenOfTheFirstLaunchShowsWhatItMust) {
                                      menus_flow::firstLaunchScript().write(dir.file("input.json"))};
     for (int frame : {FirstLaunch::kSplash, FirstLaunch::kLoginShown + 5, FirstLaunch::kGuestBox,
                       FirstLaunch::kWelcome, FirstLaunch::kHelpFirstPage, FirstLaunch::kHelpLastPage,
-                      FirstLaunch::kBalls, FirstLaunch::kLoading + 1}) {
+                      FirstLaunch::kBalls, FirstLaunch::kLoading}) {
         args.insert(args.end(), {"--screenshot", std::to_string(frame) + ":" + shot(frame)});
     }
     const auto result = launch("shots", FirstLaunch::kLoading + 2, args);
@@ -100,7 +100,7 @@ TEST_F(MenusScreens, EachScreenOfTheFirstLaunchShowsWhatItMust) {
     EXPECT_TRUE(green(at(balls, 520, 588))) << "Play";
 
     // Loading: the bar fills from its left end; its right end is still empty.
-    const engine::Image loading = load(FirstLaunch::kLoading + 1);
+    const engine::Image loading = load(FirstLaunch::kLoading);
     const Rgb left = at(loading, 456, 537);
     const Rgb right = at(loading, 680, 537);
     EXPECT_GT(left.r + left.g, right.r + right.g + 150) << "filled on the left only";

@@ -76,7 +76,8 @@ int pixelsNear(const engine::Image& image, int r, int g, int b, int tolerance = 
     int count = 0;
     const auto& p = image.pixels();
     for (std::size_t i = 0; i + 3 < p.size(); i += 4) {
-        if (std::abs(p[i] - r) <= tolerance && std::abs(p[i + 1] - g) <= tolerance && std::abs(p[i + 2] - b) <= tolerance)
+        if (std::abs(p[i] - r) <= tolerance && std::abs(p[i + 1] - g) <= tolerance &&
+            std::abs(p[i + 2] - b) <= tolerance)
             ++count;
     }
     return count;
@@ -97,14 +98,18 @@ int pixelsWhere(const engine::Image& image, bool leftHalf, const std::function<b
     return count;
 }
 
-bool greenish(int r, int g, int b) { return g > r + 50 && g > b + 50; }
-bool reddish(int r, int g, int b) { return r > g + 60 && r > b + 60 && g < 80; }
+bool greenish(int r, int g, int b) {
+    return g > r + 50 && g > b + 50;
+}
+bool reddish(int r, int g, int b) {
+    return r > g + 60 && r > b + 60 && g < 80;
+}
 
 class RaceScreenshots : public ::testing::Test {
 protected:
     RaceScreenshots() {
-        server_ = std::make_unique<server::Server>(
-            server::ServerOptions{.database = "sqlite:" + store_.file("server.sqlite"), .threads = 4, .seed = 3});
+        server_ = std::make_unique<server::Server>(server::ServerOptions{
+            .database = "sqlite:" + store_.file("server.sqlite"), .threads = 4, .seed = 3});
         std::string why;
         started_ = server_->start(&why);
         startError_ = why;
@@ -114,7 +119,8 @@ protected:
 
     /// Runs the game on `scene` as `player` (a guest logged in on this device) for `frames` frames with
     /// the scripted input; captures the last frame as a picture and a dump.
-    void run(const std::string& scene, const SeededPlayer& player, int frames, const std::string& input = "[]") {
+    void run(const std::string& scene, const SeededPlayer& player, int frames,
+             const std::string& input = "[]") {
         const std::string inputPath = out_.file("input.json");
         {
             std::ofstream file(inputPath);
@@ -122,15 +128,39 @@ protected:
         }
         std::ofstream(out_.file("host.json")) << R"({"network": true})";
         const std::string last = std::to_string(frames);
-        const std::vector<std::string> args = {
-            "--headless", "--frames", last, "--seed", "4", "--now", "1700000000", "--server", server_->url(),
-            "--data-dir", out_.file("data-" + scene.substr(0, scene.find(':'))), "--scene", scene,
-            "--host", out_.file("host.json"), "--input", inputPath,
-            "--pref", "KEY_LOGIN=bool:true", "--pref", "KEY_USER_ID=int:" + std::to_string(player.id),
-            "--pref", "KEY_LOGIN_TYPE=int:1", "--pref", "KEY_FIRSTNAME=string:" + player.name,
-            "--pref", "logintoken=string:" + player.token,
-            "--screenshot", last + ":" + out_.file("shot.png"), "--dump", last + ":" + out_.file("dump.json"),
-            "--report", out_.file("report.json")};
+        const std::vector<std::string> args = {"--headless",
+                                               "--frames",
+                                               last,
+                                               "--seed",
+                                               "4",
+                                               "--now",
+                                               "1700000000",
+                                               "--server",
+                                               server_->url(),
+                                               "--data-dir",
+                                               out_.file("data-" + scene.substr(0, scene.find(':'))),
+                                               "--scene",
+                                               scene,
+                                               "--host",
+                                               out_.file("host.json"),
+                                               "--input",
+                                               inputPath,
+                                               "--pref",
+                                               "KEY_LOGIN=bool:true",
+                                               "--pref",
+                                               "KEY_USER_ID=int:" + std::to_string(player.id),
+                                               "--pref",
+                                               "KEY_LOGIN_TYPE=int:1",
+                                               "--pref",
+                                               "KEY_FIRSTNAME=string:" + player.name,
+                                               "--pref",
+                                               "logintoken=string:" + player.token,
+                                               "--screenshot",
+                                               last + ":" + out_.file("shot.png"),
+                                               "--dump",
+                                               last + ":" + out_.file("dump.json"),
+                                               "--report",
+                                               out_.file("report.json")};
         const auto result = testsupport::runProcess(TUMBLIX_APP, args, out_.path());
         ASSERT_EQ(result.exitCode, 0) << result.err;
         rapidjson::Document dump;
@@ -150,7 +180,11 @@ protected:
     testsupport::TempDir out_;
     void TearDown() override {
         if (const char* keep = std::getenv("RACES_SHOTS")) {
-            std::filesystem::copy_file(out_.file("shot.png"), std::string(keep) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png", std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::copy_file(out_.file("shot.png"),
+                                       std::string(keep) + "/" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                                           ".png",
+                                       std::filesystem::copy_options::overwrite_existing);
         }
     }
     std::unique_ptr<server::Server> server_;
@@ -164,8 +198,8 @@ protected:
 
 TEST_F(RaceScreenshots, TheLobbyWithAGameInEveryStage) {
     const SeededPlayer me = seed_->guest("Me");
-    const SeededPlayer rita = seed_->guest("Rita"), paul = seed_->guest("Paul"), wendy = seed_->guest("Wendy"),
-                       lars = seed_->guest("Lars");
+    const SeededPlayer rita = seed_->guest("Rita"), paul = seed_->guest("Paul"),
+                       wendy = seed_->guest("Wendy"), lars = seed_->guest("Lars");
     const int mine = seed_->createGame(rita, me);
     seed_->race(mine, rita, 70, 13);
     seed_->race(seed_->createGame(me, paul), me, 65);
@@ -179,8 +213,8 @@ TEST_F(RaceScreenshots, TheLobbyWithAGameInEveryStage) {
     run("race-lobby", me, 30);
     ASSERT_EQ(scene(), "CMRaceScreen");
     const auto texts = visibleTexts(root_);
-    for (const char* text : {"Game Chart", "Search For Opponent", "Random Opponent", "Rita", "Paul", "Wendy", "Lars",
-                             "Pending", "Loss", "Race", "Result", "01 : 30", "Long"}) {
+    for (const char* text : {"Game Chart", "Search For Opponent", "Random Opponent", "Rita", "Paul", "Wendy",
+                             "Lars", "Pending", "Loss", "Race", "Result", "01 : 30", "Long"}) {
         EXPECT_TRUE(has(texts, text)) << text;
     }
     EXPECT_FALSE(has(texts, "Race Friends"));  // a guest
@@ -200,7 +234,8 @@ TEST_F(RaceScreenshots, TheResultPopUpOfAWonRace) {
     // The game's reveal button is the topmost node tagged 1 inside the first cell (tag 0).
     run("race-lobby", me, 160, R"([{"frame": 20, "type": "tap", "tag": 1, "under": [1109, 0]}])");
     const auto texts = visibleTexts(root_);
-    for (const char* text : {"RESULT", "Me", "Wendy", "01 : 01", "01 : 15"}) EXPECT_TRUE(has(texts, text)) << text;
+    for (const char* text : {"RESULT", "Me", "Wendy", "01 : 01", "01 : 15"})
+        EXPECT_TRUE(has(texts, text)) << text;
     int fireworks = 0;
     walk(root_, [&](const Dumped& n) { fireworks += n.type == "ParticleSystem" && n.visible ? 1 : 0; });
     EXPECT_GE(fireworks, 3);
@@ -219,8 +254,8 @@ TEST_F(RaceScreenshots, TheCreateRaceScreenWithTheListOpenAndTheVersusScreen) {
         R"([{"frame": 10, "type": "tap", "tag": 6176}, {"frame": 12, "type": "text", "text": "bo"},
             {"frame": 20, "type": "tap", "tag": 6175}])");
     auto texts = visibleTexts(root_);
-    for (const char* text : {"Bobby", "Bonnie", "Short", "Medium", "Long", "Search Username", "Race Type", "OK",
-                             "Cancel"}) {
+    for (const char* text :
+         {"Bobby", "Bonnie", "Short", "Medium", "Long", "Search Username", "Race Type", "OK", "Cancel"}) {
         EXPECT_TRUE(has(texts, text)) << text;
     }
     EXPECT_FALSE(has(texts, "Carl"));

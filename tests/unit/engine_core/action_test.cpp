@@ -312,6 +312,25 @@ TEST_F(ActionTest, StoppingAllActionsFromInsideAnActionIsSafe) {
     EXPECT_NEAR(node->getPositionX(), 6.0f, 1e-3f);
 }
 
+TEST_F(ActionTest, AFinishedActionMayHoldTheLastReferenceToANodeWithActionsOfItsOwn) {
+    // Releasing the finished sequence frees its callback, and with it the held node, whose own
+    // actions are then removed while the finished ones are still being cleared away.
+    int destroyed = 0;
+    RefPtr<ProbeNode> held(ProbeNode::create(&destroyed));
+    scene->addChild(held.get());
+    held->runAction(RepeatForever::create(RotateBy::create(1.0f, 90.0f)));
+    held->removeFromParentAndCleanup(false);
+    node->runAction(Sequence::create({DelayTime::create(0.1f), CallFuncN::create([keep = held](Node*) {})}));
+    ProbeNode* later = ProbeNode::create();
+    scene->addChild(later);
+    later->runAction(MoveBy::create(1.0f, {60.0f, 0.0f}));
+    held = nullptr;
+    runFrames(10);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
+    EXPECT_EQ(later->getNumberOfRunningActions(), 1u);
+}
+
 // ---- Frame animation ---------------------------------------------------------------------------
 
 class FrameToken : public Ref {

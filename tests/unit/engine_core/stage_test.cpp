@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core_fixture.hpp"
+#include "engine/core/back_button.hpp"
 #include "engine/core/journal.hpp"
 
 namespace {
@@ -208,6 +209,41 @@ TEST(StageTeardown, NodesLeaveTheStageBeforeAnyServiceGoesEvenOnesProvidedAfterT
         services.provide(std::make_unique<LateService>(log));
     }
     EXPECT_EQ(log, (std::vector<std::string>{"exit saw the service", "late service destroyed"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BackButtonRouting, TheNewestHandlerThatTakesThePressWinsAndAScreenMayAskToQuit) {
+    engine::Services services;
+    engine::installCore(services);
+    auto& back = engine::BackButton::current();
+    std::vector<std::string> pressed;
+    EXPECT_FALSE(back.press()) << "nobody takes it";
+    const int menu = back.push([&] {
+        pressed.push_back("menu");
+        return true;
+    });
+    int dialog = 0;
+    dialog = back.push([&] {
+        pressed.push_back("dialog closes");
+        back.remove(dialog);  // a handler may remove itself while the press is on its way
+        return true;
+    });
+    EXPECT_TRUE(back.press());
+    EXPECT_TRUE(back.press());
+    EXPECT_EQ(pressed, (std::vector<std::string>{"dialog closes", "menu"}));
+    back.remove(menu);
+    back.push([&] {
+        if (!pressed.empty() && pressed.back() == "welcome asks") back.requestQuit();
+        pressed.push_back("welcome asks");
+        return true;
+    });
+    back.press();
+    EXPECT_FALSE(back.quitRequested()) << "the first press on the welcome screen only asks";
+    back.press();
+    EXPECT_TRUE(back.quitRequested());
 }
 
 }  // namespace

@@ -74,6 +74,22 @@ TEST_F(TextureCacheTest, AsyncLoadsCompleteExactlyOnceOnTheMainLoop) {
     resetStrictProblems();
 }
 
+TEST_F(TextureCacheTest, AfterWaitingForTheWorkerEveryLoadCompletesOnTheNextFrame) {
+    TextureCache& cache = TextureCache::current();
+    int done = 0;
+    for (int i = 0; i < 6; ++i) {
+        const std::string name = "wait" + std::to_string(i) + ".png";
+        writeSolidPng(name, 64, 64, kGreen);
+        cache.addImageAsync(name, [&done](Texture* t) { done += t != nullptr ? 1 : 0; });
+    }
+    cache.waitForWorker();
+    EXPECT_EQ(done, 0) << "completions wait for the main loop";
+    stage().runFrame();
+    EXPECT_EQ(done, 6);
+    EXPECT_EQ(cache.pendingAsyncCount(), 0u);
+    cache.waitForWorker();  // nothing asked for: returns at once
+}
+
 TEST_F(TextureCacheTest, RemovingUnusedTexturesKeepsTheOnesInUse) {
     writeSolidPng("used.png", 4, 4, kRed);
     writeSolidPng("unused.png", 4, 4, kGreen);

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include "engine/core/back_button.hpp"
+#include "engine/core/touch.hpp"
 #include "engine/graphics/layer_color.hpp"
 #include "gfx_fixture.hpp"
 
@@ -160,11 +161,42 @@ TEST_F(WindowTest, F12WritesAPngOfTheFrameIntoTheScreenshotFolder) {
     EXPECT_TRUE(keys_.empty()) << "F12 is the window's own key";
 }
 
-TEST_F(WindowTest, TheWindowStartsWithTheFrameFillingIt) {
-    const Letterbox box = window_->letterbox();
+TEST_F(WindowTest, AResizedWindowKeepsTheAspectAndMapsTheMouseThroughTheBars) {
+    Letterbox box = window_->letterbox();
     EXPECT_EQ(box.width, 200);
     EXPECT_EQ(box.height, 100);
     EXPECT_FALSE(window_->isFullscreen());
+
+    window_->resizeWindow(400, 100);  // twice as wide: bars of 100 pixels at each side
+    SDL_PumpEvents();
+    window_->pollEvents();
+    box = window_->letterbox();
+    if (box.width == 200 && box.x == 0) GTEST_SKIP() << "this video driver does not resize windows";
+    EXPECT_EQ(box.x, 100);
+    EXPECT_EQ(box.y, 0);
+    EXPECT_EQ(box.width, 200);
+    EXPECT_EQ(box.height, 100);
+
+    Scene* scene = newScene();
+    std::vector<Vec2> touched;
+    auto* listener = EventListenerTouchOneByOne::create();
+    listener->onTouchBegan = [&touched](Touch* touch, TouchEvent*) {
+        touched.push_back(touch->getLocation());
+        return true;
+    };
+    TouchDispatcher::current().addEventListenerWithSceneGraphPriority(listener, scene);
+    stage().runFrame();
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = 300;  // the frame's right edge...
+    e.button.y = 25;   // ...a quarter down
+    SDL_PushEvent(&e);
+    window_->pollEvents();
+    ASSERT_EQ(touched.size(), 1u);
+    // Frame pixel (200, 25) of a 200 x 100 frame showing a 100 x 100 design: x 100, y 75 (y up).
+    EXPECT_FLOAT_EQ(touched[0].x, 100);
+    EXPECT_FLOAT_EQ(touched[0].y, 75);
 }
 
 }  // namespace

@@ -66,18 +66,17 @@ TEST_F(ChainTest, AChainHoldsAtMostTwelveThousandVertices) {
     for (int i = 0; i < 13000; ++i) line.push_back({static_cast<float>(i), 0.0f});
     engine::RefPtr<PointArray> p = points(line);
     const std::vector<b2Vec2> kept = CMRampAndDeflectors::chainVertices(*p);
-    ASSERT_EQ(kept.size(), static_cast<std::size_t>(CMRampAndDeflectors::kMaxChainVertices));
-    EXPECT_FLOAT_EQ(kept.back().x, 11999.0f / kPointsPerMetre);
+    ASSERT_EQ(kept.size(), 6000u) << "there and back: 2 × 6000 − 1 vertices";
+    EXPECT_FLOAT_EQ(kept.back().x, 5999.0f / kPointsPerMetre);
+
+    RampWorld w;
+    ASSERT_TRUE(CMRampAndDeflectors::addChain(w.ramp, *p, false));
+    const auto* chain = static_cast<const b2ChainShape*>(w.ramp->GetFixtureList()->GetShape());
+    EXPECT_EQ(chain->m_count, 11999);
+    EXPECT_LE(chain->m_count, CMRampAndDeflectors::kMaxChainVertices);
 }
 
-/// The body's fixtures in the order they were made (Box2D lists the newest first).
-std::vector<b2Fixture*> fixturesOf(b2Body* body) {
-    std::vector<b2Fixture*> out;
-    for (b2Fixture* f = body->GetFixtureList(); f != nullptr; f = f->GetNext()) out.insert(out.begin(), f);
-    return out;
-}
-
-TEST_F(ChainTest, AddChainMakesTwoFacingChainsWithTheRampSettings) {
+TEST_F(ChainTest, AddChainMakesOneFixtureThereAndBackWithTheRampSettings) {
     struct Case {
         const char* what;
         bool straight;
@@ -89,43 +88,42 @@ TEST_F(ChainTest, AddChainMakesTwoFacingChainsWithTheRampSettings) {
         RampWorld w;
         engine::RefPtr<PointArray> p = points({{0, 0}, {32, -16}, {64, -24}, {96, -16}, {128, 0}});
         ASSERT_TRUE(CMRampAndDeflectors::addChain(w.ramp, *p, c.straight)) << c.what;
-        const std::vector<b2Fixture*> fixtures = fixturesOf(w.ramp);
-        ASSERT_EQ(fixtures.size(), 2u) << c.what;
-        for (b2Fixture* fixture : fixtures) {
-            expectValidChain(fixture);
-            const auto* chain = static_cast<const b2ChainShape*>(fixture->GetShape());
-            EXPECT_EQ(chain->m_count, 4) << c.what;
-            EXPECT_FLOAT_EQ(chain->m_radius, 0.01f);
-            EXPECT_EQ(chain->m_prevVertex, chain->m_vertices[0]) << "open start";
-            EXPECT_EQ(chain->m_nextVertex, chain->m_vertices[3]) << "open end";
-            EXPECT_FLOAT_EQ(fixture->GetRestitution(), c.restitution) << c.what;
-            EXPECT_FLOAT_EQ(fixture->GetFriction(), 3.0f);
-            EXPECT_FLOAT_EQ(fixture->GetDensity(), 10.0f);
-            EXPECT_FALSE(fixture->IsSensor());
-            EXPECT_EQ(fixture->GetFilterData().categoryBits, 0xFFFA);
-            EXPECT_EQ(fixture->GetFilterData().maskBits, 0xFFFF);
-            EXPECT_EQ(fixture->GetFilterData().groupIndex, 0);
-        }
-        const auto* forward = static_cast<const b2ChainShape*>(fixtures[0]->GetShape());
-        const auto* backward = static_cast<const b2ChainShape*>(fixtures[1]->GetShape());
-        EXPECT_EQ(forward->m_vertices[0], b2Vec2(0, 0)) << "the first chain runs as the curve does";
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(backward->m_vertices[i], forward->m_vertices[3 - i]) << i;
+        ASSERT_EQ(w.fixtureCount(), 1) << c.what;
+        b2Fixture* fixture = w.ramp->GetFixtureList();
+        expectValidChain(fixture);
+        const auto* chain = static_cast<const b2ChainShape*>(fixture->GetShape());
+        // Kept: (0, 0), (1, −0.5), (2, −0.75), (3, −0.5) m (not the last point); along them and back.
+        const b2Vec2 expected[] = {{0, 0},      {1, -0.5f}, {2, -0.75f}, {3, -0.5f},
+                                   {2, -0.75f}, {1, -0.5f}, {0, 0}};
+        ASSERT_EQ(chain->m_count, 7) << c.what;
+        for (int i = 0; i < 7; ++i)
+            EXPECT_EQ(chain->m_vertices[i], expected[i]) << c.what << ", vertex " << i;
+        EXPECT_EQ(chain->m_prevVertex, b2Vec2(0, 0)) << "open start";
+        EXPECT_EQ(chain->m_nextVertex, b2Vec2(0, 0)) << "open end";
+        EXPECT_FLOAT_EQ(chain->m_radius, 0.01f);
+        EXPECT_FLOAT_EQ(fixture->GetRestitution(), c.restitution) << c.what;
+        EXPECT_FLOAT_EQ(fixture->GetFriction(), 3.0f);
+        EXPECT_FLOAT_EQ(fixture->GetDensity(), 10.0f);
+        EXPECT_FALSE(fixture->IsSensor());
+        EXPECT_EQ(fixture->GetFilterData().categoryBits, 0xFFFA);
+        EXPECT_EQ(fixture->GetFilterData().maskBits, 0xFFFF);
+        EXPECT_EQ(fixture->GetFilterData().groupIndex, 0);
     }
 }
 
-TEST_F(ChainTest, PiecesAddTheirChainsToOneBodyAndTooFewPointsAddNothing) {
+TEST_F(ChainTest, PiecesAddOneChainEachToOneBodyAndTooFewPointsAddNothing) {
     RampWorld w;
     engine::RefPtr<PointArray> piece = points({{0, 0}, {32, 0}, {64, 0}, {96, 0}});
     EXPECT_TRUE(CMRampAndDeflectors::addChain(w.ramp, *piece, false));
     EXPECT_TRUE(CMRampAndDeflectors::addChain(w.ramp, *piece, false));
-    EXPECT_EQ(w.fixtureCount(), 4);
+    EXPECT_EQ(w.fixtureCount(), 2);
 
     engine::RefPtr<PointArray> twoKept = points({{0, 0}, {32, 0}, {64, 0}});
     EXPECT_FALSE(CMRampAndDeflectors::addChain(w.ramp, *twoKept, false));
     engine::RefPtr<PointArray> merged = points({{0, 0}, {0.1f, 0}, {0.2f, 0}, {0.3f, 0}, {32, 0}});
     EXPECT_FALSE(CMRampAndDeflectors::addChain(w.ramp, *merged, false));
     EXPECT_FALSE(CMRampAndDeflectors::addChain(nullptr, *piece, false));
-    EXPECT_EQ(w.fixtureCount(), 4);
+    EXPECT_EQ(w.fixtureCount(), 2);
 }
 
 // Adding a fixture while the world steps would trip Box2D's lock assert: nothing is added then.
@@ -154,7 +152,7 @@ TEST_F(ChainTest, NoChainIsAddedWhileTheWorldSteps) {
     w.step(60);
     EXPECT_GT(listener.contacts, 0);
     EXPECT_EQ(listener.added, 0);
-    EXPECT_EQ(w.fixtureCount(), 2);
+    EXPECT_EQ(w.fixtureCount(), 1);
 }
 
 TEST_F(ChainTest, ARampStopsTheBallWhicheverWayItWasDrawn) {

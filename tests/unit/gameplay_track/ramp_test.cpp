@@ -5,6 +5,7 @@
 #include <box2d/box2d.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 #include "../shell_rules/shell_context.hpp"
@@ -110,17 +111,31 @@ TEST_F(RampInARun, PiecesAreDrawnAndAddedToTheBodyAsTheyCome) {
     const std::size_t once = strokes->getTriangleCount();
     EXPECT_GT(once, 0u);
     ramp->createChainShape(ramp->getBody(), piece);
-    EXPECT_EQ(fixtureCount(ramp->getBody()), 2);
+    EXPECT_EQ(fixtureCount(ramp->getBody()), 1);
     EXPECT_FLOAT_EQ(ramp->getBody()->GetFixtureList()->GetRestitution(), 0.8f) << "straight ramps bounce";
 
     ramp->drawNode(piece, CMUtility::drawnodeColor);
     EXPECT_EQ(strokes->getTriangleCount(), 2 * once) << "drawing adds to what is there";
     ramp->createChainShape(ramp->getBody(), piece);
-    EXPECT_EQ(fixtureCount(ramp->getBody()), 4);
+    EXPECT_EQ(fixtureCount(ramp->getBody()), 2);
 
     engine::RefPtr<PointArray> tooShort(PointArray::create({{10, 10}, {40, 10}, {70, 10}}));
     ramp->createChainShape(ramp->getBody(), tooShort);
-    EXPECT_EQ(fixtureCount(ramp->getBody()), 4) << "fewer than 3 kept points add no chain";
+    EXPECT_EQ(fixtureCount(ramp->getBody()), 2) << "fewer than 3 kept points add no chain";
+}
+
+TEST_F(RampInARun, SegmentsWithAPointNoChainCouldUseAreNotDrawn) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    engine::RefPtr<CMRampAndDeflectors> bad(CMRampAndDeflectors::create(layer, 0, false));
+    engine::RefPtr<CMRampAndDeflectors> good(CMRampAndDeflectors::create(layer, 0, false));
+    engine::RefPtr<PointArray> mixed(PointArray::create(
+        {{100, 300}, {kNaN, 0}, {130, 290}, {160, 285}, {1e12f, 0}, {kInf, kInf}, {200, -kInf}}));
+    engine::RefPtr<PointArray> usable(PointArray::create({{130, 290}, {160, 285}}));
+    bad->drawNode(mixed, CMUtility::drawnodeColor);
+    good->drawNode(usable, CMUtility::drawnodeColor);
+    EXPECT_GT(strokesOf(*good)->getTriangleCount(), 0u);
+    EXPECT_EQ(strokesOf(*bad)->getTriangleCount(), strokesOf(*good)->getTriangleCount());
 }
 
 TEST_F(RampInARun, TheBlinkLastsTwoSecondsAndDrawingStopsIt) {

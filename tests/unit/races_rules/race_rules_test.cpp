@@ -15,8 +15,8 @@ TEST(RaceTime, PrintsMinutesAndSecondsBelowAnHourAndHoursFromOne) {
         const char* text;
         bool hours;
     } cases[] = {
-        {0, "00 : 00", false},         {65, "01 : 05", false},          {3599, "59 : 59", false},
-        {3600, "01 : 00 : 00", true},  {3725, "01 : 02 : 05", true},    {36000, "10 : 00 : 00", true},
+        {0, "00 : 00", false},           {65, "01 : 05", false},       {3599, "59 : 59", false},
+        {3600, "01 : 00 : 00", true},    {3725, "01 : 02 : 05", true}, {36000, "10 : 00 : 00", true},
         {400000, "111 : 06 : 40", true}, {-5, "00 : 00", false},
     };
     for (const auto& c : cases) {
@@ -39,15 +39,59 @@ TEST(ChartStatus, WordAndColourForEveryStage) {
         const char* caption;
         GameTouch touch;
     } cases[] = {
-        {"my turn to race", {0, 0, 0, 0, me, them, 0, 70}, "Race", kWordWhite, "Race", GameTouch::answerPopUp},
-        {"their turn", {0, 0, 1, 0, me, them, 65, 0}, "Pending", kWordWhite, "Result", GameTouch::waitingMessage},
-        {"finished, my time lower", {1, 0, 0, 0, me, them, 60, 61}, "Win", kWinGreen, "Result", GameTouch::resultPopUp},
-        {"finished, my time higher", {1, 0, 0, 0, me, them, 62, 61}, "Loss", kLossRed, "Result", GameTouch::resultPopUp},
-        {"finished, equal times", {1, 0, 0, 0, me, them, 61, 61}, "Tie", kWordWhite, "Result", GameTouch::resultPopUp},
-        {"cancelled, I quit", {0, 1, 1, me, me, them, 10, 99}, "Loss", kLossRed, "Result", GameTouch::resultPopUp},
-        {"cancelled, they quit", {0, 1, 0, them, me, them, 99, 10}, "Win", kWinGreen, "Result", GameTouch::resultPopUp},
-        {"cancelled by neither", {0, 1, 0, stranger, me, them, 1, 2}, "", kWordWhite, "Result", GameTouch::resultPopUp},
-        {"finished wins over cancelled", {1, 1, 0, me, me, them, 30, 40}, "Win", kWinGreen, "Result",
+        {"my turn to race",
+         {0, 0, 0, 0, me, them, 0, 70},
+         "Race",
+         kWordWhite,
+         "Race",
+         GameTouch::answerPopUp},
+        {"their turn",
+         {0, 0, 1, 0, me, them, 65, 0},
+         "Pending",
+         kWordWhite,
+         "Result",
+         GameTouch::waitingMessage},
+        {"finished, my time lower",
+         {1, 0, 0, 0, me, them, 60, 61},
+         "Win",
+         kWinGreen,
+         "Result",
+         GameTouch::resultPopUp},
+        {"finished, my time higher",
+         {1, 0, 0, 0, me, them, 62, 61},
+         "Loss",
+         kLossRed,
+         "Result",
+         GameTouch::resultPopUp},
+        {"finished, equal times",
+         {1, 0, 0, 0, me, them, 61, 61},
+         "Tie",
+         kWordWhite,
+         "Result",
+         GameTouch::resultPopUp},
+        {"cancelled, I quit",
+         {0, 1, 1, me, me, them, 10, 99},
+         "Loss",
+         kLossRed,
+         "Result",
+         GameTouch::resultPopUp},
+        {"cancelled, they quit",
+         {0, 1, 0, them, me, them, 99, 10},
+         "Win",
+         kWinGreen,
+         "Result",
+         GameTouch::resultPopUp},
+        {"cancelled by neither",
+         {0, 1, 0, stranger, me, them, 1, 2},
+         "",
+         kWordWhite,
+         "Result",
+         GameTouch::resultPopUp},
+        {"finished wins over cancelled",
+         {1, 1, 0, me, me, them, 30, 40},
+         "Win",
+         kWinGreen,
+         "Result",
          GameTouch::resultPopUp},
         {"odd finished flag", {2, 0, 0, 0, me, them, 30, 40}, "Win", kWinGreen, "Result", GameTouch::nothing},
     };
@@ -66,8 +110,9 @@ TEST(Names, CutsAndScales) {
         std::size_t cut;
         const char* shown;
     } cuts[] = {
-        {"Alexandra", 10, "Alexandra"},     {"Alexandrina", 10, "Alexandrin"},  {"Bartholomew", 10, "Bartholome"},
-        {"", 10, ""},                       {"Zoë Åberg-Smith", 5, "Zoë Å"},   {"日本語の名前", 3, "日本語"},
+        {"Alexandra", 10, "Alexandra"},    {"Alexandrina", 10, "Alexandrin"},
+        {"Bartholomew", 10, "Bartholome"}, {"", 10, ""},
+        {"Zoë Åberg-Smith", 5, "Zoë Å"},   {"日本語の名前", 3, "日本語"},
     };
     for (const auto& c : cuts) EXPECT_EQ(cutName(c.name, c.cut), c.shown) << c.name;
 
@@ -76,8 +121,11 @@ TEST(Names, CutsAndScales) {
         const char* name;
         bool pad;
         float scale;
-    } chart[] = {{"Ninechars", false, 0.4f}, {"Tencharsxx", false, 0.32f}, {"Tencharsxx", true, 0.3f},
-                 {"Elevencharx", false, 0.32f}, {"Zoë", true, 0.4f}};
+    } chart[] = {{"Ninechars", false, 0.4f},
+                 {"Tencharsxx", false, 0.32f},
+                 {"Tencharsxx", true, 0.3f},
+                 {"Elevencharx", false, 0.32f},
+                 {"Zoë", true, 0.4f}};
     for (const auto& c : chart) EXPECT_FLOAT_EQ(chartNameScale(c.name, c.pad), c.scale) << c.name << c.pad;
 
     EXPECT_FLOAT_EQ(versusNameScale("Elevenchars", false), 0.6f);
@@ -158,8 +206,10 @@ TEST(LiveSearch, MatchesInAnyCaseInListOrder) {
 TEST(Profile, WinPercentage) {
     const struct {
         int won, total, percent;
-    } cases[] = {{0, 0, 0}, {0, 5, 0}, {3, 0, 0}, {1, 3, 33}, {2, 3, 66}, {4, 4, 100}, {2000000000, 2000000000, 100}};
-    for (const auto& c : cases) EXPECT_EQ(winPercentage(c.won, c.total), c.percent) << c.won << "/" << c.total;
+    } cases[] = {
+        {0, 0, 0}, {0, 5, 0}, {3, 0, 0}, {1, 3, 33}, {2, 3, 66}, {4, 4, 100}, {2000000000, 2000000000, 100}};
+    for (const auto& c : cases)
+        EXPECT_EQ(winPercentage(c.won, c.total), c.percent) << c.won << "/" << c.total;
 }
 
 TEST(PinnedRow, HidesWhileTheRealRowIsInViewAndComesBackSixRowsUp) {

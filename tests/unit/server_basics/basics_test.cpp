@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include <cstdint>
 #include <string>
@@ -180,6 +182,18 @@ TEST(CommandLine, DefaultStoreIsInTheGamesDataFolder) {
         c.home ? ::setenv("HOME", c.home, 1) : ::unsetenv("HOME");
         EXPECT_EQ(server::defaultDatabaseUrl(), c.url);
     }
+    // A store an earlier version left in its own folder is kept in use until the data folder has one.
+    const std::filesystem::path xdgDir = std::filesystem::path(::testing::TempDir()) / "basics-xdg";
+    std::filesystem::remove_all(xdgDir);
+    std::filesystem::create_directories(xdgDir / "tumblix-vortan");
+    std::ofstream(xdgDir / "tumblix-vortan" / "server.sqlite") << "x";
+    ::setenv("XDG_DATA_HOME", xdgDir.c_str(), 1);
+    EXPECT_EQ(server::defaultDatabaseUrl(),
+              "sqlite:" + (xdgDir / "tumblix-vortan" / "server.sqlite").string());
+    std::filesystem::create_directories(xdgDir / "tumblix");
+    std::ofstream(xdgDir / "tumblix" / "server.sqlite") << "x";
+    EXPECT_EQ(server::defaultDatabaseUrl(), "sqlite:" + (xdgDir / "tumblix" / "server.sqlite").string());
+    std::filesystem::remove_all(xdgDir);
     xdg ? ::setenv("XDG_DATA_HOME", savedXdg.c_str(), 1) : ::unsetenv("XDG_DATA_HOME");
     home ? ::setenv("HOME", savedHome.c_str(), 1) : ::unsetenv("HOME");
 }

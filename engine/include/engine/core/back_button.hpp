@@ -9,7 +9,9 @@
 //   // in its onExit():
 //   BackButton::current().remove(backId_);
 //
-// A press nobody handles returns false; the host then does nothing.
+// A press nobody handles returns false; the host then does nothing. A screen that ends the app
+// on back (the welcome screen, on a second press) calls requestQuit(): the host's loop stops
+// after the frame, as when the window is closed.
 
 #include <functional>
 #include <vector>
@@ -31,9 +33,14 @@ public:
     bool press();
     std::size_t handlerCount() const { return handlers_.size(); }
 
+    /// Asks the host to end the app after this frame.
+    void requestQuit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+
 private:
     std::vector<std::pair<int, Handler>> handlers_;
     int nextId_ = 1;
+    bool quitRequested_ = false;
 };
 
 }  // namespace engine

@@ -94,6 +94,8 @@ public:
     void setScreenshotFolder(std::string folder) { screenshotFolder_ = std::move(folder); }
     /// Window: the letterbox of the frame in the window's drawable area as it is now.
     Letterbox letterbox() const;
+    /// Window: resizes it as a player dragging its edge would (the frame stays letterboxed).
+    void resizeWindow(int width, int height);
     bool isFullscreen() const;
     void toggleFullscreen();
     /// True while the app is in the background (minimised or without the focus).

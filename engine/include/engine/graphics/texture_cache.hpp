@@ -65,6 +65,10 @@ public:
     std::size_t count() const { return textures_.size(); }
     /// Requests that have not completed yet.
     std::size_t pendingAsyncCount() const { return pendingAsync_; }
+    /// Blocks until the worker has decoded every file asked for so far; their completions then
+    /// run at the next drain of the main queue. A headless run calls it after each frame, so a
+    /// load finishes on the frame after its request whatever the machine's speed.
+    void waitForWorker();
 
 private:
     struct Job {
@@ -88,6 +92,8 @@ private:
     std::shared_ptr<bool> alive_;
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable idle_;
+    bool decoding_ = false;
     std::deque<Job> jobs_;
     bool stopping_ = false;
     std::thread worker_;

@@ -1,0 +1,255 @@
+// Every end of a run through the game binary: an empty bar in single play and in a race, the best
+// score stored on the device before it is sent, a ball unlocked in the run saved on the server
+// before the game over (or given up without network), and the game over's alert loop.
+
+#include "game_run.hpp"
+
+namespace game_run {
+namespace {
+
+using testsupport::eventsOf;
+using testsupport::findNode;
+using testsupport::firstFrameOf;
+using testsupport::hasText;
+using testsupport::ofType;
+
+// A stroke zigzagging across half the screen 59 times: far more ink than a full bar holds.
+std::string zigzagAt(int frame) {
+    return strokeAt(frame, 600, 100, 500, 59, true);
+}
+
+class RunEnd : public RunTest {};
+
+TEST_F(RunEnd, AnEmptyBarCostsALifeAndEndsASingleRunTwoSecondsLaterButRespawnsARace) {
+    const struct {
+        const char* scene;
+        int stroke;  // the ball has rolled onto the first ramp by then
+        bool race;
+    } cases[] = {{"game:1", 60, false}, {"race:1:11", 300, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scene);
+        std::filesystem::remove_all(dataDir());
+        const auto result =
+            tumblix({"--scene", c.scene, "--input",
+                     script(std::string(kTapToBegin) + "," + zigzagAt(c.stroke)), "--host", host("true")},
+                    c.stroke + 400);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const engine::Value run = report();
+        const auto deaths = eventsOf(run, "death");
+        ASSERT_FALSE(deaths.empty());
+        EXPECT_EQ(deaths.front()["cause"].asString(), "health");
+        const long long died = deaths.front()["frame"].asInt();
+        EXPECT_LT(died, c.stroke + 60) << "the stroke's ink empties the bar while it is drawn";
+        if (!c.race) {
+            EXPECT_EQ(deaths.size(), 1u);
+            EXPECT_EQ(firstFrameOf(run, "host-out", "showBannerAd"), died + 120) << "the game over 2 s later";
+            EXPECT_EQ(run["prefs"]["keyForNumberOfLivesUsed"].asInt(), 9);
+            EXPECT_EQ(run["game"]["health"].asReal(), 0.0);
+        } else {
+            EXPECT_EQ(firstFrameOf(run, "host-out", "showBannerAd"), -1)
+                << "a race never ends on an empty bar";
+            EXPECT_EQ(run["prefs"]["keyForNumberOfLivesUsed"].asInt(10), 10) << "no life is lost in a race";
+            EXPECT_EQ(run["game"]["lives"].asInt(), 10);
+            EXPECT_EQ(run["game"]["health"].asReal(), 100.0) << "the ball respawns with a full bar";
+        }
+    }
+}
+
+TEST_F(RunEnd, ARespawnedRaceBallMeetsNoHazardFor420Frames) {
+    // The autoplayer races until hazards come and one of them, or the spikes, takes the ball.
+    const auto result = tumblix({"--scene", "race:4:11", "--autoplay", "--host", host("true")}, 2400);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const engine::Value run = report();
+    const auto hazards = eventsOf(run, "hazard");
+    const auto deaths = eventsOf(run, "death");
+    ASSERT_FALSE(hazards.empty());
+    // The first death after the first hazard: before it the hazards came every 90 frames or so.
+    long long died = -1;
+    for (const auto& death : deaths) {
+        if (death["frame"].asInt() > hazards.front()["frame"].asInt()) {
+            died = death["frame"].asInt();
+            break;
+        }
+    }
+    ASSERT_GT(died, 0) << "a death after the hazards began";
+    long long next = -1;
+    for (const auto& hazard : hazards) {
+        if (hazard["frame"].asInt() > died) {
+            next = hazard["frame"].asInt();
+            break;
+        }
+    }
+    ASSERT_GT(next, 0) << "hazards come again after the respawn";
+    EXPECT_GE(next - died, 420);
+    EXPECT_EQ(run["prefs"]["keyForNumberOfLivesUsed"].asInt(10), 10);
+    EXPECT_EQ(firstFrameOf(run, "host-out", "showBannerAd"), -1);
+}
+
+TEST_F(RunEnd, ANewBestIsStoredOnTheDeviceBeforeRequest22) {
+    // The ball rolls off the first ramp with a score of a few units and the run ends.
+    const struct {
+        const char* name;
+        int storedBest;  // -1: none
+        bool serverDown;
+        bool sent;
+        int shownBest;  // -1: the run's score
+    } cases[] = {
+        {"a new best is stored and sent", -1, false, true, -1},
+        {"a run short of the best sends nothing", 1000, false, false, 1000},
+        {"a failed request keeps the new best on the device", -1, true, true, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dataDir());
+        preparePlayers();
+        std::vector<std::string> args = {"--scene",           "game:1", "--input",
+                                         script(kTapToBegin), "--host", host("true")};
+        if (c.storedBest >= 0) {
+            args.insert(args.end(),
+                        {"--pref", annsPref("kKeyForHighScore_") + "=int:" + std::to_string(c.storedBest)});
+        }
+        if (c.serverDown) args.insert(args.end(), {"--server", "http://127.0.0.1:9"});
+        const auto dump = dumpFlag(600);
+        args.insert(args.end(), dump.begin(), dump.end());
+        const auto result = tumblix(withAnn(args), 600);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+
+        const engine::Value run = report();
+        const auto requests = eventsOf(run, "request");
+        const long long best = run["prefs"][annsPref("kKeyForHighScore_")].asInt();
+        ASSERT_EQ(requests.size(), c.sent ? 1u : 0u);
+        if (c.sent) {
+            EXPECT_EQ(requests.front()["kind"].asInt(), 22);
+            EXPECT_EQ(requests.front()["body"]["userId"].asString(), std::to_string(ann));
+            EXPECT_EQ(requests.front()["body"]["score"].asString(), std::to_string(best));
+            EXPECT_EQ(requests.front()["body"]["ballUsed"].asString(), "1");
+            EXPECT_GT(best, 0);
+        } else {
+            EXPECT_EQ(best, c.storedBest);
+        }
+        const auto alerts = eventsOf(run, "alert");
+        if (c.serverDown) {
+            ASSERT_EQ(alerts.size(), 1u);
+            EXPECT_EQ(alerts.front()["title"].asString(), "No Internet Connection");
+            EXPECT_EQ(alerts.front()["message"].asString(), "Connect to network to save your progress");
+        } else {
+            EXPECT_TRUE(alerts.empty());
+            const engine::Value last = dumpAt(600);
+            const engine::Value* gameOver = findNode(last, ofType("CMGameOverLayer"));
+            ASSERT_NE(gameOver, nullptr);
+            EXPECT_TRUE(hasText(*gameOver, std::to_string(c.shownBest < 0 ? best : c.shownBest)));
+        }
+    }
+}
+
+TEST_F(RunEnd, WithoutNetworkTheGameOverAlertLoopsOnRetryAndIgnoreShowsTheResult) {
+    std::vector<std::string> args = {"--scene",           "game:1", "--input",
+                                     script(kTapToBegin), "--host", host("false")};
+    ASSERT_EQ(tumblix(args, 600).exitCode, 0);
+    const long long died = firstFrameOf(report(), "death");
+    ASSERT_GT(died, 0);
+
+    // Retry, then Ignore, on the alerts that follow the death.
+    std::filesystem::remove_all(dataDir());
+    args[3] = script(std::string(kTapToBegin) + "," + tapAt(died + 20, 104) + "," + tapAt(died + 40, 105));
+    const auto dump = dumpFlag(static_cast<int>(died) + 60);
+    args.insert(args.end(), dump.begin(), dump.end());
+    const auto result = tumblix(args, static_cast<int>(died) + 60);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+
+    const engine::Value run = report();
+    EXPECT_EQ(eventsOf(run, "host-out", "checkNetwork").size(), 2u) << "Retry checks the network again";
+    const auto alerts = eventsOf(run, "alert");
+    ASSERT_EQ(alerts.size(), 2u);
+    for (const auto& alert : alerts) {
+        EXPECT_EQ(alert["title"].asString(), "No Internet Connection");
+        EXPECT_EQ(alert["message"].asString(), "Connect to network to save your progress");
+    }
+    EXPECT_TRUE(eventsOf(run, "request").empty());
+    const engine::Value last = dumpAt(static_cast<int>(died) + 60);
+    const engine::Value* gameOver = findNode(last, ofType("CMGameOverLayer"));
+    ASSERT_NE(gameOver, nullptr);
+    for (const char* text : {"Game Over", "Score", "Best"}) EXPECT_TRUE(hasText(*gameOver, text)) << text;
+}
+
+TEST_F(RunEnd, ABallUnlockedInTheRunIsSavedBeforeTheGameOverOrGivenUpWithoutNetwork) {
+    // Ball 4's autoplayed first run passes score 70 (level 2) and then dies; ball 2 is still locked.
+    const struct {
+        const char* name;
+        const char* network;
+        bool saved;
+    } cases[] = {{"saved on the server", "true", true}, {"given up without network", "false", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dataDir());
+        preparePlayers();
+        const std::vector<std::string> args =
+            withAnn({"--scene", "game:4", "--autoplay", "--host", host(c.network), "--pref",
+                     "keyForLevelUnlock_" + std::to_string(ann) + "_2=bool:false"});
+        ASSERT_EQ(tumblix(args, 3600).exitCode, 0);
+        const engine::Value run = report();
+        const long long levelUp = firstFrameOf(run, "level");
+        const long long died = firstFrameOf(run, "death");
+        ASSERT_GT(levelUp, 0) << "the run reaches level 2";
+        ASSERT_GT(died, levelUp);
+        const std::string unlockKey = "keyForLevelUnlock_" + std::to_string(ann) + "_2";
+
+        // The unlock goes first: the rating prompt of the even balls, then the network check.
+        const auto rating = eventsOf(run, "host-out", "rateIt");
+        ASSERT_EQ(rating.size(), 1u);
+        EXPECT_EQ(rating.front()["params"]["AlertViewTitle"].asString(), "Like Playing Tumblix Vortan?");
+        EXPECT_EQ(
+            rating.front()["params"]["AlertViewMessage"].asString(),
+            "If you enjoy playing Tumblix Vortan, please take a moment to rate the game. Thank you for your "
+            "support!");
+        EXPECT_EQ(run["prefs"]["ratingScreenDisplay"].asInt(), 4);
+        EXPECT_EQ(firstFrameOf(run, "host-out", "checkNetwork"), died);
+        const long long gameOver = firstFrameOf(run, "host-out", "showBannerAd");
+        ASSERT_GT(gameOver, died);
+
+        const auto requests = eventsOf(run, "request");
+        if (c.saved) {
+            ASSERT_FALSE(requests.empty());
+            EXPECT_EQ(requests.front()["kind"].asInt(), 12);
+            EXPECT_EQ(requests.front()["body"]["userId"].asString(), std::to_string(ann));
+            EXPECT_EQ(requests.front()["body"]["ballUnlock"].asString(), "2");
+            const long long answered = firstFrameOf(run, "response");
+            EXPECT_EQ(answered, requests.front()["frame"].asInt() + 1);
+            EXPECT_GT(gameOver, answered) << "the pop-up's OK leads to the game over";
+            EXPECT_TRUE(run["prefs"][unlockKey].asBool());
+            EXPECT_TRUE(eventsOf(run, "alert").empty());
+
+            // The pop-up, in the last frame before its OK was pressed: the same run again, from a
+            // fresh store (the players get the same ids).
+            std::vector<std::string> again = args;
+            const auto dump = dumpFlag(static_cast<int>(gameOver) - 1);
+            again.insert(again.end(), dump.begin(), dump.end());
+            std::filesystem::remove_all(dataDir());
+            preparePlayers();
+            ASSERT_EQ(tumblix(again, static_cast<int>(gameOver) - 1).exitCode, 0);
+            const engine::Value shown = dumpAt(static_cast<int>(gameOver) - 1);
+            const engine::Value* popUp = findNode(shown, ofType("CMPauseLayer"));
+            ASSERT_NE(popUp, nullptr);
+            EXPECT_TRUE(hasText(*popUp, "Ball Unlocked"));
+            EXPECT_TRUE(hasText(*popUp, "OK"));
+            EXPECT_NE(
+                findNode(*popUp, [](const engine::Value& n) { return n["frame"].asString() == "Ball2.png"; }),
+                nullptr);
+            EXPECT_NE(findNode(*popUp, ofType("ParticleSystem")), nullptr) << "the fireworks have begun";
+        } else {
+            for (const auto& request : requests) EXPECT_NE(request["kind"].asInt(), 12);
+            const auto alerts = eventsOf(run, "alert");
+            ASSERT_FALSE(alerts.empty());
+            EXPECT_EQ(alerts.front()["title"].asString(), "No Internet Connection");
+            EXPECT_EQ(alerts.front()["message"].asString(), "Connect to network to save your new Achivement");
+            const auto giveUp = eventsOf(run, "host-out", "callRootViewControllerToCallBack");
+            ASSERT_FALSE(giveUp.empty());
+            EXPECT_EQ(giveUp.front()["params"]["buttonPressedInfo"].asInt(), 105);
+            EXPECT_GE(gameOver, giveUp.front()["frame"].asInt()) << "Ignore leads to the game over";
+            EXPECT_FALSE(run["prefs"][unlockKey].asBool()) << "the ball stays locked";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace game_run
