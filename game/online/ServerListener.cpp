@@ -74,6 +74,7 @@ ServerListener* ServerListener::getInstance() {
 void ServerListener::purgeInstance() {
     if (instance != nullptr) instance->release();
     instance = nullptr;
+    closingLoginToken.clear();
 }
 
 void ServerListener::overrideServerBaseURL(const std::string& url) {

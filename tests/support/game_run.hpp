@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -81,17 +82,18 @@ protected:
     engine::Value dumpAt(int frame) const {
         return testsupport::readJson(dir.file("dump" + std::to_string(frame) + ".json"));
     }
-    /// The flags that log the run in as `userId` (the stored user record of a login).
-    static std::vector<std::string> loggedInAs(long long userId) {
+    /// The flags that log the run in as `userId` (the stored user record and token of a login).
+    static std::vector<std::string> loggedInAs(long long userId, const std::string& loginToken) {
         return {"--pref", "KEY_LOGIN=bool:true",  "--pref", "KEY_USER_ID=int:" + std::to_string(userId),
-                "--pref", "KEY_LOGIN_TYPE=int:1", "--pref", "KEY_FIRSTNAME=string:Ann"};
+                "--pref", "KEY_LOGIN_TYPE=int:1", "--pref", "KEY_FIRSTNAME=string:Ann",
+                "--pref", "logintoken=string:" + loginToken};
     }
 
     /// Ann, a guest at the server of the run's store, and Bea, her opponent in race `game`.
     void preparePlayers();
     /// `args` and the flags that log the run in as Ann.
     std::vector<std::string> withAnn(std::vector<std::string> args) const {
-        for (const auto& flag : loggedInAs(ann)) args.push_back(flag);
+        for (const auto& flag : loggedInAs(ann, annToken)) args.push_back(flag);
         return args;
     }
     /// A per-user preference key of Ann's: the prefix followed by her id.
@@ -99,6 +101,7 @@ protected:
 
     testsupport::TempDir dir;
     long long ann = 0;
+    std::string annToken;
     long long bea = 0;
     long long game = 0;
 };
@@ -115,24 +118,33 @@ public:
     }
 
     /// The answer's members, or null when the server refused or did not answer.
-    engine::Value post(const std::string& path, const std::string& body) {
+    engine::Value post(const std::string& path, const std::string& body, const std::string& token = "") {
         if (!started_) return {};
         httplib::Client client("127.0.0.1", server_.port());
-        auto answer = client.Post(path, body, "application/json; charset=utf-8");
+        httplib::Headers headers;
+        if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
+        auto answer = client.Post(path, headers, body, "application/json; charset=utf-8");
         if (!answer || answer->status != 200) return {};
         auto parsed = engine::Value::parseJson(answer->body);
         if (!parsed || (*parsed)["status"].asInt() != 1) return {};
         return *parsed;
     }
 
-    /// A guest player; returns the id the server gave them (0 on failure).
+    /// A guest player; returns the id the server gave them (0 on failure) and keeps their token.
     long long guest(const std::string& name) {
         const engine::Value answer =
             post("/user/guestLogin",
                  R"({"username":")" + name +
                      R"(","deviceType":"1","deviceToken":"t","countryCode":"GB","uniqueID":"device-)" + name +
                      R"("})");
+        tokens_[answer["userId"].asInt()] = answer["loginToken"].asString();
         return answer["userId"].asInt();
+    }
+
+    /// The login token of a guest made here.
+    std::string token(long long userId) const {
+        const auto found = tokens_.find(userId);
+        return found == tokens_.end() ? std::string() : found->second;
     }
 
     /// A race of `challenger` against the guest `opponent`; returns the game's id (0 on failure).
@@ -140,18 +152,21 @@ public:
         const engine::Value answer =
             post("/game/createGame", R"({"userId":")" + std::to_string(challenger) +
                                          R"(","opponentType":"2","opponentId":")" + std::to_string(opponent) +
-                                         R"(","userName":")" + opponentName + R"("})");
+                                         R"(","userName":")" + opponentName + R"("})",
+                 token(challenger));
         return answer["gameId"].asInt();
     }
 
 private:
     server::Server server_;
     bool started_ = false;
+    std::map<long long, std::string> tokens_;
 };
 
 inline void RunTest::preparePlayers() {
     StorePreparation store(dataDir());
     ann = store.guest("Ann");
+    annToken = store.token(ann);
     bea = store.guest("Bea");
     game = store.race(ann, bea, "Bea");
     ASSERT_GT(ann, 0);

@@ -44,10 +44,14 @@ public:
         return answer;
     }
 
-    SeededPlayer guest(const std::string& name) {
+    SeededPlayer guest(const std::string& name) { return guestOnDevice(name, "dev-" + name); }
+
+    /// A guest login from the device with this id: a player that device registered logs in again
+    /// (with a token of its own beside the device's).
+    SeededPlayer guestOnDevice(const std::string& name, const std::string& deviceId) {
         auto answer =
             post("/user/guestLogin", R"({"username":")" + name + R"(","deviceType":"1","deviceToken":"t-)" +
-                                         name + R"(","countryCode":"DE","uniqueID":"dev-)" + name + R"("})");
+                                         name + R"(","countryCode":"DE","uniqueID":")" + deviceId + R"("})");
         return SeededPlayer{idOf(answer), name, "", tokenOf(answer)};
     }
 

@@ -100,6 +100,14 @@ void collectTexts(const rapidjson::Value& node, bool visible, std::vector<std::s
     }
 }
 
+/// The device id a launch's guest login was sent with ("" when it sent none).
+std::string deviceIdOf(const Launch& run) {
+    const auto logins = run.requests(1);
+    if (logins.empty()) return {};
+    const rapidjson::Value& body = (*logins.back())["body"];
+    return body.HasMember("uniqueID") && body["uniqueID"].IsString() ? body["uniqueID"].GetString() : "";
+}
+
 /// A phone: a data directory that keeps its preference store between launches.
 class Device {
 public:
@@ -249,7 +257,9 @@ TEST(TwoPlayers, ARaceFromTheChallengeToTheRematch) {
     ASSERT_GT(gameId, 0);
     // A's run: 70 s on the Short course, sent as the game over sends it.
     const int annId = a1.report["prefs"]["KEY_USER_ID"].GetInt();
-    api.race(gameId, testsupport::SeededPlayer{annId, "Ann", ""}, 70, 11);
+    const testsupport::SeededPlayer ann = api.guestOnDevice("Ann", deviceIdOf(a1));
+    ASSERT_EQ(ann.id, annId);
+    api.race(gameId, ann, 70, 11);
 
     // B's lobby shows the challenge as a race to run.
     Launch b2;
@@ -272,7 +282,9 @@ TEST(TwoPlayers, ARaceFromTheChallengeToTheRematch) {
     EXPECT_TRUE(b3.answered(6));
     EXPECT_EQ(b3.scenes().back(), "CMGameLayer");
     const int beeId = b3.report["prefs"]["KEY_USER_ID"].GetInt();
-    api.race(gameId, testsupport::SeededPlayer{beeId, "Bee", ""}, 80, 11);
+    const testsupport::SeededPlayer bee = api.guestOnDevice("Bee", deviceIdOf(b1));
+    ASSERT_EQ(bee.id, beeId);
+    api.race(gameId, bee, 80, 11);
 
     // A reveals the result: A won, with the fireworks on A's side; then asks for a rematch, thinks
     // better of it (the rematch game is deleted), and deletes the finished game.
