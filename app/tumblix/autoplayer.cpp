@@ -8,6 +8,7 @@
 #include "engine/core/stage.hpp"
 #include "engine/core/touch.hpp"
 #include "engine/graphics/camera.hpp"
+#include "engine/graphics/draw_node.hpp"
 #include "engine/ui/label.hpp"
 #include "gameplay/CMUserData.h"
 
@@ -18,6 +19,7 @@ namespace {
 // start screen: the whole screen is its button.
 const char* const kButtons[] = {"Tap Screen To Begin", "Play Again", "OK", "Continue", "Earn Life", "Ignore"};
 
+constexpr int kButtonLookFrames = 6;  // frames between two looks for a button
 constexpr int kButtonPause = 45;      // frames between two button presses
 constexpr int kVideoPause = 900;      // frames between two asks for a rewarded video
 constexpr int kSettleFrames = 75;     // frames after a run appears before the first stroke
@@ -49,22 +51,34 @@ const engine::Node* findCaption(const engine::Node& node, const std::string& cap
     return nullptr;
 }
 
-const engine::Camera* findWorldCamera(const engine::Node& node) {
-    if (const auto* camera = dynamic_cast<const engine::Camera*>(&node)) return camera;
-    for (const engine::Node* child : node.getChildren()) {
-        if (const engine::Camera* found = findWorldCamera(*child)) return found;
+engine::Camera* findWorldCamera(engine::Node& node) {
+    if (auto* camera = dynamic_cast<engine::Camera*>(&node)) return camera;
+    for (engine::Node* child : node.getChildren()) {
+        if (engine::Camera* found = findWorldCamera(*child)) return found;
     }
     return nullptr;
 }
 
-// The parent of the play field's sprites: the node holding the ball's picture.
-void collectField(const engine::Node& node, std::vector<const CMUserData*>& out) {
-    for (const engine::Node* child : node.getChildren()) {
+// The pictures of the play field: the visible sprites beside the world camera.
+void collectField(const engine::Node& field, std::vector<const CMUserData*>& out) {
+    for (const engine::Node* child : field.getChildren()) {
         if (const auto* sprite = dynamic_cast<const CMUserData*>(child)) {
             if (sprite->isVisible()) out.push_back(sprite);
         }
-        collectField(*child, out);
     }
+}
+
+// Whether a drawn stroke is on show: a visible draw node with something drawn, beside the world
+// layer that holds the camera.
+bool strokeShown(const engine::Camera& camera) {
+    const engine::Node* world = camera.getParent();
+    const engine::Node* run = world != nullptr ? world->getParent() : nullptr;
+    if (run == nullptr) return false;
+    for (const engine::Node* child : run->getChildren()) {
+        const auto* strokes = dynamic_cast<const engine::DrawNode*>(child);
+        if (strokes != nullptr && strokes->getTriangleCount() > 0) return true;
+    }
+    return false;
 }
 
 engine::Vec2 clampToScreen(engine::Vec2 point) {
@@ -92,6 +106,8 @@ void Autoplayer::beforeFrame(engine::Scene* scene, engine::TouchDispatcher& touc
 
 bool Autoplayer::pressButton(engine::Scene* scene, engine::TouchDispatcher& touches) {
     if (frame_ - lastButtonFrame_ < kButtonPause && lastButtonFrame_ != 0) return false;
+    // A glance at the buttons a few times a second is as quick as a person reacts.
+    if (frame_ % kButtonLookFrames != 0) return false;
     for (const char* caption : kButtons) {
         const engine::Node* label = findCaption(*scene, caption);
         if (label == nullptr || !shownOnScreen(*label)) continue;
@@ -102,7 +118,7 @@ bool Autoplayer::pressButton(engine::Scene* scene, engine::TouchDispatcher& touc
         const engine::Size size = label->getContentSize();
         tap(label->convertToWorldSpace({size.width / 2.0f, size.height / 2.0f}));
         lastButtonFrame_ = frame_;
-        lastField_ = nullptr;  // whatever comes next is a fresh look at the field
+        sameRun_ = false;  // whatever comes next is a fresh look at the field
         continueStroke(nullptr, touches);
         return true;
     }
@@ -110,20 +126,27 @@ bool Autoplayer::pressButton(engine::Scene* scene, engine::TouchDispatcher& touc
 }
 
 bool Autoplayer::seeField(engine::Scene* scene, View* view) {
-    const engine::Camera* camera = findWorldCamera(*scene);
-    if (camera == nullptr) {
-        lastField_ = nullptr;
-        return false;
+    // The camera seen last frame, while it is still on show; else a look for the new one. It is
+    // held, so a new run's camera can never be taken for the old one.
+    const bool stillShown = camera_ && camera_->isRunning() && camera_->getScene() == scene;
+    if (!stillShown || !sameRun_) {
+        engine::Camera* found = findWorldCamera(*scene);
+        if (found != camera_.get() || !sameRun_) {
+            fieldSince_ = frame_;
+            lastBallSeen_ = false;
+            lastRamp_.clear();
+            lastHazards_.clear();
+        }
+        camera_ = found;
+        sameRun_ = true;
     }
-    if (camera != lastField_) {
-        lastField_ = camera;
-        fieldSince_ = frame_;
-        lastBallSeen_ = false;
-        lastRamp_.clear();
-    }
+    const engine::Camera* camera = camera_.get();
+    if (camera == nullptr) return false;
     view->cameraOrigin = camera->getViewOrigin();
     std::vector<const CMUserData*> sprites;
-    collectField(*scene, sprites);
+    if (camera->getParent() != nullptr) collectField(*camera->getParent(), sprites);
+    // A ramp the player drew and no longer sees (a hazard took it away) holds nothing up.
+    if (!lastRamp_.empty() && !strokeShown(*camera)) lastRamp_.clear();
     for (const CMUserData* sprite : sprites) {
         const int kind = sprite->getKind();
         const engine::Vec2 at = sprite->convertToWorldSpaceAR({0.0f, 0.0f});
@@ -210,6 +233,13 @@ void Autoplayer::playField(const View& view, engine::TouchDispatcher& touches) {
         }
     }
     if (frame_ - lastStrokeFrame_ < kStrokeGap) return;
+    if (auto reach = planReach(view)) {
+        stroke_ = std::move(reach);
+        lastStrokeFrame_ = frame_;
+        ++strokes_;
+        continueStroke(&view, touches);
+        return;
+    }
     if (auto stroke = planRamp(view)) {
         stroke_ = std::move(stroke);
         lastStrokeFrame_ = frame_;
@@ -287,6 +317,48 @@ std::optional<Autoplayer::Stroke> Autoplayer::planDodge(const View& view,
     return std::nullopt;
 }
 
+std::optional<Autoplayer::Stroke> Autoplayer::planReach(const View& view) {
+    const engine::Size size = visibleSize();
+    const float vx = ballVelocity_.x;
+    if (vx < 2.0f) return std::nullopt;
+    for (const engine::Vec2& pack : view.packs) {
+        const float dx = pack.x - view.ball.x;
+        if (dx < 0.3f * size.width || dx > 0.9f * size.width) continue;
+        // Where the ball would pass the pack on its own: below it by more than the ball is wide.
+        const float t = dx / vx;
+        const float passing = view.ball.y + ballVelocity_.y * t - 0.5f * kFallPerFrame * t * t;
+        if (passing > pack.y - view.ballRadius) return std::nullopt;
+        // The rise that meets the pack, leaving a short ramp under the ball at its present speed.
+        const float speed = ballVelocity_.length();
+        const float vy = (pack.y - view.ball.y + 0.5f * kFallPerFrame * t * t) / t;
+        if (std::abs(vy) >= speed) return std::nullopt;  // too high for this speed
+        const float slope = vy / std::sqrt(speed * speed - vy * vy);
+        const float length = 0.2f * size.width;
+        const float drop = 0.02f * size.height;
+        const float lift = std::clamp((slope * length + drop) / 2.0f, 0.0f, 0.5f * size.height);
+        const engine::Vec2 start{view.ball.x - 0.02f * size.width, view.ball.y - view.ballRadius - 8.0f};
+        if (start.y - 0.05f * size.height < 0.16f * size.height) return std::nullopt;
+        Stroke stroke;
+        constexpr int kPoints = 10;
+        for (int k = 0; k <= kPoints; ++k) {
+            const float s = static_cast<float>(k) / kPoints;
+            stroke.points.push_back({start.x + length * s, start.y - drop * s + lift * s * s});
+        }
+        stroke.points.push_back(stroke.points.back());
+        for (const engine::Vec2& q : stroke.points) {
+            for (std::size_t j = 0; j < view.hazards.size(); ++j) {
+                if (q.distance(view.hazards[j]) <
+                    0.6f * std::max(view.hazardSizes[j].width, view.hazardSizes[j].height)) {
+                    return std::nullopt;
+                }
+            }
+        }
+        lastRamp_ = stroke.points;
+        return stroke;
+    }
+    return std::nullopt;
+}
+
 float Autoplayer::rampHeightAt(float x) const {
     for (std::size_t i = 1; i < lastRamp_.size(); ++i) {
         const engine::Vec2 a = lastRamp_[i - 1];
@@ -330,9 +402,16 @@ std::optional<Autoplayer::Stroke> Autoplayer::planRamp(const View& view) {
     std::uniform_real_distribution<float> jitter(-1.0f, 1.0f);
     const float length = (0.34f + 0.04f * jitter(random_)) * size.width;
     const float drop = (0.14f + 0.02f * jitter(random_)) * size.height;  // slope at the start
-    const float lift = (0.2f + 0.02f * jitter(random_)) * size.height;   // bend towards the end
+    float lift = (0.2f + 0.02f * jitter(random_)) * size.height;         // bend towards the end
     engine::Vec2 start{p.x - 0.08f * size.width, p.y - view.ballRadius - 0.03f * size.height};
     if (start.x < view.ball.x + view.ballRadius) start.x = view.ball.x + view.ballRadius;
+    // A pack ahead is worth a steeper or flatter end: the ball leaves the ramp towards it.
+    for (const engine::Vec2& pack : view.packs) {
+        if (pack.x < start.x + 0.3f * size.width || pack.x > start.x + 1.3f * size.width) continue;
+        lift = std::clamp(0.2f * size.height + 0.6f * (pack.y - start.y), 0.12f * size.height,
+                          0.45f * size.height);
+        break;
+    }
     const float dip = drop * drop / (4.0f * lift);
     if (start.y - dip < floorY) start.y = floorY + dip;
     // A ramp drawn through a hazard is taken away at once: lower it, else give up this time.

@@ -22,7 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/ref.hpp"
 #include "engine/core/types.hpp"
+#include "engine/graphics/camera.hpp"
 
 namespace engine {
 class Node;
@@ -72,6 +74,8 @@ private:
     std::vector<engine::Vec2> hazardVelocities(const View& view);
     /// A jump over the first hazard the ball would meet in the next second, if any.
     std::optional<Stroke> planDodge(const View& view, const std::vector<engine::Vec2>& steps);
+    /// A short ramp under the ball that throws it at a pack ahead it would pass beneath.
+    std::optional<Stroke> planReach(const View& view);
     /// The height of the last ramp drawn at x, or -1 outside it.
     float rampHeightAt(float x) const;
 
@@ -81,8 +85,9 @@ private:
     std::uint64_t lastStrokeFrame_ = 0;
     std::uint64_t lastButtonFrame_ = 0;
     std::uint64_t lastVideoFrame_ = 0;
-    std::uint64_t fieldSince_ = 0;  // frame the current run's field was first seen
-    const void* lastField_ = nullptr;
+    std::uint64_t fieldSince_ = 0;           // frame the current run's field was first seen
+    engine::RefPtr<engine::Camera> camera_;  // the world camera of the run on show
+    bool sameRun_ = false;
     engine::Vec2 lastBall_;
     bool lastBallSeen_ = false;
     engine::Vec2 ballVelocity_;  // world points per frame

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <thread>
 #include <mutex>
+#include <thread>
 
 #include "autoplayer.hpp"
 #include "engine/core/back_button.hpp"
@@ -179,6 +179,10 @@ int Harness::run() {
         std::fprintf(stderr, "tumblix: %s\n", error.c_str());
         return 2;
     }
+    if (!openFrame(&error)) {
+        std::fprintf(stderr, "tumblix: %s\n", error.c_str());
+        return 2;
+    }
     if (!buildEngine(&error) || !startServer(&error)) {
         std::fprintf(stderr, "tumblix: %s\n", error.c_str());
         return 1;
@@ -271,7 +275,9 @@ bool Harness::checkInputs(std::string* error) {
     return true;
 }
 
-bool Harness::buildEngine(std::string* error) {
+// The core and the frame come first: a window that cannot open stops the run before anything
+// is written (the data directory included).
+bool Harness::openFrame(std::string* error) {
     auto& services = context_->services;
     engine::CoreOptions core;
     core.clockStart = options_.now;
@@ -279,6 +285,21 @@ bool Harness::buildEngine(std::string* error) {
     core.frameWidth = static_cast<float>(options_.width);
     core.frameHeight = static_cast<float>(options_.height);
     engine::installCore(services, core);
+    std::string why;
+    context_->backend = options_.headless ? engine::Backend::createHeadless(options_.width, options_.height)
+                                          : engine::Backend::createWindow(options_.width, options_.height,
+                                                                          "Tumblix Vortan", &why);
+    if (!context_->backend) {
+        *error = options_.headless ? "cannot create the headless renderer"
+                                   : "cannot open a window here (" + why +
+                                         "); run with --headless for a run without a window";
+        return false;
+    }
+    return true;
+}
+
+bool Harness::buildEngine(std::string* error) {
+    auto& services = context_->services;
     services.provide(std::make_unique<engine::Journal>());
 
     auto& files = services.provide(std::make_unique<engine::Files>());
@@ -295,14 +316,6 @@ bool Harness::buildEngine(std::string* error) {
     services.provide(std::make_unique<engine::HttpClient>(services.mainQueue()));
     services.provide(std::make_unique<engine::HostBridge>(services.mainQueue()));
 
-    context_->backend =
-        options_.headless ? engine::Backend::createHeadless(options_.width, options_.height)
-                          : engine::Backend::createWindow(options_.width, options_.height, "Tumblix Vortan");
-    if (!context_->backend) {
-        *error = options_.headless ? "cannot create the headless renderer"
-                                   : "cannot open a window here (try --headless)";
-        return false;
-    }
     auto& stage = services.get<engine::Stage>();
     context_->backend->attach(stage);
     if (options_.headless && !options_.renderAll) drawOnlyCapturedFrames(stage);
@@ -448,6 +461,10 @@ void Harness::applyScriptEvents(std::uint64_t frame) {
                 break;
             case ScriptEvent::Type::text:
                 engine::TextInput::current().insertText(event.text);
+                break;
+            case ScriptEvent::Type::autoplay:
+                // The autoplaying player takes over from here (the script drove the menus up to it).
+                if (!context_->autoplayer) context_->autoplayer = std::make_unique<Autoplayer>(options_.seed.value_or(0));
                 break;
             case ScriptEvent::Type::key:
                 if (event.key == ScriptEvent::Key::enter) engine::TextInput::current().returnKey();

@@ -35,6 +35,7 @@ private:
 
     void routeLog();
     bool checkInputs(std::string* error);
+    bool openFrame(std::string* error);
     bool buildEngine(std::string* error);
     void drawOnlyCapturedFrames(engine::Stage& stage);
     bool startServer(std::string* error);

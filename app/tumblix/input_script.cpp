@@ -21,6 +21,7 @@ const std::map<std::string, ScriptEvent::Type>& typeNames() {
         {"tap", ScriptEvent::Type::tap},
         {"text", ScriptEvent::Type::text},
         {"key", ScriptEvent::Type::key},
+        {"autoplay", ScriptEvent::Type::autoplay},
     };
     return names;
 }
@@ -66,8 +67,7 @@ bool readEvent(const engine::Value& entry, ScriptEvent* event, std::string* why)
     if (found == typeNames().end()) {
         *why =
             "has an unknown \"type\" (began, moved, ended, cancelled, background, foreground, clock, tap, "
-            "text, "
-            "key)";
+            "text, key, autoplay)";
         return false;
     }
     event->type = found->second;

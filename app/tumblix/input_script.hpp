@@ -8,7 +8,9 @@
 // Touch points are screen points: origin top-left of the frame, y down, in pixels. A tap names a
 // node by its tag (and optionally the tags of nodes above it, outermost first) and touches the
 // centre of the visible node that has it, found when the event runs. Text goes to the focused edit
-// box; keys are "return" and "backspace".
+// box; keys are "return" and "backspace". {"frame": 400, "type": "autoplay"} hands the game over to
+// the autoplaying player from that frame on (as --autoplay does from the start), so a script can
+// walk the menus itself and let the player play the run.
 
 #include <cstdint>
 #include <optional>
@@ -18,7 +20,7 @@
 namespace harness {
 
 struct ScriptEvent {
-    enum class Type { began, moved, ended, cancelled, background, foreground, clock, tap, text, key };
+    enum class Type { began, moved, ended, cancelled, background, foreground, clock, tap, text, key, autoplay };
     enum class Key { enter, backspace, back };  // back: the phone's back button (Escape)
     std::uint64_t frame = 0;
     Type type = Type::began;

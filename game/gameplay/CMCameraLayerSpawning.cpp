@@ -33,13 +33,18 @@ constexpr int kBoomerangStartFlag = 1;
 
 SpawnView viewOf(const CMCameraLayer& camera) {
     const CMGameLayer* game = camera.getGameLayer();
-    const auto& prefs = engine::Services::current().get<engine::Preferences>();
-    return {.score = game->score,
-            .race = CMUtility::gameType == 1,
-            .raceDistance = camera.raceDistance,
-            .generateLife = prefs.getInt(kGenerateLifeKey, kGenerateLifeDefault),
-            .shieldTiming = CMUtility::getShieldPower(),
-            .nextUnlockDistance = game->nextUnlockDistance};
+    SpawnView view{.score = game->score,
+                   .race = CMUtility::gameType == 1,
+                   .raceDistance = camera.raceDistance,
+                   .nextUnlockDistance = game->nextUnlockDistance};
+    // The two preferences matter only to a pack slot that is due; reading the store every frame
+    // the interval has passed would cost more than the world step.
+    if (view.score > SpawnSchedule::kScorePerPack * camera.spawn.packCounter) {
+        const auto& prefs = engine::Services::current().get<engine::Preferences>();
+        view.generateLife = prefs.getInt(kGenerateLifeKey, kGenerateLifeDefault);
+        view.shieldTiming = CMUtility::getShieldPower();
+    }
+    return view;
 }
 
 /// The ball sprite and the picture `frame` (its untrimmed size; zero when there is no such frame).

@@ -4,13 +4,11 @@
 #include <cstdio>
 
 #include "engine/core/action_interval.hpp"
-#include "engine/core/services.hpp"
 #include "engine/graphics/clipping_node.hpp"
 #include "engine/graphics/plist.hpp"
 #include "engine/graphics/progress_timer.hpp"
 #include "engine/graphics/sprite.hpp"
 #include "engine/graphics/texture_cache.hpp"
-#include "engine/services/files.hpp"
 #include "engine/services/preferences.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/menu_item.hpp"
@@ -76,13 +74,9 @@ std::vector<std::string> CMLevelSelectionScreen::preloadTextureNames() {
 }
 
 int CMLevelSelectionScreen::unlockScoreFor(int ball) {
-    const std::string path =
-        CMUtility::getFilePathForLevelData(CMUtility::getDefaultPathToSavePic() + kUnlockData);
-    const auto text = engine::Services::current().get<engine::Files>().readText(path);
-    if (!text) return 0;
-    const auto root = engine::parsePlist(*text);
-    if (!root) return 0;
-    return (*root)["LevelsDict"][numbered("level_%d", ball)].asInt();
+    const auto table = engine::loadPlistFile(CMUtility::getFilePathForLevelData(kUnlockData));
+    if (!table) return 0;
+    return (*table)["LevelsDict"][numbered("level_%d", ball)].asInt();
 }
 
 std::string CMLevelSelectionScreen::ballFrame(int ball) const {

@@ -149,6 +149,8 @@ struct Core {
     std::atomic<bool> stopping{false};
     /// Requests between their arrival and their answer being written.
     std::atomic<int> inFlight{0};
+    /// Event-loop threads.
+    int loops = 1;
     int port = 0;
     bool running = false;
 
@@ -228,27 +230,61 @@ private:
         parser_->body_limit(server_.options.bodyLimit);
         // One deadline for the whole request, however its bytes are spread out.
         arm(server_.options.requestTimeout, Expiry::Cancel);
-        http::async_read_header(
-            socket_, buffer_, *parser_,
-            [self = shared_from_this()](const beast::error_code& ec, std::size_t) { self->onHeader(ec); });
+        headChecked_ = false;
+        parse();
     }
 
-    void onHeader(const beast::error_code& ec) {
-        if (ec) return refuseRead(ec);
+    // Parses what has arrived and reads more only while the request is not whole. Parsing the
+    // buffered bytes in place spares a trip through the event loop for each part of the request.
+    void parse() {
+        while (!parser_->is_done()) {
+            if (parser_->is_header_done() && !headChecked_ && !acceptHead()) return;
+            if (buffer_.size() == 0) break;
+            beast::error_code ec;
+            const std::size_t used = parser_->put(buffer_.data(), ec);
+            buffer_.consume(used);
+            if (ec == http::error::need_more) {
+                if (used == 0) break;
+                continue;
+            }
+            if (ec) return refuseRead(ec);
+        }
+        if (parser_->is_done()) {
+            if (!headChecked_ && !acceptHead()) return;
+            disarm();
+            return dispatch();
+        }
+        const std::size_t room = buffer_.max_size() - buffer_.size();
+        if (room == 0) return refuse(431);
+        socket_.async_read_some(buffer_.prepare(std::min(kReadChunk, room)),
+                                [self = shared_from_this()](const beast::error_code& ec, std::size_t n) {
+                                    if (ec) return self->refuseRead(ec);
+                                    self->buffer_.commit(n);
+                                    self->parse();
+                                });
+    }
+
+    // Checks a request's head once it has arrived; false when the request goes no further for now
+    // (refused, or parsing resumes after the client has been told to send its body).
+    bool acceptHead() {
+        headChecked_ = true;
         const auto& request = parser_->get();
         method_ = std::string(request.method_string());
         target_ = std::string(request.target());
-        if (const int status = framingFault(request)) return refuse(status);
-        if (beast::iequals(request[http::field::expect], "100-continue")) {
+        if (const int status = framingFault(request)) {
+            refuse(status);
+            return false;
+        }
+        if (!parser_->is_done() && beast::iequals(request[http::field::expect], "100-continue")) {
             static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
             asio::async_write(socket_, asio::buffer(kContinue.data(), kContinue.size()),
                               [self = shared_from_this()](const beast::error_code& e, std::size_t) {
                                   if (e) return self->close();
-                                  self->readBody();
+                                  self->parse();
                               });
-            return;
+            return false;
         }
-        readBody();
+        return true;
     }
 
     /// The status a request's head is refused with, or 0 when its framing and size are sound.
@@ -267,15 +303,6 @@ private:
         return 0;
     }
 
-    void readBody() {
-        http::async_read(socket_, buffer_, *parser_,
-                         [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
-                             if (ec) return self->refuseRead(ec);
-                             self->disarm();
-                             self->dispatch();
-                         });
-    }
-
     void dispatch() {
         auto& request = parser_->get();
         keepAlive_ = request.keep_alive();
@@ -291,13 +318,23 @@ private:
         parser_.reset();
         ++server_.inFlight;
         if (!Core::needsWorker(incoming)) return respond(server_.answer(incoming));
-        ++server_.metrics.workQueued;
+        // Store work runs on this event loop while another loop stays free for everything else:
+        // a hand-over to the pool and back costs two thread wake-ups. Beyond that it queues for
+        // the pool, so that loops blocked by a slow store never hold up probes and other clients.
+        Metrics& metrics = server_.metrics;
+        if (++metrics.loopsBusy < server_.loops) {
+            Answer answer = server_.answer(incoming);
+            --metrics.loopsBusy;
+            return respond(std::move(answer));
+        }
+        --metrics.loopsBusy;
+        ++metrics.workQueued;
         asio::post(*server_.workers, [self = shared_from_this(), incoming = std::move(incoming)] {
-            Metrics& metrics = self->server_.metrics;
-            --metrics.workQueued;
-            ++metrics.workersBusy;
+            Metrics& counts = self->server_.metrics;
+            --counts.workQueued;
+            ++counts.workersBusy;
             Answer answer = self->server_.answer(incoming);
-            --metrics.workersBusy;
+            --counts.workersBusy;
             asio::post(self->socket_.get_executor(),
                        [self, answer = std::move(answer)]() mutable { self->respond(std::move(answer)); });
         });
@@ -397,6 +434,7 @@ private:
     std::string target_;
     bool keepAlive_ = false;
     bool head_ = false;
+    bool headChecked_ = false;
     Clock::time_point started_;
     std::chrono::system_clock::time_point startedAt_;
 };
@@ -575,6 +613,8 @@ bool Server::start(std::string* error) {
     const int workers = std::max(1, s.options.threads);
     const int loops = s.options.ioThreads > 0 ? s.options.ioThreads : std::clamp(workers / 4, 1, 4);
     s.metrics.workers = workers;
+    s.metrics.loops = loops;
+    s.loops = loops;
     s.workers = std::make_unique<asio::thread_pool>(static_cast<std::size_t>(workers));
     s.acceptRetry.emplace(*s.io);
     s.ioWork.emplace(s.io->get_executor());

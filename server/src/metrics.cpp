@@ -91,6 +91,10 @@ std::string Metrics::render() const {
     out += "tumblix_workers_busy " + std::to_string(workersBusy.load()) + "\n";
     family(out, "tumblix_worker_queue_length", "gauge", "Requests waiting for a worker.");
     out += "tumblix_worker_queue_length " + std::to_string(workQueued.load()) + "\n";
+    family(out, "tumblix_event_loops", "gauge", "Event-loop threads serving the connections.");
+    out += "tumblix_event_loops " + std::to_string(loops) + "\n";
+    family(out, "tumblix_event_loops_busy", "gauge", "Event loops running a request's store work now.");
+    out += "tumblix_event_loops_busy " + std::to_string(loopsBusy.load()) + "\n";
     return out;
 }
 

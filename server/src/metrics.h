@@ -35,7 +35,10 @@ public:
     std::atomic<int> connectionsOpen{0};
     std::atomic<int> workersBusy{0};
     std::atomic<int> workQueued{0};
+    /// Event loops running a request's store work themselves now.
+    std::atomic<int> loopsBusy{0};
     int workers = 0;
+    int loops = 0;
 
     std::string render() const;
 

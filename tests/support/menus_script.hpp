@@ -47,6 +47,9 @@ public:
         touch(frame + 2, "moved", (x0 + x1) / 2);
         return touch(frame + 4, "ended", x1);
     }
+    /// The guest login from the first login box: "Play as guest", the user name typed into its box,
+    /// Return, "Login"; the welcome screen follows about fifteen frames after `frame`.
+    Script& guestLogin(int frame, const std::string& name);
     Script& app(int frame, const std::string& what) {
         events_.push(at(frame, what.c_str()));
         return *this;
@@ -139,13 +142,14 @@ struct FirstLaunch {
 
 /// A fresh install's first launch: a guest named Alice logs in, Single Player, five swipes
 /// through the help pages, forward on the last, Play (twice) on ball 1.
+inline Script& Script::guestLogin(int frame, const std::string& name) {
+    tap(frame, kPlayAsGuest).tap(frame + 5, kUserNameBox).type(frame + 7, name).key(frame + 8, "return");
+    return tap(frame + 10, kGuestLogin);
+}
+
 inline Script firstLaunchScript() {
     Script script;
-    script.tap(200, kPlayAsGuest)
-        .tap(205, kUserNameBox)
-        .type(207, "Alice")
-        .key(208, "return")
-        .tap(210, kGuestLogin);
+    script.guestLogin(200, "Alice");
     script.tap(FirstLaunch::kWelcome + 20, kSinglePlayer);
     for (int page = 0; page < 5; ++page) script.swipe(FirstLaunch::kHelpFirstPage + 12 + 40 * page, 900, 500);
     script.tap(FirstLaunch::kHelpLastPage + 10, kHelpForward);

@@ -44,14 +44,10 @@ public:
         return answer;
     }
 
-    SeededPlayer guest(const std::string& name) { return guestOnDevice(name, "dev-" + name); }
-
-    /// A guest login from the device with this id: a player that device registered logs in again
-    /// (with a token of its own beside the device's).
-    SeededPlayer guestOnDevice(const std::string& name, const std::string& deviceId) {
+    SeededPlayer guest(const std::string& name) {
         auto answer =
             post("/user/guestLogin", R"({"username":")" + name + R"(","deviceType":"1","deviceToken":"t-)" +
-                                         name + R"(","countryCode":"DE","uniqueID":")" + deviceId + R"("})");
+                                         name + R"(","countryCode":"DE","uniqueID":"dev-)" + name + R"("})");
         return SeededPlayer{idOf(answer), name, "", tokenOf(answer)};
     }
 

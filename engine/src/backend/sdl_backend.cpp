@@ -155,24 +155,47 @@ std::unique_ptr<Backend> Backend::createHeadless(int width, int height) {
     return std::make_unique<Backend>(std::move(impl));
 }
 
-std::unique_ptr<Backend> Backend::createWindow(int width, int height, const std::string& title) {
+std::unique_ptr<Backend> Backend::createWindow(int width, int height, const std::string& title,
+                                               std::string* why) {
+    // The reason goes to the caller when it asks for it (to say it in its own words), else to the log.
+    auto fail = [why](const char* what) {
+        const std::string reason = std::string(what) + ": " + SDL_GetError();
+        if (why != nullptr)
+            *why = reason;
+        else
+            log(LogLevel::error, kTag, "%s", reason.c_str());
+        return std::unique_ptr<Backend>();
+    };
     if (width <= 0 || height <= 0) {
         logFault(kTag, "window needs a positive size");
         return nullptr;
     }
     auto impl = std::make_unique<Impl>();
     SDL_LogSetOutputFunction(routeSdlLog, nullptr);
+    // With an X display and no Wayland one, go straight to X: trying Wayland first only makes its
+    // client library complain on standard error.
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    if (SDL_getenv("SDL_VIDEODRIVER") == nullptr && (wayland == nullptr || *wayland == '\0') &&
+        SDL_getenv("DISPLAY") != nullptr) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        log(LogLevel::error, kTag, "no video: %s", SDL_GetError());
-        return nullptr;
+        return fail("no video");
     }
     impl->videoInitialised = true;
+    // Without a display SDL falls back to a driver that shows nothing; a player would see no
+    // window at all. Those drivers are taken only when asked for by name (the tests do).
+    const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+    if ((driver == "offscreen" || driver == "dummy") && SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
+        SDL_SetError("no display found, only SDL's %s driver", driver.c_str());
+        return fail("no video");
+    }
+    log(LogLevel::info, kTag, "video driver %s", driver.c_str());
     impl->window =
         SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                          SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!impl->window) {
-        log(LogLevel::error, kTag, "cannot open a window: %s", SDL_GetError());
-        return nullptr;
+        return fail("cannot open a window");
     }
     SDL_SetWindowMinimumSize(impl->window, std::max(1, width / 4), std::max(1, height / 4));
     setWindowIcon(impl->window);
@@ -182,14 +205,12 @@ std::unique_ptr<Backend> Backend::createWindow(int width, int height, const std:
     r->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
     if (!r->renderer) r->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_TARGETTEXTURE);
     if (!r->renderer) {
-        log(LogLevel::error, kTag, "cannot make a window renderer: %s", SDL_GetError());
-        return nullptr;
+        return fail("cannot make a window renderer");
     }
     r->frameTarget =
         SDL_CreateTexture(r->renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width, height);
     if (!r->frameTarget) {
-        log(LogLevel::error, kTag, "cannot make the frame target: %s", SDL_GetError());
-        return nullptr;
+        return fail("cannot make the frame target");
     }
     SDL_SetTextureBlendMode(r->frameTarget, SDL_BLENDMODE_NONE);
     impl->renderer = std::make_unique<Renderer>(std::move(r));

@@ -11,7 +11,8 @@
 // text), and GET /{id}/picture?type=normal&height=H&width=W with a generated profile picture.
 //
 // Connections are served by a few event-loop threads, so an idle or slow client costs memory, not a
-// thread; the store work runs on a pool of worker threads. Every request must arrive whole within
+// thread; the store work runs on those loops while one of them stays free, else on a pool of
+// worker threads. Every request must arrive whole within
 // requestTimeout, however slowly its bytes trickle in, and within the size limits below.
 
 #include <chrono>
@@ -48,7 +49,8 @@ struct ServerOptions {
     /// The access log: one line per answered request, handed to logSink (standard output when unset).
     LogFormat accessLog = LogFormat::None;
     std::function<void(std::string_view line)> logSink{};
-    /// Event-loop threads; 0 picks one for every four workers, from 1 to 4.
+    /// Event-loop threads; 0 picks one for every four workers, from 1 to 4. While all but one of them
+    /// are busy, a loop runs a request's store work itself rather than hand it to a worker.
     int ioThreads = 0;
     /// Open connections beyond this are answered 503 and closed at once.
     int maxConnections = 10000;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "menus_script.hpp"
 
 namespace {
@@ -19,9 +21,6 @@ using menus_flow::screens;
 using menus_flow::Script;
 
 using menus_flow::FirstLaunch;
-using menus_flow::kGuestLogin;
-using menus_flow::kPlayAsGuest;
-using menus_flow::kUserNameBox;
 
 constexpr int kHeart = 100013;
 constexpr int kLivesCount = 100012;
@@ -78,9 +77,8 @@ TEST_F(MenusFlow, AFreshInstallLogsInAndReachesARunAndTheNextLaunchOpensOnWelcom
     EXPECT_EQ(prefs["CompletedFirstRun"], engine::Value(true));
     EXPECT_EQ(prefs["CurrentBallKey"], engine::Value(1));
     EXPECT_EQ(run["scene"].asString(), "CMGameLayer");
-    if (run.has("game")) {
-        EXPECT_EQ(run["game"]["ball"].asInt(), 1);
-    }
+    ASSERT_TRUE(run.has("game"));
+    EXPECT_EQ(run["game"]["ball"].asInt(), 1);
 
     // The next launch: no login; a trip to the background rebuilds the welcome screen.
     Script again;
@@ -94,14 +92,37 @@ TEST_F(MenusFlow, AFreshInstallLogsInAndReachesARunAndTheNextLaunchOpensOnWelcom
         EXPECT_NE(request["kind"].asInt(), 1) << "no new login";
 }
 
+TEST_F(MenusFlow, FacebookLoginUsesTheDesktopHostsDevelopmentIdentity) {
+    constexpr int kFacebook = 1134;
+    std::ofstream(dir.file("host.json"))
+        << R"({"identity": {"name": "Ada", "id": "1000001", "token": "dev-token"}})";
+    Script script;
+    script.tap(200, kFacebook);
+    const auto result = launch(
+        "facebook", 240, {"--input", script.write(dir.file("fb.json")), "--host", dir.file("host.json")});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const engine::Value run = readJson(report("facebook"));
+    EXPECT_EQ(screens(run),
+              (std::vector<std::string>{"CMLoadingScreen", "CMLoginScreen", "CMWelcomeScreen"}));
+    const auto requests = eventsOf(run, "request");
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests[0]["kind"].asInt(), 0);
+    EXPECT_EQ(requests[0]["body"]["firstName"].asString(), "Ada");
+    EXPECT_EQ(requests[0]["body"]["facebookId"].asString(), "1000001");
+    EXPECT_EQ(requests[0]["body"]["facebookAccessToken"].asString(), "<secret>")
+        << "the token is never shown";
+    EXPECT_EQ(requests[1]["kind"].asInt(), 11);
+    const engine::Value prefs = run["prefs"];
+    EXPECT_EQ(prefs["KEY_LOGIN_TYPE"], engine::Value(0));
+    EXPECT_EQ(prefs["KEY_FACEBOOK_ID"], engine::Value("1000001"));
+    EXPECT_EQ(prefs["facebooktoken"], engine::Value("<secret>"));
+    EXPECT_EQ(testsupport::readFile(report("facebook")).find("dev-token"), std::string::npos);
+}
+
 TEST_F(MenusFlow, RaceOpensTheLobbyWhichAReturnFromTheBackgroundRebuilds) {
     constexpr int kRace = 1040;
     Script script;
-    script.tap(200, kPlayAsGuest)
-        .tap(205, kUserNameBox)
-        .type(207, "Cy")
-        .key(208, "return")
-        .tap(210, kGuestLogin);
+    script.guestLogin(200, "Cy");
     script.tap(240, kRace).app(280, "background").app(290, "foreground");
     const auto result = launch("race", 300, {"--input", script.write(dir.file("race.json"))});
     ASSERT_EQ(result.exitCode, 0) << result.err;
@@ -121,11 +142,7 @@ TEST_F(MenusFlow, RaceOpensTheLobbyWhichAReturnFromTheBackgroundRebuilds) {
 TEST_F(MenusFlow, SettingsPersistAcrossLaunches) {
     // Logged in, so that the server keeps the notification setting too.
     Script login;
-    login.tap(200, kPlayAsGuest)
-        .tap(205, kUserNameBox)
-        .type(207, "Bea")
-        .key(208, "return")
-        .tap(210, kGuestLogin);
+    login.guestLogin(200, "Bea");
     ASSERT_EQ(launch("login", 240, {"--input", login.write(dir.file("login.json"))}).exitCode, 0);
 
     // Music, sound and notifications switched off: the toggles in the settings' switch menu.
@@ -164,11 +181,7 @@ TEST_F(MenusFlow, AUserNameTheServerMustRefuseComesBackInTheAlert) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Script script;
-        script.tap(5, kPlayAsGuest)
-            .tap(8, kUserNameBox)
-            .type(10, c.typed)
-            .key(11, "return")
-            .tap(13, kGuestLogin);
+        script.guestLogin(5, c.typed);
         const auto result =
             launch(c.name, 40, {"--scene", "login", "--input", script.write(dir.file("bad.json"))});
         ASSERT_EQ(result.exitCode, 0) << result.err;

@@ -1,17 +1,17 @@
 // A race between two players from end to end: two game processes, each with its own data
 // directory and a guest login of its own, against one tumblix-server process, driven only by
-// scripted input (taps by tag, typed text). What each process did is read back from its report and
-// the scene dump of its last frame.
+// scripted input (taps by tag, typed text) and, for the race runs themselves, the autoplaying
+// player, which the script hands the game to once the run is on stage. What each process did is
+// read back from its report and the scene dump of its last frame.
 //
-// The two race runs themselves are entered at the server as the game-over layer enters them
-// ("/game/sendChallenge" with the race time) while the autoplayed race run does not yet reach its
-// finish line; everything around the runs goes through the screens.
+// Runs repeat exactly from their seed; the seeds used are ones on which the autoplaying player
+// takes the Short course to its finish line.
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 #include <signal.h>
-#include <sqlite3.h>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "child_process.hpp"
-#include "race_seed.hpp"
 #include "run_process.hpp"
 
 namespace {
@@ -100,14 +99,6 @@ void collectTexts(const rapidjson::Value& node, bool visible, std::vector<std::s
     }
 }
 
-/// The device id a launch's guest login was sent with ("" when it sent none).
-std::string deviceIdOf(const Launch& run) {
-    const auto logins = run.requests(1);
-    if (logins.empty()) return {};
-    const rapidjson::Value& body = (*logins.back())["body"];
-    return body.HasMember("uniqueID") && body["uniqueID"].IsString() ? body["uniqueID"].GetString() : "";
-}
-
 /// A phone: a data directory that keeps its preference store between launches.
 class Device {
 public:
@@ -122,14 +113,14 @@ public:
     }
 
     /// One launch of the game for `frames` frames with the scripted input (a JSON list).
-    void launch(Launch& run, int frames, const std::string& script) {
+    void launch(Launch& run, int frames, const std::string& script, int seed = 9) {
         std::ofstream(scratch_ + "/input.json") << script;
         const std::string last = std::to_string(frames);
         const auto result = testsupport::runProcess(
             TUMBLIX_APP,
-            {"--headless", "--frames", last, "--seed", "9", "--server", server_, "--data-dir", dir_, "--host",
-             scratch_ + "/host.json", "--input", scratch_ + "/input.json", "--dump",
-             last + ":" + scratch_ + "/dump.json", "--report", scratch_ + "/report.json"},
+            {"--headless", "--frames", last, "--seed", std::to_string(seed), "--server", server_,
+             "--data-dir", dir_, "--host", scratch_ + "/host.json", "--input", scratch_ + "/input.json",
+             "--dump", last + ":" + scratch_ + "/dump.json", "--report", scratch_ + "/report.json"},
             scratch_);
         ASSERT_EQ(result.exitCode, 0) << result.err;
         run.report.Parse(testsupport::readFile(scratch_ + "/report.json").c_str());
@@ -161,6 +152,13 @@ public:
             entry << "]";
         }
         entry << "}";
+        entries_.push_back(entry.str());
+        return *this;
+    }
+    /// The autoplaying player plays from this frame on.
+    Script& autoplay(int frame) {
+        std::ostringstream entry;
+        entry << R"({"frame":)" << frame << R"(,"type":"autoplay"})";
         entries_.push_back(entry.str());
         return *this;
     }
@@ -202,27 +200,27 @@ Script login(const std::string& name) {
     return s;
 }
 
-int latestGameId(const std::string& database) {
-    sqlite3* db = nullptr;
-    int id = 0;
-    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT MAX(id) FROM games", -1, &statement, nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW) {
-            id = sqlite3_column_int(statement, 0);
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return id;
+// Seeds on which the autoplayed Short race reaches the finish (at about frame 4600), and a frame
+// budget well past it: the game over then stays up, since the player never presses "Done".
+constexpr int kAnnSeed = 7, kBeeSeed = 5;
+constexpr int kRaceFrames = 8000;
+
+/// The race time a launch sent with its challenge (request 5), in seconds; -1 when none was sent.
+int sentTime(const Launch& run) {
+    const auto sent = run.requests(5);
+    return sent.empty() ? -1 : std::stoi((*sent.back())["body"]["score"].GetString());
+}
+
+std::string clockText(int seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.02d : %.02d", seconds / 60, seconds % 60);
+    return text;
 }
 
 TEST(TwoPlayers, ARaceFromTheChallengeToTheRematch) {
     testsupport::TempDir scratch;
-    const std::string database = scratch.file("server.sqlite");
-    ServerProcess server(database);
+    ServerProcess server(scratch.file("server.sqlite"));
     ASSERT_FALSE(server.url().empty());
-    testsupport::RaceSeed api(server.port());
     Device a("ann", scratch, server.url()), b("bee", scratch, server.url());
 
     // B installs the game and logs in as a guest.
@@ -230,7 +228,7 @@ TEST(TwoPlayers, ARaceFromTheChallengeToTheRematch) {
     b.launch(b1, 260, login("Bee").json());
     ASSERT_EQ(b1.scenes().back(), "CMWelcomeScreen");
 
-    // A logs in, searches for B by name, picks B, chooses Short and challenges B.
+    // A logs in, searches for B by name, picks B, chooses Short, challenges B and races.
     Launch a1;
     Script challenge = login("Ann");
     challenge.tap(240, kRaces)
@@ -242,58 +240,63 @@ TEST(TwoPlayers, ARaceFromTheChallengeToTheRematch) {
         .tap(340, kFirstCell, {kRaceTypesTable})
         .tap(350, kOk)
         .tap(380, kContinue)
-        .tap(420, kPlay);
-    a.launch(a1, 470, challenge.json());
+        .tap(420, kPlay)
+        .autoplay(425);
+    a.launch(a1, kRaceFrames, challenge.json(), kAnnSeed);
     const auto created = a1.requests(3);
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(std::string((*created[0])["body"]["userName"].GetString()), "Bee");
     EXPECT_NE(std::string((*created[0])["body"]["opponentId"].GetString()), "0");  // picked, not typed
-    EXPECT_TRUE(a1.answered(3));
     const std::vector<std::string> expectedScenes = {
         "CMLoadingScreen", "CMLoginScreen",     "CMWelcomeScreen",        "CMRaceScreen",
         "CMPopLayer",      "CMCreateGamePopUp", "CMLevelSelectionScreen", "CMGameLayer"};
     EXPECT_EQ(a1.scenes(), expectedScenes);
-    const int gameId = latestGameId(database);
-    ASSERT_GT(gameId, 0);
-    // A's run: 70 s on the Short course, sent as the game over sends it.
-    const int annId = a1.report["prefs"]["KEY_USER_ID"].GetInt();
-    const testsupport::SeededPlayer ann = api.guestOnDevice("Ann", deviceIdOf(a1));
-    ASSERT_EQ(ann.id, annId);
-    api.race(gameId, ann, 70, 11);
+    const int annTime = sentTime(a1);
+    ASSERT_GT(annTime, 0) << "A's race never reached the finish";
+    EXPECT_TRUE(a1.answered(5));
+    EXPECT_EQ(std::string((*a1.requests(5)[0])["body"]["typeOfRace"].GetString()), "11");
+    EXPECT_TRUE(a1.shows("Challenge Sent"));
+    EXPECT_TRUE(a1.shows(clockText(annTime)));
 
     // B's lobby shows the challenge as a race to run.
     Launch b2;
     b.launch(b2, 240, Script().tap(200, kRaces).json());
     EXPECT_TRUE(b2.shows("Ann"));
     EXPECT_TRUE(b2.shows("Race"));
-    EXPECT_TRUE(b2.shows("01 : 10"));
+    EXPECT_TRUE(b2.shows(clockText(annTime)));
 
-    // B accepts, sees the versus screen, picks a ball and starts the race.
+    // B accepts, sees the versus screen, picks a ball and races to the finish: the result for both.
     Launch b3;
-    b.launch(b3, 380,
+    b.launch(b3, kRaceFrames,
              Script()
                  .tap(200, kRaces)
                  .tap(230, kFirstCell, {kChartTable})
                  .tap(250, kAcceptOrRematch, {kPopUpBox})
                  .tap(280, kContinue)
                  .tap(320, kPlay)
-                 .json());
+                 .autoplay(325)
+                 .json(),
+             kBeeSeed);
     ASSERT_EQ(b3.requests(6).size(), 1u);
     EXPECT_TRUE(b3.answered(6));
-    EXPECT_EQ(b3.scenes().back(), "CMGameLayer");
-    const int beeId = b3.report["prefs"]["KEY_USER_ID"].GetInt();
-    const testsupport::SeededPlayer bee = api.guestOnDevice("Bee", deviceIdOf(b1));
-    ASSERT_EQ(bee.id, beeId);
-    api.race(gameId, bee, 80, 11);
+    const int beeTime = sentTime(b3);
+    ASSERT_GT(beeTime, 0) << "B's race never reached the finish";
+    EXPECT_TRUE(b3.answered(5));
+    for (const std::string& text : {std::string("Game Completed"), std::string("Ann"), std::string("Bee"),
+                                    clockText(annTime), clockText(beeTime)}) {
+        EXPECT_TRUE(b3.shows(text)) << text;
+    }
 
-    // A reveals the result: A won, with the fireworks on A's side; then asks for a rematch, thinks
-    // better of it (the rematch game is deleted), and deletes the finished game.
+    // A reveals the result, with the winner's fireworks; then asks for a rematch, thinks better of
+    // it (the rematch game is deleted), and deletes the finished game.
     Launch a2;
     a.launch(a2, 300, Script().tap(200, kRaces).tap(230, 1, {kChartTable, kFirstCell}).json());
     ASSERT_EQ(a2.requests(28).size(), 1u);
     EXPECT_TRUE(a2.answered(28));
-    for (const char* text : {"RESULT", "Ann", "Bee", "01 : 10", "01 : 20"})
+    for (const std::string& text : {std::string("RESULT"), std::string("Ann"), std::string("Bee"),
+                                    clockText(annTime), clockText(beeTime)}) {
         EXPECT_TRUE(a2.shows(text)) << text;
+    }
     const auto annResult = a2.events("race-result");
     ASSERT_EQ(annResult.size(), 1u);
 
@@ -321,16 +324,18 @@ TEST(TwoPlayers, ARaceFromTheChallengeToTheRematch) {
     const auto beeResult = b4.events("race-result");
     ASSERT_EQ(beeResult.size(), 1u);
 
-    // The two reports agree on both times and on who won.
-    EXPECT_EQ((*annResult[0])["userTime"].GetInt(), 70);
-    EXPECT_EQ((*annResult[0])["opponentTime"].GetInt(), 80);
+    // The two players' reports agree on both times and on who won.
+    EXPECT_EQ((*annResult[0])["userTime"].GetInt(), annTime);
+    EXPECT_EQ((*annResult[0])["opponentTime"].GetInt(), beeTime);
     EXPECT_EQ((*beeResult[0])["userTime"].GetInt(), (*annResult[0])["opponentTime"].GetInt());
     EXPECT_EQ((*beeResult[0])["opponentTime"].GetInt(), (*annResult[0])["userTime"].GetInt());
-    EXPECT_EQ(std::string((*annResult[0])["outcome"].GetString()), "won");
-    EXPECT_EQ(std::string((*beeResult[0])["outcome"].GetString()), "lost");
+    ASSERT_NE(annTime, beeTime) << "these seeds are meant to give a winner";
+    const bool annWon = annTime < beeTime;
+    EXPECT_EQ(std::string((*annResult[0])["outcome"].GetString()), annWon ? "won" : "lost");
+    EXPECT_EQ(std::string((*beeResult[0])["outcome"].GetString()), annWon ? "lost" : "won");
 }
 
-// The two other ways into a race, each as far as the race run: a random opponent (request 4, the
+// The two other ways into a race, each to the challenge sent: a random opponent (request 4, the
 // opponent fixed, only the race type chosen) and a Facebook friend (request 15 for the friends,
 // request 2 for the game) between two development Facebook identities.
 TEST(TwoPlayers, ARandomOpponentAndAFacebookFriend) {
@@ -349,7 +354,7 @@ TEST(TwoPlayers, ARandomOpponentAndAFacebookFriend) {
 
     // Dave challenges a friend: the friend list comes from the server, typing finds Cleo.
     Launch d1;
-    dave.launch(d1, 440,
+    dave.launch(d1, kRaceFrames,
                 Script()
                     .tap(200, kFacebook)
                     .tap(240, kRaces)
@@ -362,17 +367,22 @@ TEST(TwoPlayers, ARandomOpponentAndAFacebookFriend) {
                     .tap(350, kOk)
                     .tap(380, kContinue)
                     .tap(410, kPlay)
-                    .json());
+                    .autoplay(415)
+                    .json(),
+                kAnnSeed);
     EXPECT_TRUE(d1.answered(15));
     const auto friendGame = d1.requests(2);
     ASSERT_EQ(friendGame.size(), 1u);
     EXPECT_EQ(std::string((*friendGame[0])["body"]["opponentFbId"].GetString()), "100000000000031");
     EXPECT_TRUE(d1.answered(2));
     EXPECT_EQ(d1.scenes().back(), "CMGameLayer");
+    EXPECT_GT(sentTime(d1), 0);
+    EXPECT_TRUE(d1.answered(5));
+    EXPECT_TRUE(d1.shows("Challenge Sent"));
 
     // Cleo takes a random opponent (Dave is the only other player).
     Launch c2;
-    cleo.launch(c2, 340,
+    cleo.launch(c2, kRaceFrames,
                 Script()
                     .tap(200, kRaces)
                     .tap(230, kRandomOpponent)
@@ -380,12 +390,18 @@ TEST(TwoPlayers, ARandomOpponentAndAFacebookFriend) {
                     .tap(280, kFirstCell, {kRaceTypesTable})
                     .tap(290, kOk)
                     .tap(310, kContinue)
-                    .json());
+                    .tap(340, kPlay)
+                    .autoplay(345)
+                    .json(),
+                kBeeSeed);
     ASSERT_EQ(c2.requests(4).size(), 1u);
     EXPECT_TRUE(c2.answered(4));
     EXPECT_EQ(c2.scenes(),
               (std::vector<std::string>{"CMLoadingScreen", "CMWelcomeScreen", "CMRaceScreen", "CMPopLayer",
-                                        "CMCreateGamePopUp", "CMLevelSelectionScreen"}));
+                                        "CMCreateGamePopUp", "CMLevelSelectionScreen", "CMGameLayer"}));
+    EXPECT_GT(sentTime(c2), 0);
+    EXPECT_TRUE(c2.answered(5));
+    EXPECT_TRUE(c2.shows("Challenge Sent"));
 }
 
 }  // namespace

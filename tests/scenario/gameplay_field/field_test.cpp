@@ -355,3 +355,62 @@ TEST_F(BadStrokes, SeveralFingersAtOnceDrawOneStroke) {
 
 }  // namespace
 }  // namespace field
+
+namespace field {
+namespace {
+
+class RaceField : public FieldWorld {
+protected:
+    void SetUp() override {
+        CMUtility::gameType = 1;
+        CMUtility::raceType = kRaceShort;
+        engine::Scene* scene = CMGameLayer::createScene(2);
+        layer = dynamic_cast<CMGameLayer*>(scene->getChildren().front());
+        stage().runWithScene(scene);
+        frames(1);
+        layer->initilatizeGameComponents();  // as the start screen's countdown does at its end
+        frames(1);
+    }
+    void TearDown() override {
+        CMUtility::gameType = 0;
+        FieldWorld::TearDown();
+    }
+
+    /// The ball at `x` points with the distance run so far, as if it had rolled there.
+    void ballAtDistance(float x, float distance) {
+        ballBody()->SetTransform(b2Vec2(x / 32.0f, 0.6f * kH / 32.0f), 0.0f);
+        ballBody()->SetLinearVelocity(b2Vec2(0, 0));
+        CMGameLayer::previousX = x / 32.0f;
+        layer->distance = distance;
+    }
+};
+
+TEST_F(RaceField, TheFinishLineComesTwoUnitsBeforeTheEndAndTheRaceEndsWhereItIsCrossed) {
+    const int length = layer->cameraLayer->raceDistance;
+    ASSERT_GT(length, 2);
+    EXPECT_TRUE(layer->raceClockRunning);
+    const float x = ballBody()->GetPosition().x * 32.0f;
+    ballAtDistance(x, static_cast<float>(length) - 2.5f);
+    frames(1);
+    EXPECT_EQ(layer->background->finishLine(), nullptr);
+    ballAtDistance(x, static_cast<float>(length) - 1.5f);
+    frames(1);
+    engine::Sprite* line = layer->background->finishLine();
+    ASSERT_NE(line, nullptr);
+    EXPECT_NEAR(line->getPositionX(), x + 0.8f * kW, 1.0f);
+    EXPECT_FALSE(layer->raceFinished);
+
+    // Past the race's length but short of the line: the race goes on.
+    ballAtDistance(x + 0.2f * kW, static_cast<float>(length) + 0.5f);
+    frames(1);
+    EXPECT_FALSE(layer->raceFinished);
+    // At the line (its x minus half its width): finished, and the run ends.
+    ballAtDistance(line->getPositionX() - line->getContentSize().width / 2.0f + 1.0f,
+                   static_cast<float>(length) + 0.6f);
+    frames(1);
+    EXPECT_TRUE(layer->raceFinished);
+    EXPECT_TRUE(layer->frozen);
+}
+
+}  // namespace
+}  // namespace field

@@ -43,6 +43,26 @@ std::string touch(int frame, const char* type, int id, double x, double yUp) {
     return text;
 }
 
+// Square patches of 24 × 24 pixels that are wholly the clear colour (opaque black).
+int barePatches(const engine::Image& image) {
+    constexpr int kPatch = 24;
+    const auto& px = image.pixels();
+    int patches = 0;
+    for (int top = 0; top + kPatch <= image.height(); top += kPatch) {
+        for (int left = 0; left + kPatch <= image.width(); left += kPatch) {
+            bool bare = true;
+            for (int y = top; y < top + kPatch && bare; ++y) {
+                for (int x = left; x < left + kPatch && bare; ++x) {
+                    const std::size_t i = (static_cast<std::size_t>(y) * image.width() + x) * 4;
+                    bare = px[i] == 0 && px[i + 1] == 0 && px[i + 2] == 0;
+                }
+            }
+            patches += bare ? 1 : 0;
+        }
+    }
+    return patches;
+}
+
 class FieldRun : public ::testing::Test {
 protected:
     testsupport::ProcessResult tumblix(std::vector<std::string> args, const std::string& data = "data") {
@@ -111,6 +131,21 @@ TEST_F(FieldRun, ARampUnderTheBallSurvivesLongerAndScoresMore) {
     EXPECT_EQ(made, 3);  // the first ramp, the one drawn while moving, the final ramp
 }
 
+TEST_F(FieldRun, AFrameDrawnOnlyForItsScreenshotLooksAsWhenEveryFrameIsDrawn) {
+    // Headless runs raster only the frames a screenshot asks for; the picture must not depend on it.
+    std::ofstream(dir.file("offline.json")) << R"({"network": false})";
+    for (const char* mode : {"captures", "all"}) {
+        const auto result = tumblix({"--frames", "300", "--scene", "game:3", "--autoplay", "--now",
+                                     "1700000000", "--host", dir.file("offline.json"), "--render", mode,
+                                     "--screenshot", "299:" + dir.file(std::string(mode) + ".png")},
+                                    mode);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+    }
+    const std::string alone = readFile(dir.file("captures.png"));
+    ASSERT_FALSE(alone.empty());
+    EXPECT_TRUE(alone == readFile(dir.file("all.png")));
+}
+
 TEST_F(FieldRun, TenAutoplayedMinutesReplayByteForByteAndReachTheSecondLevel) {
     // The host says the network is down, so the end of each run asks no server: a server's answer
     // arrives after a wall-clock time, which no frame count can promise.
@@ -142,14 +177,11 @@ TEST_F(FieldRun, TenAutoplayedMinutesReplayByteForByteAndReachTheSecondLevel) {
     EXPECT_GE(eventsOf(report, "death").size(), 1u);  // it plays run after run
     EXPECT_GE(eventsOf(report, "scene").size(), 2u);
 
-    // Wherever the ball went, the scenery covers the view: no pixel of the bare clear colour.
+    // Wherever the ball went, the scenery covers the view: no patch of the bare clear colour
+    // (black, like a ramp's stroke, which is far thinner than a patch).
     const auto shot = engine::Image::load(dir.file("end.png"));
     ASSERT_TRUE(shot);
-    const auto& px = shot->pixels();
-    std::size_t bare = 0;
-    for (std::size_t i = 0; i + 3 < px.size(); i += 4)
-        bare += (px[i] == 0 && px[i + 1] == 0 && px[i + 2] == 0) ? 1 : 0;
-    EXPECT_LT(bare, px.size() / 4 / 200) << "bare pixels: " << bare;
+    EXPECT_EQ(barePatches(*shot), 0);
 }
 
 }  // namespace

@@ -183,8 +183,9 @@ TEST_F(RunEnd, ABallUnlockedInTheRunIsSavedBeforeTheGameOverOrGivenUpWithoutNetw
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(dataDir());
         preparePlayers();
+        // A seed on which the autoplayer's first run dies between levels 2 and 3 within a minute.
         const std::vector<std::string> args =
-            withAnn({"--scene", "game:4", "--autoplay", "--host", host(c.network), "--pref",
+            withAnn({"--scene", "game:4", "--autoplay", "--seed", "11", "--host", host(c.network), "--pref",
                      "keyForLevelUnlock_" + std::to_string(ann) + "_2=bool:false"});
         ASSERT_EQ(tumblix(args, 3600).exitCode, 0);
         const engine::Value run = report();

@@ -75,6 +75,12 @@ TEST(CommandLine, EachRuleGivesItsExitStatusAndLineAndWritesNothingOnRefusal) {
          2,
          "tumblix: host script: /dev/zero is larger than 4194304 bytes"},
         {"no display for a window", {}, 2, "tumblix: no display to open a window on", false, kNoDisplay},
+        {"a display that is not there",
+         {},
+         2,
+         "tumblix: cannot open a window here (",
+         false,
+         {{"DISPLAY", ":9999"}, {"WAYLAND_DISPLAY", nullptr}, {"SDL_VIDEODRIVER", nullptr}}},
         {"no display, headless asked for", {"--headless", "--frames", "2"}, 0, "", true, kNoDisplay},
         {"the version", {"--version"}, 0, "tumblix 0.1.0"},
     };

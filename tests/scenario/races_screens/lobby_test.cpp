@@ -341,6 +341,49 @@ TEST_F(StagedLobby, RevealingAWonGameShowsFireworksOnTheLeft) {
     EXPECT_EQ(requests(kRequestGetLifeUpdates).size(), 2u);  // a new lobby entered the stage
 }
 
+TEST_F(Lobby, RevealingAQuitRaceAndATie) {
+    me_ = guest("Me");
+    const Seeded quitter = guest("Quinn"), even = guest("Tia");
+    const int quit = createGame(me_, quitter);
+    race(quit, me_, 500);  // a slow time, but Quinn quit
+    cancel(quit, quitter);
+    const int tie = createGame(me_, even);
+    race(tie, me_, 61);
+    race(tie, even, 61);
+    signIn(me_);
+
+    struct RevealCase {
+        const char* opponent;
+        const char* outcome;
+        bool fireworks;
+        bool tieLabel;
+        bool quitOnOpponent;
+    };
+    for (const RevealCase& c :
+         {RevealCase{"Quinn", "won", true, false, true}, RevealCase{"Tia", "tie", false, true, false}}) {
+        CMRaceScreen* lobby = openLobby();
+        ASSERT_NE(lobby, nullptr);
+        bringIntoView(lobby, c.opponent);
+        engine::Sprite* cell = cellOf(lobby, c.opponent);
+        ASSERT_NE(cell, nullptr) << c.opponent;
+        press(findTagged(cell, cell->getTag() + 1,
+                         [](engine::Node* n) { return n->getName() == CMGameChart::kRevealButtonName; }));
+        engine::Node* box = lobby->chart()->resultBox();
+        ASSERT_NE(box, nullptr) << c.opponent;
+        context.runFrames(90);
+        int bursts = 0;
+        for (engine::Node* child : box->getChildren())
+            bursts += child->getTag() == CMGameChart::kFireworksTag ? 1 : 0;
+        EXPECT_EQ(bursts > 0, c.fireworks) << c.opponent;
+        engine::Node* tieLabel = box->getChildByTag(CMGameChart::kResultTieTag);
+        EXPECT_EQ(tieLabel != nullptr && textOf(tieLabel) == "Tie", c.tieLabel) << c.opponent;
+        engine::Node* opponentPicture = box->getChildByTag(CMGameChart::kResultPictureTag + 1);
+        EXPECT_EQ(opponentPicture->getChildByTag(CMGameChart::kResultQuitTag) != nullptr, c.quitOnOpponent)
+            << c.opponent;
+        EXPECT_EQ(context.journal->eventsOfType("race-result").back()["outcome"].asString(), c.outcome);
+    }
+}
+
 TEST_F(StagedLobby, APictureOpensThePlayersProfile) {
     CMRaceScreen* lobby = openLobby();
     ASSERT_NE(lobby, nullptr);

@@ -1,10 +1,11 @@
 // What each screen of a fresh install's first launch shows, from its screenshot: the splash, the
 // login boxes, the welcome menu with the lives, the first and last help pages, the ball selection
-// with the chosen ball large, and the loading bar filling from the left.
+// with the chosen ball large, the loading bar filling from the left, and then the run.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "engine/services/image.hpp"
 #include "menus_script.hpp"
@@ -54,10 +55,10 @@ TEST_F(MenusScreens, EachScreenOfTheFirstLaunchShowsWhatItMust) {
                                      menus_flow::firstLaunchScript().write(dir.file("input.json"))};
     for (int frame : {FirstLaunch::kSplash, FirstLaunch::kLoginShown + 5, FirstLaunch::kGuestBox,
                       FirstLaunch::kWelcome, FirstLaunch::kHelpFirstPage, FirstLaunch::kHelpLastPage,
-                      FirstLaunch::kBalls, FirstLaunch::kLoading}) {
+                      FirstLaunch::kBalls, FirstLaunch::kLoading, FirstLaunch::kLoading + 3}) {
         args.insert(args.end(), {"--screenshot", std::to_string(frame) + ":" + shot(frame)});
     }
-    const auto result = launch("shots", FirstLaunch::kLoading + 2, args);
+    const auto result = launch("shots", FirstLaunch::kLoading + 3, args);
     ASSERT_EQ(result.exitCode, 0) << result.err;
     auto load = [&](int frame) {
         auto image = engine::Image::load(shot(frame));
@@ -104,6 +105,13 @@ TEST_F(MenusScreens, EachScreenOfTheFirstLaunchShowsWhatItMust) {
     const Rgb left = at(loading, 456, 537);
     const Rgb right = at(loading, 680, 537);
     EXPECT_GT(left.r + left.g, right.r + right.g + 150) << "filled on the left only";
+
+    // Then the run: the level's sky fills the top, where the box was.
+    const engine::Image run = load(FirstLaunch::kLoading + 3);
+    for (const auto& [x, y] : {std::pair{500, 150}, std::pair{300, 200}, std::pair{700, 250}}) {
+        const Rgb sky = at(run, x, y);
+        EXPECT_GT(sky.b, sky.r + 40) << "sky at " << x << ", " << y;
+    }
 }
 
 }  // namespace

@@ -152,11 +152,12 @@ TEST(InputScript, ReadsWhatAPersonDoesOnMenus) {
         {"frame": 6, "type": "tap", "tag": 7, "under": [100019, 2]},
         {"frame": 7, "type": "text", "text": "Zoë"},
         {"frame": 8, "type": "key", "key": "return"},
-        {"frame": 9, "type": "key", "key": "backspace"}
+        {"frame": 9, "type": "key", "key": "backspace"},
+        {"frame": 10, "type": "autoplay"}
     ])",
                                                   &error);
     ASSERT_TRUE(events) << error;
-    ASSERT_EQ(events->size(), 5u);
+    ASSERT_EQ(events->size(), 6u);
     EXPECT_EQ((*events)[0].type, harness::ScriptEvent::Type::tap);
     EXPECT_EQ((*events)[0].tag, 1133);
     EXPECT_TRUE((*events)[0].under.empty());
@@ -164,6 +165,8 @@ TEST(InputScript, ReadsWhatAPersonDoesOnMenus) {
     EXPECT_EQ((*events)[2].text, "Zoë");
     EXPECT_EQ((*events)[3].key, harness::ScriptEvent::Key::enter);
     EXPECT_EQ((*events)[4].key, harness::ScriptEvent::Key::backspace);
+    EXPECT_EQ((*events)[5].type, harness::ScriptEvent::Type::autoplay);
+    EXPECT_EQ((*events)[5].frame, 10u);
 }
 
 TEST(InputScript, RejectsMalformedScripts) {

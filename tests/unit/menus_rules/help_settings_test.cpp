@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "engine/core/touch.hpp"
+#include "engine/services/audio.hpp"
 #include "engine/ui/menu_item.hpp"
 #include "menu_world.hpp"
 #include "menus/CMHelpScreen.h"
@@ -147,6 +150,20 @@ TEST_F(HelpAndSettings, SwitchesFollowTheFloatRules) {
         EXPECT_EQ(context.prefs->getFloat(c.key, -1.0f), c.after);
         EXPECT_EQ(toggle->getSelectedIndex(), c.after != 0.0f ? 0u : 1u) << "the switch shows the new value";
     }
+}
+
+TEST_F(HelpAndSettings, TheMusicSwitchStartsAndStopsTheMenuMusic) {
+    auto& audio = context.services.provide(std::make_unique<engine::Audio>(*context.files, /*silent=*/true));
+    if (!audio.isAvailable()) GTEST_SKIP() << "no audio driver here, not even the dummy one";
+    context.prefs->setFloat(PrefKey::kMusic, 0.0f);
+    showScene(CMSettingScreen::createScene());
+    auto* settings = screen<CMSettingScreen>();
+    EXPECT_FALSE(audio.isMusicPlaying());
+    tapOn(settings->musicSwitch());
+    EXPECT_TRUE(audio.isMusicPlaying());
+    tapOn(settings->musicSwitch());
+    EXPECT_FALSE(audio.isMusicPlaying());
+    EXPECT_EQ(context.prefs->getFloat(PrefKey::kMusic, -1.0f), 0.0f);
 }
 
 TEST_F(HelpAndSettings, NotificationsNeedTheDevicesPermission) {

@@ -63,8 +63,10 @@ public:
 
     /// A headless backend of `width` × `height` pixels; nullptr (logged) if it cannot be made.
     static std::unique_ptr<Backend> createHeadless(int width, int height);
-    /// A window; nullptr (logged) when no window can be opened here.
-    static std::unique_ptr<Backend> createWindow(int width, int height, const std::string& title);
+    /// A window; nullptr when no window can be opened here, with the reason in *why (logged
+    /// when `why` is null).
+    static std::unique_ptr<Backend> createWindow(int width, int height, const std::string& title,
+                                                 std::string* why = nullptr);
 
     explicit Backend(std::unique_ptr<Impl> impl);
     ~Backend();
