@@ -190,10 +190,12 @@ TEST_F(OverlayScreens, TheGameOverShowsItsBoxWithPlayAgainAndDoneBelowIt) {
 TEST_F(OverlayScreens, TheBallUnlockedPopUpShowsTheBallJustWon) {
     // Ball 4's autoplayed first run unlocks ball 2; the pop-up stays until the player presses OK.
     preparePlayers();
-    const std::vector<std::string> args =
-        withAnn({"--scene", "game:4", "--autoplay", "--host", host("true"), "--pref",
-                 "keyForLevelUnlock_" + std::to_string(ann) + "_2=bool:false"});
-    ASSERT_EQ(tumblix(args, 3600).exitCode, 0);
+    // Built again for each fresh store: Ann's login token is the store's.
+    const auto argsOfAnn = [this] {
+        return withAnn({"--scene", "game:4", "--autoplay", "--host", host("true"), "--pref",
+                        "keyForLevelUnlock_" + std::to_string(ann) + "_2=bool:false"});
+    };
+    ASSERT_EQ(tumblix(argsOfAnn(), 3600).exitCode, 0);
     const long long gameOver = firstFrameOf(report(), "host-out", "showBannerAd");
     ASSERT_GT(gameOver, 0);
     ASSERT_FALSE(eventsOf(report(), "request").empty());
@@ -201,7 +203,7 @@ TEST_F(OverlayScreens, TheBallUnlockedPopUpShowsTheBallJustWon) {
     std::filesystem::remove_all(dataDir());
     preparePlayers();
     const int frame = static_cast<int>(gameOver) - 1;
-    ASSERT_EQ(tumblix(capture(args, frame), frame).exitCode, 0);
+    ASSERT_EQ(tumblix(capture(argsOfAnn(), frame), frame).exitCode, 0);
     const Screen screen(shot(frame));
     ASSERT_TRUE(screen.loaded());
 
