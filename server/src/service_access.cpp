@@ -87,7 +87,8 @@ void authorize(Context& ctx, Caller caller, std::string_view path, const Request
         closing = false;
         const std::int64_t named = namedPlayer(c, caller, request);
         if (hash.empty()) throw Refusal(kNotLoggedIn);
-        const auto rows = c.query("SELECT user_id, logged_out_at FROM login_tokens WHERE token_hash = ?", {hash});
+        const auto rows =
+            c.query("SELECT user_id, logged_out_at FROM login_tokens WHERE token_hash = ?", {hash});
         if (rows.empty()) throw Refusal(kLoginEnded);
         const std::int64_t owner = rows.front().integer(0);
         if (caller != Caller::AnyPlayer && owner != named) throw Refusal(kOtherPlayer);
@@ -98,8 +99,9 @@ void authorize(Context& ctx, Caller caller, std::string_view path, const Request
     if (!closing) return;
     // The closing update is served once: the token goes with it.
     ctx.db.transaction(Access::Write, [&](Connection& c) {
-        if (!c.scalar("DELETE FROM login_tokens WHERE token_hash = ? AND logged_out_at IS NOT NULL RETURNING id",
-                      {hash}))
+        if (!c.scalar(
+                "DELETE FROM login_tokens WHERE token_hash = ? AND logged_out_at IS NOT NULL RETURNING id",
+                {hash}))
             throw Refusal(kLoggedOut);
     });
 }
