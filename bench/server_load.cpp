@@ -54,8 +54,9 @@ double secondsPerCase() {
 
 /// A protocol request as a logged-in player sends it, with the player's login token.
 std::string postRequest(const std::string& path, const std::string& body, const std::string& token) {
-    return "POST " + path + " HTTP/1.1\r\nHost: bench\r\nContent-Type: application/json\r\nAuthorization: Bearer " +
-           token + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    return "POST " + path +
+           " HTTP/1.1\r\nHost: bench\r\nContent-Type: application/json\r\nAuthorization: Bearer " + token +
+           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 // ---- the load driver -----------------------------------------------------------------------------
@@ -358,8 +359,8 @@ void BM_ReadOverallLeaderboard(benchmark::State& state) {
     GameServer& g = gameServer();
     report(state, g.server->port(), [&g](int connection, std::int64_t n) {
         const std::size_t player = static_cast<std::size_t>(connection * 31 + n) % g.ids.size();
-        return postRequest("/game/getOverallLeaderboard", "{\"userId\":\"" + g.ids[player] + "\",\"ball\":\"\"}",
-                           g.tokens[player]);
+        return postRequest("/game/getOverallLeaderboard",
+                           "{\"userId\":\"" + g.ids[player] + "\",\"ball\":\"\"}", g.tokens[player]);
     });
 }
 

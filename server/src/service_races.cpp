@@ -95,7 +95,12 @@ void forfeit(Connection& c, const Game& game, int quitter, std::int64_t now) {
 // A player as the game list shows them: kind, id, name, e-mail and Facebook id, five columns from
 // `first`. The e-mail is shown to that player alone: other players' addresses never leave the server.
 enum DetailColumn : std::size_t {
-    kDetailKind, kDetailId, kDetailName, kDetailEmail, kDetailFacebookId, kDetailColumns
+    kDetailKind,
+    kDetailId,
+    kDetailName,
+    kDetailEmail,
+    kDetailFacebookId,
+    kDetailColumns
 };
 
 Json detail(const Row& r, std::size_t first, std::int64_t asker) {

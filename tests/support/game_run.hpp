@@ -84,8 +84,10 @@ protected:
     }
     /// The flags that log the run in as `userId` (the stored user record and token of a login).
     static std::vector<std::string> loggedInAs(long long userId, const std::string& loginToken) {
-        return {"--pref", "KEY_LOGIN=bool:true",  "--pref", "KEY_USER_ID=int:" + std::to_string(userId),
-                "--pref", "KEY_LOGIN_TYPE=int:1", "--pref", "KEY_FIRSTNAME=string:Ann",
+        return {"--pref", "KEY_LOGIN=bool:true",
+                "--pref", "KEY_USER_ID=int:" + std::to_string(userId),
+                "--pref", "KEY_LOGIN_TYPE=int:1",
+                "--pref", "KEY_FIRSTNAME=string:Ann",
                 "--pref", "logintoken=string:" + loginToken};
     }
 
@@ -150,9 +152,9 @@ public:
     /// A race of `challenger` against the guest `opponent`; returns the game's id (0 on failure).
     long long race(long long challenger, long long opponent, const std::string& opponentName) {
         const engine::Value answer =
-            post("/game/createGame", R"({"userId":")" + std::to_string(challenger) +
-                                         R"(","opponentType":"2","opponentId":")" + std::to_string(opponent) +
-                                         R"(","userName":")" + opponentName + R"("})",
+            post("/game/createGame",
+                 R"({"userId":")" + std::to_string(challenger) + R"(","opponentType":"2","opponentId":")" +
+                     std::to_string(opponent) + R"(","userName":")" + opponentName + R"("})",
                  token(challenger));
         return answer["gameId"].asInt();
     }

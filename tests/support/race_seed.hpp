@@ -25,7 +25,8 @@ public:
     explicit RaceSeed(int port) : client_("127.0.0.1", port) {}
 
     /// The parsed answer; fails the test when the server refuses or does not answer.
-    rapidjson::Document post(const std::string& path, const std::string& body, const std::string& token = "") {
+    rapidjson::Document post(const std::string& path, const std::string& body,
+                             const std::string& token = "") {
         rapidjson::Document answer;
         httplib::Headers headers;
         if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
@@ -67,38 +68,42 @@ public:
 
     /// A game created by `challenger` against the guest `opponent`; returns its id.
     int createGame(const SeededPlayer& challenger, const SeededPlayer& opponent) {
-        auto answer = post("/game/createGame", R"({"userId":")" + text(challenger.id) +
-                                                   R"(","opponentType":"2","opponentId":")" +
-                                                   text(opponent.id) + R"(","userName":""})",
+        auto answer = post("/game/createGame",
+                           R"({"userId":")" + text(challenger.id) + R"(","opponentType":"2","opponentId":")" +
+                               text(opponent.id) + R"(","userName":""})",
                            challenger.token);
         return answer.HasMember("gameId") && answer["gameId"].IsInt() ? answer["gameId"].GetInt() : 0;
     }
 
     /// One player's race time in a game (the challenger's sends the challenge).
     void race(int gameId, const SeededPlayer& who, int seconds, int raceType = 11) {
-        post("/game/sendChallenge", R"({"gameId":")" + text(gameId) + R"(","userId":")" + text(who.id) +
-                                        R"(","score":")" + text(seconds) + R"(","timeTaken":")" +
-                                        text(seconds) + R"(","typeOfRace":")" + text(raceType) +
-                                        R"(","ballUsed":"1"})",
+        post("/game/sendChallenge",
+             R"({"gameId":")" + text(gameId) + R"(","userId":")" + text(who.id) + R"(","score":")" +
+                 text(seconds) + R"(","timeTaken":")" + text(seconds) + R"(","typeOfRace":")" +
+                 text(raceType) + R"(","ballUsed":"1"})",
              who.token);
     }
 
     void cancel(int gameId, const SeededPlayer& who) {
-        post("/game/cancelGame", R"({"userId":")" + text(who.id) + R"(","gameId":")" + text(gameId) +
-                                     R"(","raceType":"11", "ballUsed":"1"})", who.token);
+        post("/game/cancelGame",
+             R"({"userId":")" + text(who.id) + R"(","gameId":")" + text(gameId) +
+                 R"(","raceType":"11", "ballUsed":"1"})",
+             who.token);
     }
 
     void markSeen(int gameId, const SeededPlayer& who) {
         post("/game/setBit",
-             R"({"bit":"1","gameId":")" + text(gameId) + R"(","userId":")" + text(who.id) + R"("})", who.token);
+             R"({"bit":"1","gameId":")" + text(gameId) + R"(","userId":")" + text(who.id) + R"("})",
+             who.token);
     }
 
     static std::string text(int value) { return std::to_string(value); }
 
 private:
     static std::string tokenOf(const rapidjson::Document& answer) {
-        return answer.HasMember("loginToken") && answer["loginToken"].IsString() ? answer["loginToken"].GetString()
-                                                                                 : "";
+        return answer.HasMember("loginToken") && answer["loginToken"].IsString()
+                   ? answer["loginToken"].GetString()
+                   : "";
     }
     static int idOf(const rapidjson::Document& answer) {
         return answer.HasMember("userId") && answer["userId"].IsInt() ? answer["userId"].GetInt() : 0;

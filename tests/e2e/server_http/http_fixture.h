@@ -109,8 +109,9 @@ protected:
 
 private:
     void remember(const Answer& answer) const {
-        if (!answer.isJsonObject() || !answer.json.HasMember("loginToken") || !answer.json["loginToken"].IsString() ||
-            !answer.json.HasMember("userId") || !answer.json["userId"].IsInt64())
+        if (!answer.isJsonObject() || !answer.json.HasMember("loginToken") ||
+            !answer.json["loginToken"].IsString() || !answer.json.HasMember("userId") ||
+            !answer.json["userId"].IsInt64())
             return;
         const std::string id = std::to_string(answer.json["userId"].GetInt64());
         std::lock_guard lock(tokensMutex_);

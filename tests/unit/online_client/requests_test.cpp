@@ -128,9 +128,10 @@ TEST_F(Requests, JournalRecordsEachRequestWithCredentialsHidden) {
 // reaches the journal, and goes with a logout; the lives update after the logout still carries it.
 TEST_F(Requests, TheLoginTokenTravelsInTheAuthorizationHeaderUntilTheLogout) {
     const std::string token(64, 'f');
-    ASSERT_EQ(exchange(kRequestGuestLogin, R"({"status":1,"userId":5,"name":"Ann","lifes":"10","loginToken":")" +
-                                               token + R"("})"),
-              Calls{"complete 1"});
+    ASSERT_EQ(
+        exchange(kRequestGuestLogin,
+                 R"({"status":1,"userId":5,"name":"Ann","lifes":"10","loginToken":")" + token + R"("})"),
+        Calls{"complete 1"});
     EXPECT_TRUE(prefs_->isSecret("logintoken"));
     EXPECT_EQ(CMUtility::getLoginToken(), token);
     const std::vector<std::string> bearer{"Bearer " + token};

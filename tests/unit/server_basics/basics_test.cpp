@@ -60,8 +60,8 @@ TEST(RequestParse, RefusesWhatIsNotOneFlatObject) {
         R"({"a":"x\udc00"})",                 // a lone low surrogate, escaped
         R"({"a":"\udc00\ud800"})",            // the halves in the wrong order
         R"({"\udfff":"1"})",                  // in a member's name
-        "{\"a\":\"\xed\xb0\x80\"}",             // a surrogate half written as UTF-8
-        "{\"a\":\"\xc0\xaf\"}",                 // an overlong form
+        "{\"a\":\"\xed\xb0\x80\"}",           // a surrogate half written as UTF-8
+        "{\"a\":\"\xc0\xaf\"}",               // an overlong form
     };
     for (const std::string& body : bodies) {
         std::string error;
@@ -91,7 +91,8 @@ TEST(RequestParse, ReadsTheBearerCredentialOfAnAuthorizationHeader) {
         {"Bearer " + std::string(300, 'a'), ""},
         {"Bearer a\"b", ""},
     };
-    for (const auto& [header, expected] : cases) EXPECT_EQ(server::Request::bearerToken(header), expected) << header;
+    for (const auto& [header, expected] : cases)
+        EXPECT_EQ(server::Request::bearerToken(header), expected) << header;
 }
 
 TEST(ServiceAnswers, MalformedMembersAreBadRequests) {

@@ -31,7 +31,8 @@ public:
     }
 
     /// The request with the given login token ("" for none).
-    server::Reply callWithToken(const std::string& path, const Members& members, const std::string& token) const {
+    server::Reply callWithToken(const std::string& path, const Members& members,
+                                const std::string& token) const {
         server::Request request;
         for (const auto& [name, value] : members) request.members[name] = value;
         request.loginToken = token;

@@ -431,7 +431,8 @@ const char* const kLoggedOut = "You have logged out, please log in again";
 const char* const kOtherPlayer = "This login belongs to another player, please log in again";
 
 /// The message of a request sent with this token that must be refused.
-std::string refusedWith(Harness& h, const std::string& path, const Members& members, const std::string& token) {
+std::string refusedWith(Harness& h, const std::string& path, const Members& members,
+                        const std::string& token) {
     const server::Reply reply = h.callWithToken(path, members, token);
     EXPECT_EQ(reply.httpStatus, 200) << path << " " << reply.body.dump();
     EXPECT_EQ(reply.body.find("status")->number(), 0) << path << " " << reply.body.dump();
@@ -475,20 +476,42 @@ void loginTokens(Harness& h) {
     };
     const Case cases[] = {
         {"no token", "/game/getBadge", {{"userId", id(ann)}}, "", kNotLoggedIn},
-        {"a token nobody was given", "/game/getBadge", {{"userId", id(ann)}}, std::string(64, 'a'), kLoginEnded},
-        {"another player's token", "/game/setLife", {{"userId", id(ann)}, {"lifes", "0"}}, h.token(bob),
+        {"a token nobody was given",
+         "/game/getBadge",
+         {{"userId", id(ann)}},
+         std::string(64, 'a'),
+         kLoginEnded},
+        {"another player's token",
+         "/game/setLife",
+         {{"userId", id(ann)}, {"lifes", "0"}},
+         h.token(bob),
          kOtherPlayer},
-        {"another Facebook player's token", "/user/getFbFriends", {{"facebookId", "3002"}}, h.token(bob),
+        {"another Facebook player's token",
+         "/user/getFbFriends",
+         {{"facebookId", "3002"}},
+         h.token(bob),
          kOtherPlayer},
         {"the Facebook player's own", "/user/getFbFriends", {{"facebookId", "3001"}}, h.token(bob), ""},
-        {"an unknown player, whatever the token", "/game/getBadge", {{"userId", "999"}}, annPhone,
+        {"an unknown player, whatever the token",
+         "/game/getBadge",
+         {{"userId", "999"}},
+         annPhone,
          "Unknown player, please log in again"},
-        {"another player's profile, seen by a logged-in player", "/game/getUserGameStatus",
-         {{"userId", id(bob)}}, annPhone, ""},
-        {"a profile, seen by nobody logged in", "/game/getUserGameStatus", {{"userId", id(bob)}}, "",
+        {"another player's profile, seen by a logged-in player",
+         "/game/getUserGameStatus",
+         {{"userId", id(bob)}},
+         annPhone,
+         ""},
+        {"a profile, seen by nobody logged in",
+         "/game/getUserGameStatus",
+         {{"userId", id(bob)}},
+         "",
          kNotLoggedIn},
-        {"a race created in another's name", "/game/createGame",
-         {{"userId", id(ann)}, {"opponentType", "2"}, {"opponentId", id(bob)}}, h.token(bob), kOtherPlayer},
+        {"a race created in another's name",
+         "/game/createGame",
+         {{"userId", id(ann)}, {"opponentType", "2"}, {"opponentId", id(bob)}},
+         h.token(bob),
+         kOtherPlayer},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -498,7 +521,8 @@ void loginTokens(Harness& h) {
             EXPECT_EQ(refusedWith(h, c.path, c.members, c.token), c.message);
         }
     }
-    EXPECT_EQ(text(h.ok("/game/getBadge", {{"userId", id(ann)}}), "badge"), "0") << "no refusal changed a thing";
+    EXPECT_EQ(text(h.ok("/game/getBadge", {{"userId", id(ann)}}), "badge"), "0")
+        << "no refusal changed a thing";
 
     // Logging out on the phone ends the phone's token only; the lives update the settings send
     // right after it is served once, within its minute.
@@ -507,7 +531,8 @@ void loginTokens(Harness& h) {
     EXPECT_TRUE(succeedsWith(h, "/game/getBadge", {{"userId", id(ann)}}, annTablet));
     EXPECT_TRUE(succeedsWith(h, "/game/setLife", {{"userId", id(ann)}, {"lifes", "7"}}, annPhone));
     EXPECT_NE(refusedWith(h, "/game/setLife", {{"userId", id(ann)}, {"lifes", "9"}}, annPhone), "");
-    EXPECT_EQ(refusedWith(h, "/user/logout", {{"userId", id(ann)}, {"deviceToken", ""}}, annPhone), kLoginEnded);
+    EXPECT_EQ(refusedWith(h, "/user/logout", {{"userId", id(ann)}, {"deviceToken", ""}}, annPhone),
+              kLoginEnded);
     EXPECT_TRUE(succeedsWith(h, "/user/logout", {{"userId", id(ann)}, {"deviceToken", ""}}, annTablet));
     h.clock += 61;
     EXPECT_EQ(refusedWith(h, "/game/setLife", {{"userId", id(ann)}, {"lifes", "9"}}, annTablet), kLoggedOut);
@@ -527,9 +552,7 @@ void decliningNeedsTheOpponent(Harness& h) {
     const std::int64_t bob = h.guest("Bob");
     const std::int64_t cy = h.guest("Cy");
     const std::int64_t game = h.challenge(ann, bob, 40);
-    const auto decline = [&](std::int64_t who) {
-        return Members{{"gameId", id(game)}, {"userId", id(who)}};
-    };
+    const auto decline = [&](std::int64_t who) { return Members{{"gameId", id(game)}, {"userId", id(who)}}; };
     EXPECT_EQ(h.refused("/game/declineChallenge", decline(ann)), "This challenge is not yours to decline");
     EXPECT_EQ(h.refused("/game/declineChallenge", decline(cy)), "This race belongs to other players");
     EXPECT_EQ(refusedWith(h, "/game/declineChallenge", decline(bob), h.token(cy)), kOtherPlayer);
@@ -549,12 +572,14 @@ void emailsStayWithTheirPlayers(Harness& h) {
     };
     const std::int64_t ann = login("Ann", "4001", "ann@example.org");
     const std::int64_t bob = login("Bob", "4002", "bob@example.org");
-    EXPECT_EQ(text(h.ok("/user/login", {{"firstName", "Ann"}, {"facebookId", "4001"}, {"facebookAccessToken", "t"}}),
+    EXPECT_EQ(text(h.ok("/user/login",
+                        {{"firstName", "Ann"}, {"facebookId", "4001"}, {"facebookAccessToken", "t"}}),
                    "email"),
               "ann@example.org")
         << "a player's own address comes back with their login";
-    const Json created = h.ok("/game/createGame",
-                              {{"userId", id(ann)}, {"opponentType", "1"}, {"opponentFbId", "4002"}, {"userName", ""}});
+    const Json created =
+        h.ok("/game/createGame",
+             {{"userId", id(ann)}, {"opponentType", "1"}, {"opponentFbId", "4002"}, {"userName", ""}});
     EXPECT_EQ(text(*created.find("opponent"), "email"), "");
     EXPECT_EQ(text(*created.find("opponent"), "facebookId"), "4002");
     const std::int64_t game = number(created, "gameId");
@@ -567,8 +592,10 @@ void emailsStayWithTheirPlayers(Harness& h) {
             const std::string one = text(*entry.find("userDetail"), "email");
             const std::string two = text(*entry.find("opponentDetail"), "email");
             const std::string own = viewer == ann ? "ann@example.org" : "bob@example.org";
-            EXPECT_EQ(one, text(entry, "userId") == id(viewer) ? own : "") << "player one, seen by " << viewer;
-            EXPECT_EQ(two, text(entry, "opponentId") == id(viewer) ? own : "") << "player two, seen by " << viewer;
+            EXPECT_EQ(one, text(entry, "userId") == id(viewer) ? own : "")
+                << "player one, seen by " << viewer;
+            EXPECT_EQ(two, text(entry, "opponentId") == id(viewer) ? own : "")
+                << "player two, seen by " << viewer;
         }
     }
 }
@@ -612,12 +639,16 @@ void textRules(Harness& h) {
         }
     }
     // The same rules hold for a Facebook name and for a name searched for.
-    EXPECT_EQ(h.refused("/user/login", {{"firstName", "\u00a0"}, {"facebookId", "5001"}, {"facebookAccessToken", "t"}}),
+    EXPECT_EQ(h.refused("/user/login",
+                        {{"firstName", "\u00a0"}, {"facebookId", "5001"}, {"facebookAccessToken", "t"}}),
               "Please enter a name");
-    const std::int64_t zoe = number(h.ok("/user/guestLogin", {{"username", "Zoe"}, {"uniqueID", "text-1"}}), "userId");
-    EXPECT_EQ(h.refused("/game/createGame",
-                        {{"userId", id(zoe)}, {"opponentType", "2"}, {"opponentId", "0"}, {"userName", "\u202eeoZ"}}),
-              "The user name may not hold characters that change the direction of the text");
+    const std::int64_t zoe =
+        number(h.ok("/user/guestLogin", {{"username", "Zoe"}, {"uniqueID", "text-1"}}), "userId");
+    EXPECT_EQ(
+        h.refused(
+            "/game/createGame",
+            {{"userId", id(zoe)}, {"opponentType", "2"}, {"opponentId", "0"}, {"userName", "\u202eeoZ"}}),
+        "The user name may not hold characters that change the direction of the text");
 }
 
 }  // namespace
