@@ -17,6 +17,7 @@
 #include "gameplay/CMHealthPack.h"
 #include "gameplay/CMRampAndDeflectors.h"
 #include "gameplay/CMUserData.h"
+#include "gameplay/TableKeys.h"
 #include "overlays/CMHudLayer.h"
 #include "shell/CMUtility.h"
 
@@ -42,18 +43,6 @@ constexpr int kShieldHideTo = 839;
 constexpr int kShieldLastFrame = 840;
 constexpr float kShieldStrokeHalfWidth = 0.0072f;
 constexpr float kPlainStrokeHalfWidth = 0.006f;
-
-std::string hazardKey(int kind, int tag) {
-    char key[64];
-    std::snprintf(key, sizeof key, "keyForAntagonist_%d_%d", kind, tag);
-    return key;
-}
-
-std::string packKey(int tag) {
-    char key[48];
-    std::snprintf(key, sizeof key, "keyForHealthPack_%d", tag);
-    return key;
-}
 
 std::string rampKey(int tag) {
     char key[48];
@@ -238,11 +227,11 @@ void CMCameraLayer::removeMarkedBody(b2Body* body, CMUserData* userData) {
     } else if (userData->isAntagonist()) {
         userData->removeFromParent();
         world_->DestroyBody(body);
-        gameLayer_->hazardTable.erase(hazardKey(kind, userData->getTag()));
+        gameLayer_->hazardTable.erase(hazardTableKey(kind, userData->getTag()));
     } else if (BodyKind::isPack(kind)) {
         userData->removeFromParent();
         world_->DestroyBody(body);
-        gameLayer_->packTable.erase(packKey(userData->getTag()));
+        gameLayer_->packTable.erase(packTableKey(userData->getTag()));
     }
 }
 
@@ -357,13 +346,8 @@ void CMCameraLayer::raceFinishLine() {
     if (finishLinePending) {
         background->addCheckeredLine();
         finishLinePending = false;
-    } else if (gameLayer_->score >= raceDistance && gameLayer_->ball) {
-        engine::Sprite* line = background->finishLine();
-        const float ballX = gameLayer_->ball->getSprite()->getPositionX();
-        if (line != nullptr && ballX >= line->getPositionX() - line->getContentSize().width / 2.0f) {
-            gameLayer_->raceFinished = true;
-            gameLayer_->addGameOverScreen(kGameOverTypeDefault, false);
-        }
+    } else if (gameLayer_->score >= raceDistance) {
+        gameLayer_->checkRaceFinish();
     }
     background->moveCheckeredLine();
 }

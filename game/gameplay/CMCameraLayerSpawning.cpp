@@ -23,11 +23,10 @@
 #include "gameplay/SpawnSchedule.h"
 #include "gameplay/TableKeys.h"
 #include "shell/CMUtility.h"
+#include "shell/PrefKeys.h"
 
 namespace {
 
-constexpr const char* kGenerateLifeKey = "GenerateLife";
-constexpr int kGenerateLifeDefault = 3;
 constexpr const char* kPackMeasuredFrame = "healthPackYellow.png";
 constexpr int kBoomerangStartFlag = 1;
 
@@ -39,9 +38,9 @@ SpawnView viewOf(const CMCameraLayer& camera) {
                    .nextUnlockDistance = game->nextUnlockDistance};
     // The two preferences matter only to a pack slot that is due; reading the store every frame
     // the interval has passed would cost more than the world step.
-    if (view.score > SpawnSchedule::kScorePerPack * camera.spawn.packCounter) {
+    if (SpawnSchedule::packDue(camera.spawn, view.score)) {
         const auto& prefs = engine::Services::current().get<engine::Preferences>();
-        view.generateLife = prefs.getInt(kGenerateLifeKey, kGenerateLifeDefault);
+        view.generateLife = prefs.getInt(PrefKey::kGenerateLife, PrefDefault::kGenerateLife);
         view.shieldTiming = CMUtility::getShieldPower();
     }
     return view;

@@ -23,6 +23,7 @@
 #include "gameplay/CMCatMullRomSpline.h"
 #include "gameplay/CMHealthPack.h"
 #include "gameplay/CMRampAndDeflectors.h"
+#include "menus/MenuKit.h"
 #include "overlays/CMHudLayer.h"
 #include "overlays/CMPauseLayer.h"
 #include "overlays/CMStartScreen.h"
@@ -37,8 +38,6 @@ namespace {
 constexpr const char* kSelectorGroup = "CMGameLayer";
 constexpr const char* kIdleTimerKey = "setWaitingTimeForTouchMove";
 constexpr const char* kLivesTimerKey = "updateGameLives";
-constexpr const char* kGenerateLifeKey = "GenerateLife";
-constexpr int kGenerateLifeDefault = 3;
 constexpr float kStrokeHalfWidth = 0.006f;
 constexpr float kBallStartX = 0.23f;
 constexpr float kBallStartY = 1.1f;
@@ -160,8 +159,8 @@ bool CMGameLayer::initWithBallIndex(int index) {
 void CMGameLayer::addStartOrLivesBox() {
     if (CMUtility::getNumberOfLives() >= 1) {
         // Counts 3, 2, 1, 0, 3, ... over successive runs: the life pack comes in runs at 3 and 0.
-        const int generate = prefs().getInt(kGenerateLifeKey, kGenerateLifeDefault);
-        prefs().setInt(kGenerateLifeKey, generate < 1 ? kGenerateLifeDefault : generate - 1);
+        const int generate = prefs().getInt(PrefKey::kGenerateLife, PrefDefault::kGenerateLife);
+        prefs().setInt(PrefKey::kGenerateLife, generate < 1 ? PrefDefault::kGenerateLife : generate - 1);
         lives = CMUtility::getNumberOfLives();
         startScreen = CMStartScreen::initWithGameLayer(this);
         if (startScreen != nullptr) {
@@ -223,6 +222,8 @@ void CMGameLayer::addTouchListener() {
 }
 
 void CMGameLayer::onExit() {
+    // An answer still to come (the unlock's request 12) must not reach a layer that has gone.
+    MenuKit::leaveServer(this);
     setCharboostVariable("false");
     CMHostBridge::removeSelectorGroup(kSelectorGroup);
     prefs().setBool(PrefKey::kGameLayer, false);

@@ -144,8 +144,9 @@ public:
     void unschudeleTickMethod(engine::Node* sender);
     void removeAllObject(engine::Node* sender);
     void startTimerForMultiplayer();
-    /// The race's finish test (race clock and tick): past the race distance and at the finish line,
-    /// the race is finished and ends. True when it ended the race now.
+    /// The race's finish line, tested by the race clock and the tick once the score has passed the
+    /// race distance: with the ball at the line (x at least the line's x less half its width) the
+    /// race is finished, its clock stops and the run ends. True when it ended the race now.
     bool checkRaceFinish();
     void addPauseLayer(PausedPopUpType type);
     void updateGameLives(float dt);

@@ -25,11 +25,13 @@
 #include "gameplay/CMCameraLayer.h"
 #include "gameplay/CMGameLayer.h"
 #include "gameplay/CMUserData.h"
+#include "menus/MenuKit.h"
 #include "online/ServerListener.h"
 #include "overlays/CMGameOverLayer.h"
 #include "overlays/CMHudLayer.h"
 #include "overlays/CMPauseLayer.h"
 #include "overlays/CMStartScreen.h"
+#include "races/RaceKit.h"
 #include "shell/CMHostBridge.h"
 #include "shell/CMUtility.h"
 #include "shell/LivesClock.h"
@@ -147,14 +149,7 @@ void CMGameLayer::serverResponseComplete(int kind) {
 
 void CMGameLayer::serverListenerResponseFaliure(int kind) {
     CMUtility::removeWatingScreen(this);
-    ServerListener* listener = ServerListener::getInstance();
-    std::string title = "Alert!";
-    if (listener->hasServerMessage) {
-        listener->hasServerMessage = false;
-    } else {
-        title = kNoConnectionTitle;
-        CMUtility::addMessageForMessageScreen(kSaveUnlockMessage);
-    }
+    const std::string title = race_kit::failureTitle("Alert!", kNoConnectionTitle, kSaveUnlockMessage);
     if (kind == kRequestUnlockBall) {
         CMUtility::showCustomAlertWithTwoButton(title, CMUtility::getMessageForMessageScreen(), this);
     } else {
@@ -174,9 +169,7 @@ void CMGameLayer::addGameOverLayerAfterBallUnlocked(GameOverType type, bool flag
     addCreatedBodiesInDeletionArray();
     CMHostBridge::removeSelectorGroup(kHostGroup);
     // The game over takes the server's answers from here on.
-    if (ServerListener::getInstance()->getServerDelegate() == this) {
-        ServerListener::getInstance()->setServerDelegate(nullptr);
-    }
+    MenuKit::leaveServer(this);
     if (healthOver) {
         healthOver = false;
         scheduleOnce([this, flag, type](float) { gameOverDueToProgressTimer(this, flag, type); },
@@ -248,13 +241,13 @@ void CMGameLayer::resumeBody(engine::Node*) {
 void CMGameLayer::startTimerForMultiplayer() {
     raceSeconds += 1;
     if (hud != nullptr) hud->updateRaceClock(raceSeconds);
-    checkRaceFinish();
+    if (cameraLayer != nullptr && score > cameraLayer->raceDistance) checkRaceFinish();
 }
 
 bool CMGameLayer::checkRaceFinish() {
     if (raceFinished || !ball || background == nullptr) return false;
     engine::Sprite* line = background->finishLine();
-    if (line == nullptr || score <= cameraLayer->raceDistance) return false;
+    if (line == nullptr) return false;
     const float ballX = ball->getSprite()->getPositionX();
     if (ballX < line->getPositionX() - line->getContentSize().width / 2.0f) return false;
     raceFinished = true;

@@ -11,13 +11,6 @@ float randomFloat(float a, float b) {
     return CMUtility::randomFloatBetween(a, b);
 }
 
-// The hazard kinds (the Antagonists values) a wave can make.
-constexpr int kBombKind = 1003;
-constexpr int kRocketKind = 1004;
-constexpr int kWindKind = 1005;
-constexpr int kAsteroidKind = 1006;
-constexpr int kBoomerangKind = 1007;
-
 // The vertical range of a bomb or rocket: a little above the ball when it is low, around it when
 // it is high.
 float hoverY(const PlacementView& v, float highFrom, float highTo) {
@@ -103,7 +96,7 @@ std::vector<HazardType> SpawnSchedule::raceWave(SpawnState& state) {
 std::optional<int> SpawnSchedule::packSlot(SpawnState& state, const SpawnView& view,
                                            std::optional<int>* shieldTiming) {
     const int score = view.score;
-    if (score <= kScorePerPack * state.packCounter) return std::nullopt;
+    if (!packDue(state, score)) return std::nullopt;
     state.packCounter += 1;
 
     if (view.race) {
@@ -126,6 +119,10 @@ std::optional<int> SpawnSchedule::packSlot(SpawnState& state, const SpawnView& v
         }
     }
     return kind;
+}
+
+bool SpawnSchedule::packDue(const SpawnState& state, int score) {
+    return score > kScorePerPack * state.packCounter;
 }
 
 std::optional<int> SpawnSchedule::replacePack(SpawnState& state, bool shieldPackPresent, int score) {
@@ -159,15 +156,15 @@ int SpawnSchedule::entriesAdded(HazardType type) {
 int SpawnSchedule::kindOf(HazardType type) {
     switch (type) {
         case HazardType::Bomb:
-            return kBombKind;
+            return BodyKind::kBomb;
         case HazardType::Rocket:
-            return kRocketKind;
+            return BodyKind::kRocket;
         case HazardType::Wind:
-            return kWindKind;
+            return BodyKind::kWind;
         case HazardType::Boomerang:
-            return kBoomerangKind;
+            return BodyKind::kBoomerang;
         case HazardType::Asteroids:
-            return kAsteroidKind;
+            return BodyKind::kAsteroid;
         case HazardType::Nothing:
             return 0;
     }

@@ -20,15 +20,16 @@
 #include <vector>
 
 #include "engine/core/types.hpp"
+#include "gameplay/CMUserData.h"
 
 /// What a wave draws; the numbers are the draw's values (6 is a race's empty draw).
 enum class HazardType { Bomb = 1, Rocket = 2, Wind = 3, Boomerang = 4, Asteroids = 5, Nothing = 6 };
 
 /// Pack kinds, as carried by the pack's user data.
 namespace PackKind {
-inline constexpr int kHealth = 0;
-inline constexpr int kLife = 1;
-inline constexpr int kShield = 2;
+inline constexpr int kHealth = BodyKind::kHealthPack;
+inline constexpr int kLife = BodyKind::kLifePack;
+inline constexpr int kShield = BodyKind::kShieldPack;
 }  // namespace PackKind
 
 /// The camera layer's spawning state for one run (values when the layer enters the stage).
@@ -111,6 +112,8 @@ public:
     /// A race wave (addAntagonistsInMultiplayer).
     static std::vector<HazardType> raceWave(SpawnState& state);
 
+    /// A pack slot is due: score > 40 × the pack counter.
+    static bool packDue(const SpawnState& state, int score);
     /// The pack kind of a due pack slot, with its life and shield plan; nullopt when none is due.
     /// A shield pack moves "ShieldTiming" to the next unlock distance (written to *shieldTiming);
     /// the camera layer then arms the shield's ending stage again.

@@ -13,10 +13,12 @@
 #include "engine/ui/menu.hpp"
 #include "engine/ui/menu_item.hpp"
 #include "gameplay/CMGameLayer.h"
+#include "menus/MenuKit.h"
 #include "online/CMCurrentGameData.h"
 #include "online/ServerListener.h"
 #include "overlays/OverlayKit.h"
 #include "overlays/RunExits.h"
+#include "races/RaceKit.h"
 #include "shell/CMHostBridge.h"
 #include "shell/CMUtility.h"
 #include "shell/LivesClock.h"
@@ -40,11 +42,6 @@ engine::Preferences& prefs() {
 
 std::string decimal(int value) {
     return std::to_string(value);
-}
-
-engine::Vec2 inNode(const engine::Node* node, float x, float y) {
-    const engine::Size size = node->getContentSize();
-    return {x * size.width, y * size.height};
 }
 
 }  // namespace
@@ -96,8 +93,7 @@ void CMGameOverLayer::onEnter() {
 }
 
 void CMGameOverLayer::onExit() {
-    ServerListener* listener = ServerListener::getInstance();
-    if (listener->getServerDelegate() == this) listener->setServerDelegate(nullptr);
+    MenuKit::leaveServer(this);
     prefs().setBool(PrefKey::kDisableMenuItemTouch, false);
     CMHostBridge::sendMessageWithParams("hideBannerAd");
     unschedule(kFireworksTimer);
@@ -190,16 +186,10 @@ void CMGameOverLayer::serverResponseComplete(int kind) {
 
 void CMGameOverLayer::serverListenerResponseFaliure(int kind) {
     CMUtility::removeWatingScreen(this);
-    ServerListener* listener = ServerListener::getInstance();
-    std::string title = "Alert!";
-    if (listener->hasServerMessage) {
-        listener->hasServerMessage = false;
-    } else {
-        title = "No Internet Connection";
-        CMUtility::addMessageForMessageScreen(kind == kStoreScoreRequest
-                                                  ? "Connect to network to save your progress"
-                                                  : "Connect to network to challenge opponent");
-    }
+    const std::string title =
+        race_kit::failureTitle("Alert!", "No Internet Connection",
+                               kind == kStoreScoreRequest ? "Connect to network to save your progress"
+                                                          : "Connect to network to challenge opponent");
     pendingRequest_ = kind;
     CMUtility::showCustomAlertWithTwoButton(title, CMUtility::getMessageForMessageScreen(), this);
 }
@@ -238,7 +228,7 @@ void CMGameOverLayer::showSinglePlayResult() {
                  {"Best", 0.3f, kBrown, 1.2f},
                  {decimal(bestScore_), 0.15f, engine::Color3B::WHITE, 1.0f}};
     for (const auto& line : lines) {
-        createLabelWithBMFont(line.text, inNode(box_, 0.5f, line.y), kResultTag, box_, line.scale,
+        createLabelWithBMFont(line.text, OverlayKit::inNode(box_, 0.5f, line.y), kResultTag, box_, line.scale,
                               line.colour, kCentre);
     }
     showAdvertisement(0);
@@ -247,26 +237,26 @@ void CMGameOverLayer::showSinglePlayResult() {
 void CMGameOverLayer::showFinishedRace() {
     CMCurrentGameData* game = CMCurrentGameData::shared();
     User* user = User::shared();
-    engine::Sprite* mine =
-        CMUtility::addFaceBookProfilePic("profilePic.png", user->getUserFacebookId(),
-                                         inNode(box_, 0.2f, 0.4f), box_, 1.4f, engine::Color3B::WHITE);
-    engine::Sprite* theirs =
-        CMUtility::addFaceBookProfilePic("profilePic.png", game->getopponentFacebookId(),
-                                         inNode(box_, 0.8f, 0.4f), box_, 1.4f, engine::Color3B::WHITE);
+    engine::Sprite* mine = CMUtility::addFaceBookProfilePic("profilePic.png", user->getUserFacebookId(),
+                                                            OverlayKit::inNode(box_, 0.2f, 0.4f), box_, 1.4f,
+                                                            engine::Color3B::WHITE);
+    engine::Sprite* theirs = CMUtility::addFaceBookProfilePic("profilePic.png", game->getopponentFacebookId(),
+                                                              OverlayKit::inNode(box_, 0.8f, 0.4f), box_,
+                                                              1.4f, engine::Color3B::WHITE);
     const int myTime = CMUtility::getUserScore();
     const int theirTime = game->getopponentScores();
     const int outcome =
         CMUtility::showResult(box_, mine, theirs, myTime, theirTime, false, 0, user->getUserID());
     if (outcome == 0) {
-        createLabelWithBMFont("Tie", inNode(box_, 0.5f, 0.4f), kResultTag, box_, 1.0f, engine::Color3B::WHITE,
-                              kCentre);
+        createLabelWithBMFont("Tie", OverlayKit::inNode(box_, 0.5f, 0.4f), kResultTag, box_, 1.0f,
+                              engine::Color3B::WHITE, kCentre);
     } else {
         // The fireworks go off over the winner's side.
         fireworksFrom_ = outcome == 1 ? 0.1f : 0.6f;
         fireworksTo_ = outcome == 1 ? 0.4f : 0.9f;
         schedule([this](float dt) { addParticleEffect(dt); }, 1.0f, kFireworksTimer);
     }
-    createLabelWithBMFont("Game Completed", inNode(box_, 0.5f, 0.87f), kResultTag, box_, 1.2f,
+    createLabelWithBMFont("Game Completed", OverlayKit::inNode(box_, 0.5f, 0.87f), kResultTag, box_, 1.2f,
                           engine::Color3B::WHITE, kCentre);
     if (mine != nullptr) addPicsNDetails(mine, myTime, user->getUserName());
     if (theirs != nullptr) addPicsNDetails(theirs, theirTime, game->getopponentUserName());
@@ -274,13 +264,13 @@ void CMGameOverLayer::showFinishedRace() {
 
 void CMGameOverLayer::showChallengeSent() {
     CMUtility::playSound("ChallengeSend.ogg");
-    createLabelWithBMFont("Challenge Sent", inNode(box_, 0.5f, 0.85f), kResultTag, box_, 1.2f,
+    createLabelWithBMFont("Challenge Sent", OverlayKit::inNode(box_, 0.5f, 0.85f), kResultTag, box_, 1.2f,
                           engine::Color3B::WHITE, kCentre);
     const int seconds = CMUtility::getUserScore();
     const bool withHours = seconds >= 3600;
     engine::Label* time =
-        createLabelWithBMFont(OverlayKit::formatRaceTime(seconds), inNode(box_, 0.5f, 0.55f), kResultTag,
-                              box_, withHours ? 1.4f : 1.6f, engine::Color3B::WHITE, kCentre);
+        createLabelWithBMFont(OverlayKit::formatRaceTime(seconds), OverlayKit::inNode(box_, 0.5f, 0.55f),
+                              kResultTag, box_, withHours ? 1.4f : 1.6f, engine::Color3B::WHITE, kCentre);
     // The unit captions sit under the digit pairs of "MM : SS" (or "HH : MM : SS"): pair i spans the
     // characters 5i and 5i + 1 of the text.
     const std::vector<std::string> units =
@@ -299,7 +289,8 @@ void CMGameOverLayer::showChallengeSent() {
 void CMGameOverLayer::addMenuItems() {
     const bool single = CMUtility::gameType == 0;
     if (single) {
-        createLabelWithBMFont(title_, inNode(box_, 0.5f, 0.8f), kResultTag, box_, 1.5f, kBrown, kCentre);
+        createLabelWithBMFont(title_, OverlayKit::inNode(box_, 0.5f, 0.8f), kResultTag, box_, 1.5f, kBrown,
+                              kCentre);
     }
     const char* frame = single ? "GameOverButtonSolid.png" : "GameOverButton.png";
     auto callback = [this](engine::Ref* sender) { menuCallback(sender); };
@@ -332,12 +323,12 @@ void CMGameOverLayer::addMenuItems() {
 }
 
 void CMGameOverLayer::addPicsNDetails(engine::Node* picture, int seconds, const std::string& name) {
-    createLabelWithBMFont(OverlayKit::formatRaceTime(seconds), inNode(picture, 0.5f, -0.2f), kResultTag,
-                          picture, 0.5f, engine::Color3B::WHITE, kCentre);
+    createLabelWithBMFont(OverlayKit::formatRaceTime(seconds), OverlayKit::inNode(picture, 0.5f, -0.2f),
+                          kResultTag, picture, 0.5f, engine::Color3B::WHITE, kCentre);
     const std::size_t limit = CMUtility::isPad ? 10 : 13;
     const std::string shown = name.substr(0, std::min(limit, name.size()));
     nameScale_ = (!CMUtility::isPad && name.size() < 13) ? 0.5f : 0.35f;
-    createLabelWithBMFont(shown, inNode(picture, 0.5f, 1.05f), kResultTag, picture, nameScale_,
+    createLabelWithBMFont(shown, OverlayKit::inNode(picture, 0.5f, 1.05f), kResultTag, picture, nameScale_,
                           engine::Color3B::WHITE, {0.5f, 0.0f});
 }
 

@@ -40,11 +40,6 @@ std::string format(const char* pattern, int value) {
     return text;
 }
 
-engine::Vec2 inBox(const engine::Node* box, float x, float y) {
-    const engine::Size size = box->getContentSize();
-    return {x * size.width, y * size.height};
-}
-
 }  // namespace
 
 CMHudLayer* CMHudLayer::initWithGameLayer(CMGameLayer* gameLayer) {
@@ -115,14 +110,12 @@ void CMHudLayer::buildHealthBar() {
         bar->addChild(progress, 0, kProgressTimerTag);
         progress_ = progress;
     }
-    addSpriteFromSpriteSheet("thunder.png", inBox(bar, 0.98f, 0.5f), 0, bar, kCentre);
+    addSpriteFromSpriteSheet("thunder.png", OverlayKit::inNode(bar, 0.98f, 0.5f), 0, bar, kCentre);
 }
 
 void CMHudLayer::onEnter() {
     CMLayer::onEnter();
-    digitsShown_ = 1;
-    digitCount_ = 1;
-    digitThreshold_ = 10;
+    digits_ = ScoreDigits{};
     CMHostBridge::addSelector(
         kHostGroup, "AdNetworkCalled",
         [](engine::Node*, const engine::Value&) { CMUtility::afterAdcolony(); }, this);
@@ -143,21 +136,28 @@ void CMHudLayer::onExit() {
     secondsLabel_ = nullptr;
 }
 
-int CMHudLayer::getDigitCount() {
-    const int score = gameLayer_ ? gameLayer_->score : 0;
-    if (digitThreshold_ - score <= 0) {
-        digitCount_ += 1;
-        digitThreshold_ *= digitThreshold_;
+bool ScoreDigits::update(int score) {
+    if (threshold - score <= 0) {
+        count += 1;
+        threshold *= threshold;
     }
-    return digitCount_;
+    if (count <= shown) return false;
+    shown += 1;
+    return true;
+}
+
+float ScoreDigits::boxScaleX(int count, float visibleWidth) {
+    return 1.0f + 0.5f * static_cast<float>(count) / (0.03f * visibleWidth);
+}
+
+int CMHudLayer::getDigitCount() {
+    return digits_.count;
 }
 
 void CMHudLayer::updateScoreLabel(int score) {
-    if (getDigitCount() > digitsShown_ && scoreBox_ != nullptr) {
-        digitsShown_ += 1;
-        const float visibleWidth = CMUtility::getVisibleSize().width;
-        const float scaleX = 1.0f + 0.5f * static_cast<float>(digitCount_) / (0.03f * visibleWidth);
+    if (digits_.update(score) && scoreBox_ != nullptr) {
         scoreBox_->stopAllActions();
+        const float scaleX = ScoreDigits::boxScaleX(digits_.count, CMUtility::getVisibleSize().width);
         engine::Action* widen = engine::ScaleTo::create(1.0f, scaleX, scoreBox_->getScaleY());
         widen->setTag(kScoreBoxScaleTag);
         scoreBox_->runAction(widen);
@@ -270,9 +270,9 @@ void CMHudLayer::addTimeLeftLabel() {
     box->setScale(0.5f);
     addChild(box, 0, kLivesBoxTag);
 
-    createLabelWithBMFont("New Life in", inBox(box, 0.5f, 0.8f), kNewLifeLabelTag, box, 0.8f,
+    createLabelWithBMFont("New Life in", OverlayKit::inNode(box, 0.5f, 0.8f), kNewLifeLabelTag, box, 0.8f,
                           engine::Color3B::WHITE, kCentre);
-    const engine::Vec2 timeAt = inBox(box, 0.5f, 0.55f);
+    const engine::Vec2 timeAt = OverlayKit::inNode(box, 0.5f, 0.55f);
     minutesLabel_ =
         createLabelWithBMFont("", timeAt, kMinutesTag, box, 1.0f, engine::Color3B::WHITE, {1.0f, 0.5f});
     secondsLabel_ = createLabelWithBMFont("", {timeAt.x + 0.001f * visible.width, timeAt.y}, kSecondsTag, box,
@@ -294,7 +294,7 @@ void CMHudLayer::addTimeLeftLabel() {
 
 void CMHudLayer::addLivesBoxButton(engine::Node* box, const std::string& caption, float x, int tag) {
     engine::MenuItemSprite* button = createMenuItemSpriteWithLabel(
-        "GameOverButton.png", "GameOverButton.png", caption, inBox(box, x, 0.25f), tag,
+        "GameOverButton.png", "GameOverButton.png", caption, OverlayKit::inNode(box, x, 0.25f), tag,
         [this](engine::Ref* sender) { menuCallBack(sender); }, box, kCentre, CMUtility::getScaleFactor());
     if (button != nullptr) button->setScale(1.7f);
 }

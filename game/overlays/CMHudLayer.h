@@ -22,6 +22,20 @@ class ProgressTimer;
 class Sprite;
 }  // namespace engine
 
+/// The score box's widening: the digit count goes up as the score passes 10, 100, 10,000 and
+/// 100,000,000 (each threshold is the square of the one before), one step per score update, and the
+/// box widens once for each digit not shown yet.
+struct ScoreDigits {
+    int shown = 1;
+    int count = 1;
+    long long threshold = 10;
+
+    /// One update with the run's score; true when the box is to widen for a new digit.
+    bool update(int score);
+    /// The box's horizontal scale for `count` digits on a screen `visibleWidth` points wide.
+    static float boxScaleX(int count, float visibleWidth);
+};
+
 class CMHudLayer : public CMLayer, public ServerDelegate {
 public:
     // Children of the HUD.
@@ -70,7 +84,7 @@ public:
     /// Reads the unlock table for the game layer's level: its next unlock distance and the score at
     /// which the next level begins.
     void getUnlockDistanceForNextBall();
-    /// Counts the score's digits as the score passes 10, 100, 10,000, ...
+    /// The digit count of the score box (see ScoreDigits).
     int getDigitCount();
     void menuCallBack(engine::Ref* sender);
 
@@ -109,7 +123,5 @@ private:
     engine::Label* raceClock_ = nullptr;
     engine::Label* minutesLabel_ = nullptr;
     engine::Label* secondsLabel_ = nullptr;
-    int digitsShown_ = 1;
-    int digitCount_ = 1;
-    long long digitThreshold_ = 10;
+    ScoreDigits digits_;
 };

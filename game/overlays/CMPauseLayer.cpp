@@ -14,11 +14,13 @@
 #include "engine/ui/menu.hpp"
 #include "engine/ui/menu_item.hpp"
 #include "gameplay/CMGameLayer.h"
+#include "menus/MenuKit.h"
 #include "online/CMCurrentGameData.h"
 #include "online/ServerListener.h"
 #include "overlays/CMStartScreen.h"
 #include "overlays/OverlayKit.h"
 #include "overlays/RunExits.h"
+#include "races/RaceKit.h"
 #include "shell/CMUtility.h"
 #include "shell/User.h"
 
@@ -69,9 +71,7 @@ bool CMPauseLayer::initLayer(CMGameLayer* gameLayer, PausedPopUpType type) {
 
 void CMPauseLayer::onExit() {
     // An answer that arrives after this layer has gone must not reach it.
-    if (ServerListener::getInstance()->getServerDelegate() == this) {
-        ServerListener::getInstance()->setServerDelegate(nullptr);
-    }
+    MenuKit::leaveServer(this);
     CMLayer::onExit();
 }
 
@@ -266,13 +266,9 @@ void CMPauseLayer::serverResponseComplete(int kind) {
 
 void CMPauseLayer::serverListenerResponseFaliure(int kind) {
     CMUtility::removeWatingScreen(this);
-    ServerListener* listener = ServerListener::getInstance();
-    if (listener->hasServerMessage) {
-        listener->hasServerMessage = false;
-    } else {
-        CMUtility::addMessageForMessageScreen("Must Connect to network to save progress");
-    }
-    const std::string title = "No Internet Connection";
+    // The quit's alert keeps the no-connection title even when the server sent its own text.
+    const std::string title = race_kit::failureTitle("No Internet Connection", "No Internet Connection",
+                                                     "Must Connect to network to save progress");
     const std::string message = CMUtility::getMessageForMessageScreen();
     if (kind != kRequestCancelGame) {
         CMUtility::showCustomAlertWithSingleButton(title, message, this);

@@ -38,6 +38,11 @@ void addFireworks(engine::Node* box, engine::Vec2 point) {
     }
 }
 
+engine::Vec2 inNode(const engine::Node* node, float x, float y) {
+    const engine::Size size = node->getContentSize();
+    return {x * size.width, y * size.height};
+}
+
 std::string formatRaceTime(int seconds) {
     char text[32];
     const int hours = seconds / 3600;

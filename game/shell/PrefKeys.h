@@ -64,6 +64,7 @@ inline constexpr const char* kOpponentMaxScoreFormat = "OpponentMaxScore_%d";
 
 // Counters and messages.
 inline constexpr const char* kShieldTiming = "ShieldTiming";
+inline constexpr const char* kGenerateLife = "GenerateLife";
 inline constexpr const char* kMessageForMessageBox = "MessageForMessageBox";
 inline constexpr const char* kBackgroundMusic = "keyForBackgroundMusic";
 
@@ -76,6 +77,7 @@ inline constexpr int kVideoCount = 3;
 inline constexpr float kSwitchOn = 1.0f;
 inline constexpr int kCurrentBall = 1;
 inline constexpr int kShieldTiming = 70;
+inline constexpr int kGenerateLife = 3;
 inline constexpr const char* kCountryCode = " ";
 inline constexpr const char* kMessageForMessageBox = "Unable to connect to server, check your internet connection";
 

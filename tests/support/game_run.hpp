@@ -6,16 +6,16 @@
 // protocol, by a server on that same store; the run then logs in as that player.
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <filesystem>
 #include <fstream>
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/value.hpp"
 #include "harness_report.hpp"
+#include "race_seed.hpp"
 #include "run_process.hpp"
 #include "server/server.h"
 
@@ -59,8 +59,8 @@ protected:
     /// A headless run of `frames` frames; the report goes to "report.json".
     testsupport::ProcessResult tumblix(std::vector<std::string> args, int frames) {
         args.insert(args.begin(), {"--headless", "--settle-network", "--frames", std::to_string(frames),
-                                   "--now", std::to_string(kNow), "--seed", "5", "--data-dir", dataDir(),
-                                   "--report", dir.file("report.json")});
+                                   "--now", std::to_string(kNow), "--seed", std::to_string(seed),
+                                   "--data-dir", dataDir(), "--report", dir.file("report.json")});
         return testsupport::runProcess(TUMBLIX_APP, args, dir.path());
     }
     std::string dataDir() const { return dir.file("data"); }
@@ -102,6 +102,8 @@ protected:
     std::string annsPref(const std::string& prefix) const { return prefix + std::to_string(ann); }
 
     testsupport::TempDir dir;
+    /// The run's random seed (the autoplayer's choices and the game's).
+    int seed = 5;
     long long ann = 0;
     std::string annToken;
     long long bea = 0;
@@ -115,62 +117,25 @@ public:
         : server_(server::ServerOptions{.database = "sqlite:" + dataDir + "/server.sqlite", .threads = 2}) {
         std::filesystem::create_directories(dataDir);
         std::string error;
-        started_ = server_.start(&error);
-        EXPECT_TRUE(started_) << error;
+        const bool started = server_.start(&error);
+        EXPECT_TRUE(started) << error;
+        seed_ = std::make_unique<testsupport::RaceSeed>(server_.port());
     }
-
-    /// The answer's members, or null when the server refused or did not answer.
-    engine::Value post(const std::string& path, const std::string& body, const std::string& token = "") {
-        if (!started_) return {};
-        httplib::Client client("127.0.0.1", server_.port());
-        httplib::Headers headers;
-        if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
-        auto answer = client.Post(path, headers, body, "application/json; charset=utf-8");
-        if (!answer || answer->status != 200) return {};
-        auto parsed = engine::Value::parseJson(answer->body);
-        if (!parsed || (*parsed)["status"].asInt() != 1) return {};
-        return *parsed;
-    }
-
-    /// A guest player; returns the id the server gave them (0 on failure) and keeps their token.
-    long long guest(const std::string& name) {
-        const engine::Value answer =
-            post("/user/guestLogin",
-                 R"({"username":")" + name +
-                     R"(","deviceType":"1","deviceToken":"t","countryCode":"GB","uniqueID":"device-)" + name +
-                     R"("})");
-        tokens_[answer["userId"].asInt()] = answer["loginToken"].asString();
-        return answer["userId"].asInt();
-    }
-
-    /// The login token of a guest made here.
-    std::string token(long long userId) const {
-        const auto found = tokens_.find(userId);
-        return found == tokens_.end() ? std::string() : found->second;
-    }
-
-    /// A race of `challenger` against the guest `opponent`; returns the game's id (0 on failure).
-    long long race(long long challenger, long long opponent, const std::string& opponentName) {
-        const engine::Value answer =
-            post("/game/createGame",
-                 R"({"userId":")" + std::to_string(challenger) + R"(","opponentType":"2","opponentId":")" +
-                     std::to_string(opponent) + R"(","userName":")" + opponentName + R"("})",
-                 token(challenger));
-        return answer["gameId"].asInt();
-    }
+    testsupport::RaceSeed& seed() { return *seed_; }
 
 private:
     server::Server server_;
-    bool started_ = false;
-    std::map<long long, std::string> tokens_;
+    std::unique_ptr<testsupport::RaceSeed> seed_;
 };
 
 inline void RunTest::preparePlayers() {
     StorePreparation store(dataDir());
-    ann = store.guest("Ann");
-    annToken = store.token(ann);
-    bea = store.guest("Bea");
-    game = store.race(ann, bea, "Bea");
+    const testsupport::SeededPlayer annAtServer = store.seed().guest("Ann");
+    const testsupport::SeededPlayer beaAtServer = store.seed().guest("Bea");
+    ann = annAtServer.id;
+    annToken = annAtServer.token;
+    bea = beaAtServer.id;
+    game = store.seed().createGame(annAtServer, beaAtServer);
     ASSERT_GT(ann, 0);
     ASSERT_GT(game, 0);
 }

@@ -278,7 +278,8 @@ struct HttpClient::Impl {
             response.succeeded = false;
             response.error = t.cutOff;
         } else if (result == CURLE_FILESIZE_EXCEEDED) {
-            response.error = "answer larger than " + std::to_string(t.maxBody) + " bytes";
+            t.cutOff = "answer larger than " + std::to_string(t.maxBody) + " bytes";
+            response.error = t.cutOff;
         } else if (result != CURLE_OK) {
             response.error = t.errorBuffer[0] != '\0' ? t.errorBuffer : curl_easy_strerror(result);
         } else if (!response.succeeded) {
@@ -292,8 +293,11 @@ struct HttpClient::Impl {
     void deliver(Transfer& t) {
         if (t.request.onWorker) t.request.onWorker(t.response);
         if (!t.response.succeeded) {
-            log(LogLevel::debug, kTag, "request %s (tag %s) failed: %s", t.request.url.c_str(),
-                t.request.tag.c_str(), t.response.error.c_str());
+            // An answer cut off for its size is a server misbehaving, worth a warning; other
+            // failures (down, refused, a 404) are the callers' to report.
+            log(t.cutOff.empty() ? LogLevel::debug : LogLevel::warning, kTag,
+                "request %s (tag %s) failed: %s", t.request.url.c_str(), t.request.tag.c_str(),
+                t.response.error.c_str());
         }
         if (t.request.completion) {
             mainQueue->post([token = alive, completion = std::move(t.request.completion),

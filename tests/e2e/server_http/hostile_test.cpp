@@ -3,6 +3,7 @@
 // connections do not keep /health from answering.
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 
 #include <atomic>
@@ -181,6 +182,49 @@ TEST_F(Hostile, SlowAndIdleConnectionsLeaveHealthAnswering) {
     const auto at = scrape->body.find("\ntumblix_http_connections_open ");
     ASSERT_NE(at, std::string::npos);
     EXPECT_GE(std::stoi(scrape->body.substr(at + 31)), 2 * kEach) << "the connections were all held open";
+}
+
+// A store that stops answering holds the requests waiting for it, never the probes: one event loop
+// always stays free of store work.
+class StalledStore : public ServerFixture {};
+
+TEST_F(StalledStore, ProbesAreAnsweredWhileEveryWriterWaits) {
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open((folder_ + "/server.sqlite").c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    constexpr int kWriters = 12;  // more than the workers and the loops together
+    std::vector<int> statuses(kWriters, -1);
+    std::vector<std::thread> writers;
+    for (int i = 0; i < kWriters; ++i) {
+        writers.emplace_back([&, i] {
+            auto c = client();
+            c->set_read_timeout(60);
+            const std::string name = "Waiting" + std::to_string(i);
+            statuses[i] = post(*c, "/user/guestLogin",
+                               R"({"username":")" + name + R"(","uniqueID":"d)" + name + R"("})")
+                              .status();
+        });
+    }
+    // The writers are all in: each is waiting for the lock, or queued behind those that are.
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        auto c = client();
+        const auto scrape = c->Get("/metrics");
+        ASSERT_TRUE(scrape) << "a probe went unanswered";
+        const auto at = scrape->body.find("\ntumblix_worker_queue_length ");
+        if (at != std::string::npos && std::stoi(scrape->body.substr(at + 29)) > 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    for (int probe = 0; probe < 5; ++probe) {
+        auto c = client();
+        const auto health = c->Get("/health");
+        ASSERT_TRUE(health) << "probe " << probe;
+        EXPECT_EQ(health->status, 200);
+    }
+    sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    for (auto& w : writers) w.join();
+    for (int i = 0; i < kWriters; ++i) EXPECT_EQ(statuses[i], 1) << "writer " << i;
 }
 
 }  // namespace

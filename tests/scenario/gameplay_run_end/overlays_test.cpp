@@ -197,7 +197,8 @@ TEST_F(Overlays, ARunOpenedWithNoLifeCountsDownToTheNextOne) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(dataDir());
-        const std::string events = c.earnLife ? tapAt(10, 17) : std::string();
+        // The pause button is pressed too: with the run frozen under the lives box it does nothing.
+        const std::string events = pauseAt(5) + (c.earnLife ? "," + tapAt(10, 17) : std::string());
         std::vector<std::string> args = {"--scene", "game:1",
                                          "--input", script(events),
                                          "--host",  networkUp(),
@@ -225,6 +226,7 @@ TEST_F(Overlays, ARunOpenedWithNoLifeCountsDownToTheNextOne) {
         for (const char* text : {"You have 1 life", "Continue", "Quit"})
             EXPECT_TRUE(hasText(*after, text)) << text;
         EXPECT_FALSE(hasText(*after, "Earn Life"));
+        EXPECT_EQ(layerOf(last, "CMPauseLayer"), nullptr) << "no pause under the lives box";
         const engine::Value run = report();
         EXPECT_EQ(run["prefs"]["keyForNumberOfLivesUsed"].asInt(), 1);
         EXPECT_EQ(eventsOf(run, "host-out", "showAdColonyAd").size(), c.earnLife ? 1u : 0u);

@@ -2,6 +2,9 @@
 // score stored on the device before it is sent, a ball unlocked in the run saved on the server
 // before the game over (or given up without network), and the game over's alert loop.
 
+#include <cstdio>
+#include <set>
+
 #include "game_run.hpp"
 
 namespace game_run {
@@ -53,6 +56,56 @@ TEST_F(RunEnd, AnEmptyBarCostsALifeAndEndsASingleRunTwoSecondsLaterButRespawnsAR
             EXPECT_EQ(run["game"]["health"].asReal(), 100.0) << "the ball respawns with a full bar";
         }
     }
+}
+
+TEST_F(RunEnd, BelowSixteenPercentTheBarBlinksAndWarnsUntilItIsFullAgain) {
+    // A race, so that the ball comes back with a full bar: 17 strokes of 500 points leave 6.5 %.
+    const std::string events = std::string(kTapToBegin) + "," + strokeAt(300, 600, 100, 500, 17, true);
+    const std::vector<std::string> args = {"--scene",      "race:1:11", "--input",
+                                           script(events), "--host",    host("true")};
+    ASSERT_EQ(tumblix(args, 1000).exitCode, 0);
+    const engine::Value first = report();
+    const auto warnings = eventsOf(first, "sound", "LowHealthIndicator.ogg");
+    ASSERT_EQ(warnings.size(), 1u)
+        << "the first drain below 16 % warns; the next warning would be 60 drains on";
+    const long long warned = warnings.front()["frame"].asInt();
+    long long died = -1;
+    for (const auto& death : eventsOf(first, "death")) {
+        if (death["frame"].asInt() > warned) {
+            died = death["frame"].asInt();
+            break;
+        }
+    }
+    ASSERT_GT(died, warned + 24) << "the ball lives on a while with the low bar";
+
+    // The bar's frame, Bar0 or Bar1, at frames 6 apart: it blinks at 0.2 s a frame while low, and
+    // stays on Bar0 once the respawned ball's bar is full and drained again.
+    std::vector<std::string> dumped = args;
+    const int low[] = {static_cast<int>(warned) + 4, static_cast<int>(warned) + 10,
+                       static_cast<int>(warned) + 16, static_cast<int>(warned) + 22};
+    const int full[] = {static_cast<int>(died) + 200, static_cast<int>(died) + 206,
+                        static_cast<int>(died) + 212};
+    for (int frame : low) {
+        const auto dump = dumpFlag(frame);
+        dumped.insert(dumped.end(), dump.begin(), dump.end());
+    }
+    for (int frame : full) {
+        const auto dump = dumpFlag(frame);
+        dumped.insert(dumped.end(), dump.begin(), dump.end());
+    }
+    std::filesystem::remove_all(dataDir());
+    ASSERT_EQ(tumblix(dumped, static_cast<int>(died) + 212).exitCode, 0);
+    const auto barFrame = [&](int frame) {
+        const engine::Value dump = dumpAt(frame);
+        const engine::Value* bar =
+            findNode(dump, [](const engine::Value& n) { return n["tag"].asInt() == 100000; });
+        return bar != nullptr ? (*bar)["frame"].asString() : std::string();
+    };
+    std::set<std::string> whileLow;
+    for (int frame : low) whileLow.insert(barFrame(frame));
+    EXPECT_EQ(whileLow, (std::set<std::string>{"Bar0.png", "Bar1.png"}));
+    for (int frame : full) EXPECT_EQ(barFrame(frame), "Bar0.png") << frame;
+    EXPECT_EQ(report()["game"]["health"].asReal(), 100.0);
 }
 
 TEST_F(RunEnd, ARespawnedRaceBallMeetsNoHazardFor420Frames) {
@@ -173,7 +226,8 @@ TEST_F(RunEnd, WithoutNetworkTheGameOverAlertLoopsOnRetryAndIgnoreShowsTheResult
 }
 
 TEST_F(RunEnd, ABallUnlockedInTheRunIsSavedBeforeTheGameOverOrGivenUpWithoutNetwork) {
-    // Ball 4's autoplayed first run passes score 70 (level 2) and then dies; ball 2 is still locked.
+    // Ball 4's autoplayed first run passes score 70 (level 2, ball 2 locked) and later dies.
+    seed = 1;
     const struct {
         const char* name;
         const char* network;
@@ -187,13 +241,19 @@ TEST_F(RunEnd, ABallUnlockedInTheRunIsSavedBeforeTheGameOverOrGivenUpWithoutNetw
         const std::vector<std::string> args =
             withAnn({"--scene", "game:4", "--autoplay", "--seed", "11", "--host", host(c.network), "--pref",
                      "keyForLevelUnlock_" + std::to_string(ann) + "_2=bool:false"});
-        ASSERT_EQ(tumblix(args, 3600).exitCode, 0);
+        ASSERT_EQ(tumblix(args, 4000).exitCode, 0);
         const engine::Value run = report();
         const long long levelUp = firstFrameOf(run, "level");
         const long long died = firstFrameOf(run, "death");
         ASSERT_GT(levelUp, 0) << "the run reaches level 2";
         ASSERT_GT(died, levelUp);
-        const std::string unlockKey = "keyForLevelUnlock_" + std::to_string(ann) + "_2";
+        // The level the run died at names the ball it unlocked (2, or 3 for a longer run).
+        int level = 1;
+        for (const auto& change : eventsOf(run, "level")) {
+            if (change["frame"].asInt() < died) level = static_cast<int>(change["level"].asInt());
+        }
+        const std::string unlockKey =
+            "keyForLevelUnlock_" + std::to_string(ann) + "_" + std::to_string(level);
 
         // The unlock goes first: the rating prompt of the even balls, then the network check.
         const auto rating = eventsOf(run, "host-out", "rateIt");
@@ -213,7 +273,7 @@ TEST_F(RunEnd, ABallUnlockedInTheRunIsSavedBeforeTheGameOverOrGivenUpWithoutNetw
             ASSERT_FALSE(requests.empty());
             EXPECT_EQ(requests.front()["kind"].asInt(), 12);
             EXPECT_EQ(requests.front()["body"]["userId"].asString(), std::to_string(ann));
-            EXPECT_EQ(requests.front()["body"]["ballUnlock"].asString(), "2");
+            EXPECT_EQ(requests.front()["body"]["ballUnlock"].asString(), std::to_string(level));
             const long long answered = firstFrameOf(run, "response");
             EXPECT_EQ(answered, requests.front()["frame"].asInt() + 1);
             EXPECT_GT(gameOver, answered) << "the pop-up's OK leads to the game over";
@@ -233,8 +293,9 @@ TEST_F(RunEnd, ABallUnlockedInTheRunIsSavedBeforeTheGameOverOrGivenUpWithoutNetw
             ASSERT_NE(popUp, nullptr);
             EXPECT_TRUE(hasText(*popUp, "Ball Unlocked"));
             EXPECT_TRUE(hasText(*popUp, "OK"));
+            const std::string ballFrame = "Ball" + std::to_string(level) + ".png";
             EXPECT_NE(
-                findNode(*popUp, [](const engine::Value& n) { return n["frame"].asString() == "Ball2.png"; }),
+                findNode(*popUp, [&](const engine::Value& n) { return n["frame"].asString() == ballFrame; }),
                 nullptr);
             EXPECT_NE(findNode(*popUp, ofType("ParticleSystem")), nullptr) << "the fireworks have begun";
         } else {
@@ -250,6 +311,61 @@ TEST_F(RunEnd, ABallUnlockedInTheRunIsSavedBeforeTheGameOverOrGivenUpWithoutNetw
             EXPECT_FALSE(run["prefs"][unlockKey].asBool()) << "the ball stays locked";
         }
     }
+}
+
+TEST_F(RunEnd, ARaceRunToTheFinishLineSendsItsTimeAndShowsChallengeSent) {
+    // Ann's Short race against Bea: 120 score units for a player without a best; the autoplayer
+    // reaches the line on this seed.
+    seed = 3;
+    preparePlayers();
+    const auto args =
+        withAnn({"--scene", "race:4:11:" + std::to_string(game), "--autoplay", "--host", host("true")});
+    ASSERT_EQ(tumblix(args, 6000).exitCode, 0);
+    const engine::Value run = report();
+    const long long over = firstFrameOf(run, "host-out", "showBannerAd");
+    ASSERT_GT(over, 0) << "the race ends";
+    EXPECT_TRUE(eventsOf(run, "death").empty());
+
+    const auto sent = eventsOf(run, "request");
+    ASSERT_EQ(sent.size(), 1u);
+    const engine::Value& challenge = sent.front();
+    EXPECT_EQ(challenge["kind"].asInt(), 5);
+    EXPECT_EQ(challenge["frame"].asInt(), over + 1) << "right after the host's network answer";
+    EXPECT_EQ(challenge["body"]["gameId"].asString(), std::to_string(game));
+    EXPECT_EQ(challenge["body"]["userId"].asString(), std::to_string(ann));
+    EXPECT_EQ(challenge["body"]["typeOfRace"].asString(), "11");
+    EXPECT_EQ(challenge["body"]["ballUsed"].asString(), "4");
+    const std::string seconds = challenge["body"]["score"].asString();
+    EXPECT_EQ(challenge["body"]["timeTaken"].asString(), seconds);
+    EXPECT_NEAR(std::stoi(seconds), static_cast<double>(over) / 60.0, 6.0) << "the race clock counts seconds";
+    ASSERT_EQ(eventsOf(run, "response").size(), 1u);
+    EXPECT_EQ(eventsOf(run, "response").front()["tail"].asString(), "success");
+
+    // The frame before: the race distance is passed, but the ball is not at the line yet.
+    std::filesystem::remove_all(dataDir());
+    preparePlayers();
+    ASSERT_EQ(tumblix(args, static_cast<int>(over) - 1).exitCode, 0);
+    EXPECT_GE(report()["game"]["score"].asInt(), 120);
+    EXPECT_FALSE(report()["game"]["frozen"].asBool());
+
+    // Once the answer is in: "Challenge Sent" with the time as minutes and seconds.
+    std::filesystem::remove_all(dataDir());
+    preparePlayers();
+    std::vector<std::string> shown = args;
+    const int frame = static_cast<int>(over) + 3;
+    const auto dump = dumpFlag(frame);
+    shown.insert(shown.end(), dump.begin(), dump.end());
+    ASSERT_EQ(tumblix(shown, frame).exitCode, 0);
+    const engine::Value last = dumpAt(frame);
+    const engine::Value* gameOver = findNode(last, ofType("CMGameOverLayer"));
+    ASSERT_NE(gameOver, nullptr);
+    const int time = std::stoi(seconds);
+    char clock[16];
+    std::snprintf(clock, sizeof clock, "%02d : %02d", time / 60, time % 60);
+    for (const char* text : {"Challenge Sent", "MM", "SS", "Done"})
+        EXPECT_TRUE(hasText(*gameOver, text)) << text;
+    EXPECT_TRUE(hasText(*gameOver, clock)) << clock;
+    EXPECT_FALSE(hasText(*gameOver, "Play Again")) << "a race only offers Done";
 }
 
 }  // namespace

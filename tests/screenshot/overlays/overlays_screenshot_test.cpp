@@ -189,13 +189,15 @@ TEST_F(OverlayScreens, TheGameOverShowsItsBoxWithPlayAgainAndDoneBelowIt) {
 
 TEST_F(OverlayScreens, TheBallUnlockedPopUpShowsTheBallJustWon) {
     // Ball 4's autoplayed first run unlocks ball 2; the pop-up stays until the player presses OK.
+    seed = 1;
     preparePlayers();
     // Built again for each fresh store: Ann's login token is the store's.
     const auto argsOfAnn = [this] {
         return withAnn({"--scene", "game:4", "--autoplay", "--host", host("true"), "--pref",
                         "keyForLevelUnlock_" + std::to_string(ann) + "_2=bool:false"});
     };
-    ASSERT_EQ(tumblix(argsOfAnn(), 3600).exitCode, 0);
+    ASSERT_EQ(tumblix(argsOfAnn(), 4000).exitCode, 0);
+    ASSERT_EQ(eventsOf(report(), "level").size(), 1u) << "the run died at level 2";
     const long long gameOver = firstFrameOf(report(), "host-out", "showBannerAd");
     ASSERT_GT(gameOver, 0);
     ASSERT_FALSE(eventsOf(report(), "request").empty());

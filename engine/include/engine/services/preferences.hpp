@@ -5,10 +5,16 @@
 // - Backed by one SQLite database in WAL mode with synchronous=FULL. Every set or remove is its own
 //   committed transaction before the call returns, so a crash, a SIGKILL or a power cut loses at
 //   most the write under way and never leaves a half-written store.
-// - A store file that cannot be opened or fails SQLite's integrity check is moved aside (renamed to
-//   "<path>.corrupt", "<path>.corrupt.1", ...) with a log line and replaced by an empty store. When
-//   even a fresh file cannot be created the store runs in memory for this run, with a log line; it
-//   never ends the program.
+// - Only a file that is not a readable database (SQLite says so, or its integrity check fails) is
+//   moved aside (renamed to "<path>.corrupt", "<path>.corrupt.1", ...) and replaced by an empty
+//   store. A file that cannot be used for any other reason (locked by another process, a full
+//   disk, a read-only folder, a folder in its place, a layout version newer than this code's) is
+//   left exactly as it is: the store then runs in memory for this run, starting with the file's
+//   values when they can be read without changing it. When no file can be created at all the
+//   store runs in memory too. Each case says in one log line what was done; it never ends the
+//   program.
+// - The layout version is kept in the database header (user_version) and written when a store is
+//   created or brought up to date.
 // - Values are typed (bool, int, float, string). A read converts between the three numeric kinds
 //   (bool reads as 0/1, a number reads as bool when it is non-zero, float to int truncates toward
 //   zero); reading a string key as a number, or a numeric key as a string, returns the default.
@@ -44,7 +50,7 @@ struct PrefEntry {
 
 class Preferences {
 public:
-    /// Opens (or creates) the store at `databasePath`, quarantining a corrupt or unreadable file.
+    /// Opens (or creates) the store at `databasePath`, moving aside a file that is not a database.
     /// `keyFilePath` names the file holding the secret-box key; it is created (mode 0600) when a
     /// secret is first written or read. An empty key path keeps an ephemeral key in memory, so secret
     /// values are readable only during this run. ":memory:" as the database path gives a store that
