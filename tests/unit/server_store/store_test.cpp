@@ -265,12 +265,16 @@ TEST(StoreOpening, PlayersStoredWithOneBallCatchUpToTwo) {
         ASSERT_EQ(sqlite3_exec(raw,
                                "UPDATE users SET balls_unlocked = 1 WHERE name = 'Early';"
                                "UPDATE users SET balls_unlocked = 6 WHERE name = 'Later';"
+                               "DROP TABLE login_tokens;"
                                "DELETE FROM schema_version WHERE version >= 2;",
                                nullptr, nullptr, nullptr),
                   SQLITE_OK);
         sqlite3_close(raw);
     }
     Harness again(server::openDatabase("sqlite:" + file, 2));
+    // Their devices log in again: the logins of the older server carried no token.
+    EXPECT_EQ(again.guest("Early"), 1);
+    EXPECT_EQ(again.guest("Later"), 2);
     const auto balls = [&again](const char* userId) {
         const server::Json answer = again.ok("/game/checkUnlockedBalls", {{"userId", userId}});
         const server::Json* member = answer.find("ballsUnlocked");
