@@ -185,7 +185,8 @@ int migrateSchema(Database& database) {
         // Each version is applied unless it is recorded: a store migrated by a build that did not
         // have some version yet (versions are numbered before they are merged) gets it later.
         for (const Migration& migration : migrations()) {
-            if (c.scalar("SELECT version FROM schema_version WHERE version = ?", {std::int64_t{migration.version}}))
+            if (c.scalar("SELECT version FROM schema_version WHERE version = ?",
+                         {std::int64_t{migration.version}}))
                 continue;
             for (const char* statement : migration.statements) c.query(expand(statement, c.dialect()));
             if (migration.fill) migration.fill(c);

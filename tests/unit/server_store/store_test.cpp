@@ -125,7 +125,8 @@ TEST(PostgresStore, RanksAcrossTwoServers) {
         writers.emplace_back([&, w] {
             httplib::Client client("127.0.0.1", (w % 2 == 0 ? first : second).port());
             std::mt19937 random(w);
-            const auto post = [&](const std::string& path, const std::string& body, const std::string& token) {
+            const auto post = [&](const std::string& path, const std::string& body,
+                                  const std::string& token) {
                 const auto reply =
                     client.Post(path, {{"Authorization", "Bearer " + token}}, body, "application/json");
                 if (!reply || reply->body.find("\"status\":1") == std::string::npos)
@@ -152,9 +153,9 @@ TEST(PostgresStore, RanksAcrossTwoServers) {
             for (int i = 0; i < kScoresEach; ++i) {
                 const std::int64_t id = ids[random() % ids.size()];
                 const std::int64_t score = random() % 4 == 0 ? 1 + random() % 70000 : 500 + random() % 20;
-                post("/game/storeGameScore", R"({"userId":")" + std::to_string(id) + R"(","score":")" +
-                                                 std::to_string(score) + R"(","ballUsed":")" +
-                                                 std::to_string(random() % 11) + R"("})",
+                post("/game/storeGameScore",
+                     R"({"userId":")" + std::to_string(id) + R"(","score":")" + std::to_string(score) +
+                         R"(","ballUsed":")" + std::to_string(random() % 11) + R"("})",
                      tokens[w][id]);
                 best[w][id] = std::max(best[w][id], score);
             }
@@ -187,9 +188,9 @@ TEST(PostgresStore, RanksAcrossTwoServers) {
     const std::vector<ModelPlayer> everyone = model.order(true, false, std::nullopt);
     for (std::size_t i = 0; i < everyone.size(); i += 7) {
         for (httplib::Client* client : {&one, &two}) {
-            const auto reply =
-                client->Post("/game/getUserGameStatus", {{"Authorization", "Bearer " + tokens[0].begin()->second}},
-                             R"({"userId":")" + std::to_string(everyone[i].id) + R"("})", "application/json");
+            const auto reply = client->Post(
+                "/game/getUserGameStatus", {{"Authorization", "Bearer " + tokens[0].begin()->second}},
+                R"({"userId":")" + std::to_string(everyone[i].id) + R"("})", "application/json");
             ASSERT_TRUE(reply);
             EXPECT_NE(reply->body.find("\"userRank\":\"" + std::to_string(i + 1) + "\""), std::string::npos)
                 << reply->body;
@@ -228,6 +229,27 @@ TEST(StoreOpening, MigrationIsIdempotentAndKeepsData) {
     EXPECT_EQ(server::migrateSchema(*db), version);
     Harness again(std::move(db));
     EXPECT_EQ(again.guest("Kept"), 1);
+}
+
+// Versions are numbered before they reach the main line: a store migrated past a version by a build
+// that did not have it yet still gets that version later.
+TEST(StoreOpening, AVersionMissedByAnEarlierBuildIsAppliedLater) {
+    const std::string file = freshSqliteFile("missed-version");
+    {
+        Harness harness(server::openDatabase("sqlite:" + file, 2));
+        harness.guest("Early");
+    }
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw, "DROP TABLE login_tokens; DELETE FROM schema_version WHERE version = 3;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    Harness again(server::openDatabase("sqlite:" + file, 2));
+    EXPECT_EQ(again.guest("Early"), 1);
+    EXPECT_EQ(again.ok("/game/getBadge", {{"userId", "1"}}).find("badge")->text(), "0");
 }
 
 // A store written when players started with one ball: its players catch up to the two balls every
