@@ -68,13 +68,15 @@ void stopAllSchedules(CMGameLayer& layer) {
     if (layer.cameraLayer != nullptr) layer.cameraLayer->unscheduleAllCallBacks();
 }
 
-// A lost life in a race that is not finished: the hazards go, the tick stops, and the ball comes
-// back (at once after a boomerang strike, which has already shown its own end).
+// A lost life in a race that is not finished: the hazards go, the tick stops, whatever held the
+// ball lets go of it, and the ball comes back (at once after a boomerang strike, which has already
+// shown its own end).
 void respawnBall(CMGameLayer& layer) {
     layer.frozen = true;
     layer.removeAllObject(&layer);
     layer.unschudeleTickMethod(&layer);
     if (!layer.ball) return;
+    layer.ball->releaseForRespawn();
     engine::Sprite* sprite = layer.ball->getSprite();
     if (layer.ball->struckByBoomerang) {
         layer.restartGame(sprite);
