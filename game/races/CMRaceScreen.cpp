@@ -228,7 +228,8 @@ void CMRaceScreen::addMenuItemSprite() {
     const engine::Size visible = CMUtility::getVisibleSize();
     const auto callback = [this](engine::Ref* sender) { menuCallBack(sender); };
     addBackItem(createMenuItemSprite("BackButton.png", "BackButtonPressed.png",
-                                     {0.05f * visible.width, 0.94f * visible.height}, kBackTag, callback, this));
+                                     {0.05f * visible.width, 0.94f * visible.height}, kBackTag, callback,
+                                     this));
 
     struct Button {
         int tag;
