@@ -67,8 +67,7 @@ struct Player {
     std::int64_t id = 0;
     int kind = 0;  // 0 Facebook, 1 guest
     std::string facebookId, name, email, deviceToken, countryCode;
-    std::int64_t notifications = 1, badge = 0, lives = 0, livesGranted = 0,
-                 ballsUnlocked = kFirstBallsUnlocked;
+    std::int64_t notifications = 1, badge = 0, lives = 0, livesGranted = 0, ballsUnlocked = kFirstBallsUnlocked;
     std::int64_t maxScore = 0, maxScoreBall = 0, maxScoreAt = 0;
 };
 

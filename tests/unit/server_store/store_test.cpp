@@ -11,8 +11,8 @@
 #include <sqlite3.h>
 
 #include "harness.h"
-#include "postgres_cluster.hpp"
 #include "server/server.h"
+#include "postgres_cluster.hpp"
 
 namespace store_test {
 
@@ -86,12 +86,10 @@ TEST(PostgresStore, AllChecks) {
     ASSERT_TRUE(first.start(&error)) << error;
     ASSERT_TRUE(second.start(&error)) << error;
     httplib::Client one("127.0.0.1", first.port()), two("127.0.0.1", second.port());
-    const auto login =
-        one.Post("/user/guestLogin", R"({"username":"Shared","uniqueID":"d"})", "application/json");
+    const auto login = one.Post("/user/guestLogin", R"({"username":"Shared","uniqueID":"d"})", "application/json");
     ASSERT_TRUE(login);
     ASSERT_NE(login->body.find("\"status\":1"), std::string::npos) << login->body;
-    const auto again =
-        two.Post("/user/guestLogin", R"({"username":"shared","uniqueID":"other"})", "application/json");
+    const auto again = two.Post("/user/guestLogin", R"({"username":"shared","uniqueID":"other"})", "application/json");
     ASSERT_TRUE(again);
     EXPECT_NE(again->body.find("already taken"), std::string::npos) << again->body;
     const auto health = two.Get("/health");
