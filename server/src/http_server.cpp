@@ -594,16 +594,19 @@ bool Server::start(std::string* error) {
 
     std::string why;
     if (!prepareDatabaseFolder(s.options.database, &why)) return fail(why);
+    const int workers = std::max(1, s.options.threads);
+    const int loops = s.options.ioThreads > 0 ? s.options.ioThreads : std::clamp(workers / 4, 1, 4);
     try {
-        s.database = openDatabase(s.options.database, s.options.storeConnections);
+        // Every worker and every event loop may run store work at once: one connection each, so
+        // none waits for another's.
+        const int connections = s.options.storeConnections > 0 ? s.options.storeConnections : workers + loops;
+        s.database = openDatabase(s.options.database, connections);
         migrateSchema(*s.database);
     } catch (const std::exception& e) {
         return fail(e.what());
     }
     s.service = std::make_unique<Service>(*s.database, ServiceOptions{{}, s.options.seed});
 
-    const int workers = std::max(1, s.options.threads);
-    const int loops = s.options.ioThreads > 0 ? s.options.ioThreads : std::clamp(workers / 4, 1, 4);
     s.metrics.workers = workers;
     s.metrics.loops = loops;
     s.loops = loops;

@@ -106,7 +106,7 @@ std::int64_t Context::pick(std::int64_t count) {
 }
 
 Service::Service(Database& database, ServiceOptions options)
-    : context_(new Context{database, options.clock ? options.clock : systemSeconds, {}, {}}) {
+    : context_(new Context{database, options.clock ? options.clock : systemSeconds, {}, {}, {}, {}}) {
     context_->random.seed(options.seed != 0 ? options.seed : std::random_device{}());
 }
 
@@ -295,6 +295,10 @@ Player loadPlayer(Connection& c, std::int64_t id) {
     auto player = findPlayer(c, "id = ?", {id});
     if (!player) throw Refusal("Unknown player, please log in again");
     return *player;
+}
+
+ranks::Standing standing(const Player& player) {
+    return {player.kind, player.id, player.maxScore, player.maxScoreBall};
 }
 
 int deviceTokenBit(const Player& player) {

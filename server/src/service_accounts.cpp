@@ -81,6 +81,7 @@ Json login(Context& ctx, const Request& request) {
                 " VALUES (0, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?) RETURNING id",
                 {facebookId, name, foldName(name), email, device.type, device.token, device.country,
                  kFirstBallsUnlocked, now, now});
+            ranks::addPlayer(c, {0, id});
         }
         player = loadPlayer(c, id);
     });
@@ -112,6 +113,7 @@ Json guestLogin(Context& ctx, const Request& request) {
                 " VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?) RETURNING id",
                 {foldName(name), deviceId, name, foldName(name), device.type, device.token, device.country,
                  kFirstBallsUnlocked, now, now});
+            ranks::addPlayer(c, {1, id});
         }
         player = loadPlayer(c, id);
     });
@@ -244,11 +246,14 @@ Json storeGameScore(Context& ctx, const Request& request) {
     const std::int64_t ball = requireNumber(request, "ballUsed", 0, kBallCount);
     Player player;
     ctx.db.transaction(Access::Write, [&](Connection& c) {
-        loadPlayer(c, id);
-        c.query(
-            "UPDATE users SET max_score = ?, max_score_ball = ?, max_score_at = ? WHERE id = ? AND max_score "
-            "< ?",
-            {score, ball, ctx.now(), id, score});
+        const Player before = loadPlayer(c, id);
+        if (score <= before.maxScore) {
+            player = before;
+            return;
+        }
+        c.query("UPDATE users SET max_score = ?, max_score_ball = ?, max_score_at = ? WHERE id = ?",
+                {score, ball, ctx.now(), id});
+        recordBestScore(c, before, {before.kind, id, score, ball});
         player = loadPlayer(c, id);
     });
     return Json::object().set("maxScore", decimal(player.maxScore));

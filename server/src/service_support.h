@@ -2,20 +2,31 @@
 // Shared pieces of the request handlers: reading members, refusing, loading players.
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <stdexcept>
 #include <string>
 
+#include "rank_counts.h"
 #include "server/service.h"
 
 namespace server {
+
+// The top rows of one board as last read, with the version of the top they were read at.
+struct BoardTop {
+    std::int64_t version = -1;
+    std::shared_ptr<const Json::Frozen> rows;
+};
 
 struct Service::Context {
     Database& db;
     std::function<std::int64_t()> clock;
     std::mutex randomMutex;
     std::mt19937_64 random;
+    std::mutex topsMutex;
+    std::map<int, BoardTop> tops;
 
     std::int64_t now() const { return clock(); }
     /// A uniform pick in [0, count).
@@ -67,13 +78,17 @@ struct Player {
     std::int64_t id = 0;
     int kind = 0;  // 0 Facebook, 1 guest
     std::string facebookId, name, email, deviceToken, countryCode;
-    std::int64_t notifications = 1, badge = 0, lives = 0, livesGranted = 0, ballsUnlocked = kFirstBallsUnlocked;
+    std::int64_t notifications = 1, badge = 0, lives = 0, livesGranted = 0,
+                 ballsUnlocked = kFirstBallsUnlocked;
     std::int64_t maxScore = 0, maxScoreBall = 0, maxScoreAt = 0;
 };
 
 /// The player with this id; Refusal when there is none.
 Player loadPlayer(Connection& c, std::int64_t id);
 std::optional<Player> findPlayer(Connection& c, std::string_view where, std::initializer_list<Param> params);
+
+/// Where the player stands on the boards.
+ranks::Standing standing(const Player& player);
 
 /// 1 when the store holds a usable push token for the player (the placeholder token is not one).
 int deviceTokenBit(const Player& player);

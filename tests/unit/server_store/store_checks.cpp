@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "harness.h"
+#include "rank_model.h"
 
 namespace store_test {
 
@@ -306,6 +307,48 @@ void leaderboards(Harness& h) {
     h.refused("/game/getUserGameStatus", {{"userId", "777"}});
 }
 
+// Ranks come from counts kept per score range; they must equal the ranks of the players sorted,
+// both as score writes keep the counts and as the migration counts a store that had none.
+void ranksOfManyPlayers(Harness& h) {
+    RankModel model;
+    fillRandomStore(h, model, 2000, 19);
+    expectRanksMatch(h, model, 5);
+    h.db->transaction(server::Access::Write, [](server::Connection& c) {
+        c.query("DROP TABLE score_counts");
+        c.query("DELETE FROM schema_version WHERE version >= 4");
+    });
+    server::migrateSchema(*h.db);
+    expectRanksMatch(h, model, 23);
+}
+
+// Each board's top is kept between requests: after every score write, whether it reaches a top, moves
+// a player within one or takes them to another ball's board, every board shows the new order.
+void boardTopsFollowWrites(Harness& h) {
+    RankModel model;
+    fillRandomStore(h, model, 160, 7);
+    std::mt19937 random(11);
+    std::vector<std::int64_t> ids;
+    for (const auto& [player, p] : model.players()) ids.push_back(player);
+    const std::int64_t facebookViewer =
+        std::find_if(model.players().begin(), model.players().end(), [](const auto& p) {
+            return p.second.facebook;
+        })->first;
+    for (int write = 0; write < 120; ++write) {
+        const std::int64_t player = ids[random() % ids.size()];
+        const ModelPlayer before = model.players().at(player);
+        const std::int64_t score = before.score + 1 + random() % (write % 2 == 0 ? 30 : 30000);
+        const std::int64_t ball = random() % 3 == 0 ? before.ball : random() % 11;
+        h.ok("/game/storeGameScore",
+             {{"userId", id(player)}, {"score", std::to_string(score)}, {"ballUsed", std::to_string(ball)}});
+        model.store(player, score, ball, h.clock);
+        ++h.clock;
+        for (const std::optional<std::int64_t> board :
+             {std::optional<std::int64_t>{}, std::optional{ball}, std::optional{before.ball}})
+            for (const bool friendsOnly : {false, true})
+                expectBoardMatches(h, model, friendsOnly ? facebookViewer : player, friendsOnly, board);
+    }
+}
+
 void livesAndProgress(Harness& h) {
     const std::int64_t ann = h.guest("Ann");
     EXPECT_EQ(number(h.ok("/game/getLifeUpdates", {{"userId", id(ann)}, {"lifes", "3"}}), "lifes"), 0);
@@ -436,6 +479,8 @@ const std::vector<StoreCheck>& storeChecks() {
         {"ChoosingOpponents", choosingOpponents},
         {"LoneRandomOpponent", loneRandomOpponent},
         {"Leaderboards", leaderboards},
+        {"RanksOfManyPlayers", ranksOfManyPlayers},
+        {"BoardTopsFollowWrites", boardTopsFollowWrites},
         {"LivesAndProgress", livesAndProgress},
         {"BadgeAndNotifications", badgeAndNotifications},
         {"UnknownPlayers", unknownPlayers},
