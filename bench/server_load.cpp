@@ -52,9 +52,11 @@ double secondsPerCase() {
     return value > 0 ? value : 3.0;
 }
 
-std::string postRequest(const std::string& path, const std::string& body) {
-    return "POST " + path + " HTTP/1.1\r\nHost: bench\r\nContent-Type: application/json\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\n\r\n" + body;
+/// A protocol request as a logged-in player sends it, with the player's login token.
+std::string postRequest(const std::string& path, const std::string& body, const std::string& token) {
+    return "POST " + path +
+           " HTTP/1.1\r\nHost: bench\r\nContent-Type: application/json\r\nAuthorization: Bearer " + token +
+           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 // ---- the load driver -----------------------------------------------------------------------------
@@ -241,6 +243,8 @@ struct GameServer {
     std::string folder;
     std::unique_ptr<server::Server> server;
     std::vector<std::string> ids;
+    /// The login token of each player, by the index of their id.
+    std::vector<std::string> tokens;
 
     GameServer() {
         folder = (std::filesystem::temp_directory_path() / ("tumblix-bench-" + std::to_string(::getpid())))
@@ -267,7 +271,9 @@ struct GameServer {
                        "application/json");
             const auto at = login->body.find("\"userId\":") + 9;
             ids.push_back(std::to_string(std::stoll(login->body.substr(at))));
-            c.Post("/game/storeGameScore",
+            const auto tokenAt = login->body.find("\"loginToken\":\"") + 14;
+            tokens.push_back(login->body.substr(tokenAt, login->body.find('"', tokenAt) - tokenAt));
+            c.Post("/game/storeGameScore", {{"Authorization", "Bearer " + tokens.back()}},
                    "{\"userId\":\"" + ids.back() + "\",\"score\":\"" +
                        std::to_string(100 + (i * 7919) % 5000) + "\",\"ballUsed\":\"1\"}",
                    "application/json");
@@ -352,8 +358,9 @@ Nginx& nginx() {
 void BM_ReadOverallLeaderboard(benchmark::State& state) {
     GameServer& g = gameServer();
     report(state, g.server->port(), [&g](int connection, std::int64_t n) {
-        const auto& id = g.ids[static_cast<std::size_t>(connection * 31 + n) % g.ids.size()];
-        return postRequest("/game/getOverallLeaderboard", "{\"userId\":\"" + id + "\",\"ball\":\"\"}");
+        const std::size_t player = static_cast<std::size_t>(connection * 31 + n) % g.ids.size();
+        return postRequest("/game/getOverallLeaderboard",
+                           "{\"userId\":\"" + g.ids[player] + "\",\"ball\":\"\"}", g.tokens[player]);
     });
 }
 
@@ -361,9 +368,11 @@ void BM_WriteGameScore(benchmark::State& state) {
     GameServer& g = gameServer();
     report(state, g.server->port(), [&g](int connection, std::int64_t n) {
         // Ever higher scores, so every request really writes.
-        const auto& id = g.ids[static_cast<std::size_t>(connection) % g.ids.size()];
-        return postRequest("/game/storeGameScore", "{\"userId\":\"" + id + "\",\"score\":\"" +
-                                                       std::to_string(10000 + n) + "\",\"ballUsed\":\"2\"}");
+        const std::size_t player = static_cast<std::size_t>(connection) % g.ids.size();
+        return postRequest("/game/storeGameScore",
+                           "{\"userId\":\"" + g.ids[player] + "\",\"score\":\"" + std::to_string(10000 + n) +
+                               "\",\"ballUsed\":\"2\"}",
+                           g.tokens[player]);
     });
 }
 
