@@ -406,6 +406,8 @@ std::optional<Autoplayer::Stroke> Autoplayer::planRamp(const View& view) {
     const float drop = (0.14f + 0.02f * jitter(random_)) * size.height;  // slope at the start
     float lift = (0.2f + 0.02f * jitter(random_)) * size.height;         // bend towards the end
     engine::Vec2 start{p.x - 0.08f * size.width, p.y - view.ballRadius - 0.03f * size.height};
+    // Not far behind the ball: a ball that drops straight down lands on the ramp's first part.
+    start.x = std::max(start.x, view.ball.x - 0.1f * size.width);
     // A pack ahead is worth a steeper or flatter end: the ball leaves the ramp towards it.
     for (const engine::Vec2& pack : view.packs) {
         if (pack.x < start.x + 0.3f * size.width || pack.x > start.x + 1.3f * size.width) continue;
@@ -415,10 +417,6 @@ std::optional<Autoplayer::Stroke> Autoplayer::planRamp(const View& view) {
     }
     const float dip = drop * drop / (4.0f * lift);
     if (start.y - dip < floorY) start.y = floorY + dip;
-    // Behind the ball the ramp may begin only well below it: a ball falling almost straight down
-    // (a respawned one) lands on it there, and a ramp level with the ball would strike it.
-    if (start.x < view.ball.x + view.ballRadius && start.y > view.ball.y - 2.0f * view.ballRadius)
-        start.x = view.ball.x + view.ballRadius;
     // A ramp drawn through a hazard is taken away at once: lower it, else give up this time.
     auto crossesHazard = [&](float y0) {
         for (std::size_t i = 0; i < view.hazards.size(); ++i) {

@@ -45,8 +45,9 @@ constexpr int kBallStartGravityScale = 20;
 constexpr int kInitialRampSteps = 10;
 // The first touch of a run nudges the ball down by this much (m/s).
 constexpr float kFirstTouchNudge = 2.0f;
-// A touch more than this many screen sizes from the view is no finger on the screen: its point
-// would only make a chain Box2D cannot place. Such points (and non-finite ones) are dropped.
+// A touch location (screen points) more than this many screen sizes off the screen is no finger
+// on it: its point would only make a chain Box2D cannot place. Such points, and non-finite ones,
+// are dropped.
 constexpr float kFarTouchScreens = 50.0f;
 constexpr float kPi = 3.14159265358979323846f;
 
@@ -92,12 +93,11 @@ int wholeDegrees(engine::Vec2 from, engine::Vec2 to) {
     return std::abs(static_cast<int>(std::trunc(degrees)));
 }
 
-// `point` is in the world; `view` is the world point at the screen's corner (the camera).
-bool isUsableTouchPoint(engine::Vec2 point, engine::Vec2 view) {
+bool isUsableTouchPoint(engine::Vec2 point) {
     if (!std::isfinite(point.x) || !std::isfinite(point.y)) return false;
     const engine::Size size = CMUtility::getVisibleSize();
-    return std::abs(point.x - view.x) <= kFarTouchScreens * size.width &&
-           std::abs(point.y - view.y) <= kFarTouchScreens * size.height;
+    return std::abs(point.x) <= kFarTouchScreens * size.width &&
+           std::abs(point.y) <= kFarTouchScreens * size.height;
 }
 
 }  // namespace
@@ -381,9 +381,8 @@ void CMGameLayer::onTouchMoved(engine::Touch* touch, engine::TouchEvent*) {
     }
     if (strokeBlocked || !rawPoints || frozen || rawPoints->count() > kMaxStrokePoints - 1 || strokeDone)
         return;
-    const engine::Vec2 point = touch->getLocation() + engine::Vec2{cameraX, cameraY};
-    if (!isUsableTouchPoint(point, {cameraX, cameraY})) return;
-    rawPoints->addControlPoint(point);
+    if (!isUsableTouchPoint(touch->getLocation())) return;
+    rawPoints->addControlPoint(touch->getLocation() + engine::Vec2{cameraX, cameraY});
 
     schedule([this](float dt) { setWaitingTimeForTouchMove(dt); }, kIdleTimerInterval, kIdleTimerKey);
     idleTicks = 0;
@@ -410,12 +409,12 @@ void CMGameLayer::onTouchEnded(engine::Touch* touch, engine::TouchEvent*) {
         rawPoints = nullptr;  // the ramp built while moving stays as it is
         return;
     }
-    finishStroke(touch->getLocation() + engine::Vec2{cameraX, cameraY});
+    finishStroke(touch->getLocation());
 }
 
 void CMGameLayer::finishStroke(engine::Vec2 liftOff) {
     strokeDone = true;
-    if (isUsableTouchPoint(liftOff, {cameraX, cameraY})) rawPoints->addControlPoint(liftOff);
+    if (isUsableTouchPoint(liftOff)) rawPoints->addControlPoint(liftOff + engine::Vec2{cameraX, cameraY});
     addCreatedBodiesInDeletionArray();
     autoCorrectFeatureImplementation(rawPoints.get(), 1);
 }

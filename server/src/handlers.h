@@ -42,4 +42,7 @@ Json overallLeaderboard(Context&, const Request&);
 Json friendsLeaderboard(Context&, const Request&);
 Json userGameStatus(Context&, const Request&);
 
+/// Moves a player whose best score rose on every board's counts, and marks the tops it may change.
+void recordBestScore(Connection& c, const Player& before, const ranks::Standing& after);
+
 }  // namespace server::handlers

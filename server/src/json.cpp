@@ -67,37 +67,49 @@ Json& Json::push(Json value) {
     return *this;
 }
 
+std::shared_ptr<const Json::Frozen> Json::freeze(Json value) {
+    auto frozen = std::make_shared<Frozen>();
+    value.dumpTo(frozen->text);
+    frozen->value = std::move(value);
+    return frozen;
+}
+
+const Json& Json::thawed() const {
+    if (const auto* frozen = std::get_if<std::shared_ptr<const Frozen>>(&value_)) return (*frozen)->value;
+    return *this;
+}
+
 const Json* Json::find(std::string_view key) const {
     if (!isObject()) return nullptr;
-    for (const auto& [name, member] : std::get<Object>(value_))
+    for (const auto& [name, member] : std::get<Object>(thawed().value_))
         if (name == key) return &member;
     return nullptr;
 }
 
 std::int64_t Json::number() const {
-    return isNumber() ? std::get<std::int64_t>(value_) : 0;
+    return isNumber() ? std::get<std::int64_t>(thawed().value_) : 0;
 }
 
 const std::string& Json::text() const {
     static const std::string empty;
-    return isString() ? std::get<std::string>(value_) : empty;
+    return isString() ? std::get<std::string>(thawed().value_) : empty;
 }
 
 std::size_t Json::size() const {
-    if (isArray()) return std::get<Array>(value_).size();
-    if (isObject()) return std::get<Object>(value_).size();
+    if (isArray()) return std::get<Array>(thawed().value_).size();
+    if (isObject()) return std::get<Object>(thawed().value_).size();
     return 0;
 }
 
 const Json& Json::at(std::size_t index) const {
     static const Json null;
-    if (!isArray() || index >= std::get<Array>(value_).size()) return null;
-    return std::get<Array>(value_)[index];
+    if (!isArray() || index >= std::get<Array>(thawed().value_).size()) return null;
+    return std::get<Array>(thawed().value_)[index];
 }
 
 const Json::Object& Json::members() const {
     static const Object none;
-    return isObject() ? std::get<Object>(value_) : none;
+    return isObject() ? std::get<Object>(thawed().value_) : none;
 }
 
 std::string Json::dump() const {
@@ -107,7 +119,9 @@ std::string Json::dump() const {
 }
 
 void Json::dumpTo(std::string& out) const {
-    if (isNull()) {
+    if (const auto* frozen = std::get_if<std::shared_ptr<const Frozen>>(&value_)) {
+        out += (*frozen)->text;
+    } else if (isNull()) {
         out += "null";
     } else if (isNumber()) {
         out += std::to_string(std::get<std::int64_t>(value_));

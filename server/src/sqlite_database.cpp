@@ -3,10 +3,19 @@
 // deadlocking on a lock upgrade. Within one process writers queue on a mutex, which hands the lock
 // over at once; SQLite's busy timeout, which polls with growing sleeps, is left for writers in other
 // processes.
+//
+// Durability: synchronous=FULL syncs the log at every commit, so an acknowledged write survives a
+// power cut, not just a crash of the process. Request connections never fold the log back into the
+// database themselves (that takes milliseconds while holding the write lock): their commits tell a
+// checkpointer thread, on its own connection, once the log has grown past a threshold, and it
+// checkpoints without blocking readers or writers.
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "pooled_database.h"
@@ -17,6 +26,47 @@ namespace server {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
+// Pages in the log after which a commit asks for a checkpoint (SQLite's own automatic threshold).
+constexpr int kCheckpointPages = 1000;
+// A checkpoint runs at least this often while writes come in, so the log stays short when quiet.
+constexpr auto kCheckpointInterval = std::chrono::seconds(1);
+
+// Wakes the checkpointer thread; shared by every connection of one store.
+class CheckpointSignal {
+public:
+    void request() {
+        {
+            std::lock_guard lock(mutex_);
+            due_ = true;
+        }
+        wake_.notify_one();
+    }
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+    }
+    /// Waits until a checkpoint is asked for or the interval passes; false when stopping.
+    bool wait() {
+        std::unique_lock lock(mutex_);
+        wake_.wait_for(lock, kCheckpointInterval, [this] { return due_ || stopping_; });
+        due_ = false;
+        return !stopping_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool due_ = false;
+    bool stopping_ = false;
+};
+
+int onCommit(void* signal, sqlite3*, const char*, int pages) {
+    if (pages >= kCheckpointPages) static_cast<CheckpointSignal*>(signal)->request();
+    return SQLITE_OK;
+}
 
 bool isTransient(int code) {
     const int primary = code & 0xff;
@@ -26,7 +76,10 @@ bool isTransient(int code) {
 
 class SqliteConnection final : public PooledConnection {
 public:
-    SqliteConnection(const std::string& file, std::mutex& writers) : writers_(writers) {
+    /// checkpoints is the checkpointer to tell of a long log; nullptr for the checkpointer's own
+    /// connection.
+    SqliteConnection(const std::string& file, std::mutex& writers, CheckpointSignal* checkpoints)
+        : writers_(writers) {
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
         const int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
         if (rc != SQLITE_OK) {
@@ -41,8 +94,10 @@ public:
         // does not run for a constructor that throws, so the handle is closed here.
         try {
             run("PRAGMA journal_mode=WAL");
-            run("PRAGMA synchronous=NORMAL");
+            run("PRAGMA synchronous=FULL");
             run("PRAGMA foreign_keys=ON");
+            // Replaces SQLite's automatic checkpoint, which would run inside the committing request.
+            if (checkpoints) sqlite3_wal_hook(db_, onCommit, checkpoints);
         } catch (...) {
             close();
             throw;
@@ -58,6 +113,12 @@ public:
         return execute(sql, params.data(), params.data() + params.size());
     }
     Dialect dialect() const override { return Dialect::Sqlite; }
+
+    /// Copies what the log holds into the database as far as no reader still needs it, without
+    /// taking the write lock; the next writer then starts the log again from its beginning.
+    void checkpoint() noexcept {
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
 
     void begin(Access access) override {
         if (access == Access::Read) {
@@ -166,18 +227,29 @@ class SqliteDatabase final : public PooledDatabase {
 public:
     SqliteDatabase(std::string file, int poolSize) : PooledDatabase(poolSize), file_(std::move(file)) {
         warmUp();
+        auto own = std::make_unique<SqliteConnection>(file_, writers_, nullptr);
+        checkpointer_ = std::thread([this, connection = std::move(own)] {
+            while (checkpoints_.wait()) connection->checkpoint();
+            connection->checkpoint();
+        });
+    }
+    ~SqliteDatabase() override {
+        checkpoints_.stop();
+        checkpointer_.join();
     }
     Dialect dialect() const override { return Dialect::Sqlite; }
     std::string description() const override { return "sqlite:" + file_; }
 
 protected:
     std::unique_ptr<PooledConnection> connect() override {
-        return std::make_unique<SqliteConnection>(file_, writers_);
+        return std::make_unique<SqliteConnection>(file_, writers_, &checkpoints_);
     }
 
 private:
     std::string file_;
     std::mutex writers_;
+    CheckpointSignal checkpoints_;
+    std::thread checkpointer_;
 };
 
 }  // namespace

@@ -36,8 +36,8 @@ struct ServerOptions {
     std::string database;
     /// Worker threads running the requests' store work (and pictures); requests beyond them queue.
     int threads = 16;
-    /// Store connections shared by the workers.
-    int storeConnections = 8;
+    /// Store connections shared by the workers; 0 opens one for each worker and each event loop.
+    int storeConnections = 0;
     /// Larger request bodies, however they are framed, are refused with HTTP 413.
     std::size_t bodyLimit = 64 * 1024;
     /// Seed of the random-opponent choice; random when 0.

@@ -9,7 +9,6 @@
 #include <string>
 #include <thread>
 
-#include "../../unit/shell_widgets/widget_world.hpp"
 #include "engine/graphics/sprite.hpp"
 #include "engine/services/http_client.hpp"
 #include "engine/ui/label.hpp"
@@ -19,7 +18,9 @@
 #include "race_seed.hpp"
 #include "run_process.hpp"
 #include "server/server.h"
+#include "shell/CMUtility.h"
 #include "shell/User.h"
+#include "widget_world.hpp"
 
 namespace races_test {
 
@@ -81,6 +82,7 @@ protected:
         User::shared()->setUserDetails(LoginStatus::LoggedIn, who.id,
                                        facebookLogin ? UserLogin::Facebook : UserLogin::Guest, who.name, "",
                                        "", who.facebookId, "DE");
+        CMUtility::setLoginToken(who.token);
     }
 
     // ---- Driving the screens --------------------------------------------------------------------

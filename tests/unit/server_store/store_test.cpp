@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -11,8 +12,9 @@
 #include <sqlite3.h>
 
 #include "harness.h"
-#include "server/server.h"
 #include "postgres_cluster.hpp"
+#include "rank_model.h"
+#include "server/server.h"
 
 namespace store_test {
 
@@ -86,15 +88,114 @@ TEST(PostgresStore, AllChecks) {
     ASSERT_TRUE(first.start(&error)) << error;
     ASSERT_TRUE(second.start(&error)) << error;
     httplib::Client one("127.0.0.1", first.port()), two("127.0.0.1", second.port());
-    const auto login = one.Post("/user/guestLogin", R"({"username":"Shared","uniqueID":"d"})", "application/json");
+    const auto login =
+        one.Post("/user/guestLogin", R"({"username":"Shared","uniqueID":"d"})", "application/json");
     ASSERT_TRUE(login);
     ASSERT_NE(login->body.find("\"status\":1"), std::string::npos) << login->body;
-    const auto again = two.Post("/user/guestLogin", R"({"username":"shared","uniqueID":"other"})", "application/json");
+    const auto again =
+        two.Post("/user/guestLogin", R"({"username":"shared","uniqueID":"other"})", "application/json");
     ASSERT_TRUE(again);
     EXPECT_NE(again->body.find("already taken"), std::string::npos) << again->body;
     const auto health = two.Get("/health");
     ASSERT_TRUE(health);
     EXPECT_NE(health->body.find("postgresql"), std::string::npos);
+}
+
+// Two server processes storing scores at once on one PostgreSQL database: the counts that ranks
+// come from stay those of the stored players, and both servers answer the same ranks.
+TEST(PostgresStore, RanksAcrossTwoServers) {
+    const std::string binaries = testing_pg::PostgresCluster::findBinaries();
+    if (binaries.empty())
+        GTEST_SKIP() << "SKIPPED LOUDLY: PostgreSQL server binaries not found under /usr/lib/postgresql";
+    testing_pg::PostgresCluster cluster;
+    std::string error;
+    ASSERT_TRUE(cluster.start(binaries, &error)) << error;
+    server::ServerOptions options;
+    options.database = cluster.url();
+    options.storeConnections = 4;
+    server::Server first(options), second(options);
+    ASSERT_TRUE(first.start(&error)) << error;
+    ASSERT_TRUE(second.start(&error)) << error;
+
+    constexpr int kWriters = 6, kPlayersEach = 100, kScoresEach = 160;
+    std::vector<std::thread> writers;
+    std::vector<std::map<std::int64_t, std::int64_t>> best(kWriters);
+    std::vector<std::map<std::int64_t, std::string>> tokens(kWriters);  // each player's login token
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([&, w] {
+            httplib::Client client("127.0.0.1", (w % 2 == 0 ? first : second).port());
+            std::mt19937 random(w);
+            const auto post = [&](const std::string& path, const std::string& body,
+                                  const std::string& token) {
+                const auto reply =
+                    client.Post(path, {{"Authorization", "Bearer " + token}}, body, "application/json");
+                if (!reply || reply->body.find("\"status\":1") == std::string::npos)
+                    ADD_FAILURE() << path << " " << (reply ? reply->body : "no answer");
+            };
+            std::vector<std::int64_t> ids;
+            for (int i = 0; i < kPlayersEach; ++i) {
+                const std::string name = "w" + std::to_string(w) + "p" + std::to_string(i);
+                const std::string body =
+                    random() % 3 == 0
+                        ? R"({"firstName":")" + name + R"(","facebookId":")" + std::to_string(w) + "0" +
+                              std::to_string(i) + R"(","facebookAccessToken":"t"})"
+                        : R"({"username":")" + name + R"(","uniqueID":"d)" + name + R"("})";
+                const std::string path =
+                    body.find("facebookId") != std::string::npos ? "/user/login" : "/user/guestLogin";
+                const auto reply = client.Post(path, body, "application/json");
+                ASSERT_TRUE(reply);
+                const auto at = reply->body.find("\"userId\":");
+                ASSERT_NE(at, std::string::npos) << reply->body;
+                ids.push_back(std::stoll(reply->body.substr(at + 9)));
+                const auto token = reply->body.find("\"loginToken\":\"") + 14;
+                tokens[w][ids.back()] = reply->body.substr(token, 64);
+            }
+            for (int i = 0; i < kScoresEach; ++i) {
+                const std::int64_t id = ids[random() % ids.size()];
+                const std::int64_t score = random() % 4 == 0 ? 1 + random() % 70000 : 500 + random() % 20;
+                post("/game/storeGameScore",
+                     R"({"userId":")" + std::to_string(id) + R"(","score":")" + std::to_string(score) +
+                         R"(","ballUsed":")" + std::to_string(random() % 11) + R"("})",
+                     tokens[w][id]);
+                best[w][id] = std::max(best[w][id], score);
+            }
+        });
+    }
+    for (auto& t : writers) t.join();
+
+    // The brute-force order is taken from the stored players themselves (the servers stamped the
+    // scores with their own clocks), after checking that they hold each player's best score.
+    Harness h(server::openDatabase(cluster.url(), 2));
+    for (const auto& logins : tokens)
+        for (const auto& [id, token] : logins) h.adoptToken(id, token);
+    RankModel model;
+    std::map<std::int64_t, std::int64_t> sent;
+    for (const auto& scores : best) sent.insert(scores.begin(), scores.end());
+    h.db->transaction(server::Access::Read, [&](server::Connection& c) {
+        for (const server::Row& row :
+             c.query("SELECT id, kind, max_score, max_score_ball, max_score_at FROM users")) {
+            const std::int64_t id = row.integer(0);
+            EXPECT_EQ(row.integer(2), sent.count(id) ? sent[id] : 0) << "player " << id;
+            model.add(id, row.integer(1) == 0);
+            model.store(id, row.integer(2), row.integer(3), row.integer(4));
+        }
+    });
+    ASSERT_EQ(model.players().size(), static_cast<std::size_t>(kWriters * kPlayersEach));
+    expectRanksMatch(h, model, 3);
+
+    // Both servers answer the profile ranks the counts give.
+    httplib::Client one("127.0.0.1", first.port()), two("127.0.0.1", second.port());
+    const std::vector<ModelPlayer> everyone = model.order(true, false, std::nullopt);
+    for (std::size_t i = 0; i < everyone.size(); i += 7) {
+        for (httplib::Client* client : {&one, &two}) {
+            const auto reply = client->Post(
+                "/game/getUserGameStatus", {{"Authorization", "Bearer " + tokens[0].begin()->second}},
+                R"({"userId":")" + std::to_string(everyone[i].id) + R"("})", "application/json");
+            ASSERT_TRUE(reply);
+            EXPECT_NE(reply->body.find("\"userRank\":\"" + std::to_string(i + 1) + "\""), std::string::npos)
+                << reply->body;
+        }
+    }
 }
 
 TEST(StoreOpening, RefusesWhatItCannotUse) {
@@ -130,8 +231,56 @@ TEST(StoreOpening, MigrationIsIdempotentAndKeepsData) {
     EXPECT_EQ(again.guest("Kept"), 1);
 }
 
+// Versions are numbered before they reach the main line: a store migrated past a version by a build
+// that did not have it yet still gets that version later.
+TEST(StoreOpening, AVersionMissedByAnEarlierBuildIsAppliedLater) {
+    const std::string file = freshSqliteFile("missed-version");
+    {
+        Harness harness(server::openDatabase("sqlite:" + file, 2));
+        harness.guest("Early");
+    }
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw, "DROP TABLE login_tokens; DELETE FROM schema_version WHERE version = 3;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    Harness again(server::openDatabase("sqlite:" + file, 2));
+    EXPECT_EQ(again.guest("Early"), 1);
+    EXPECT_EQ(again.ok("/game/getBadge", {{"userId", "1"}}).find("badge")->text(), "0");
+}
+
 // A store written when players started with one ball: its players catch up to the two balls every
 // new player (and every fresh install of the game) has; a player beyond two keeps what they have.
+// An acknowledged write must survive a power cut: every store connection syncs at each commit. The
+// log that commits append to is folded back into the database by the store's own checkpointer while
+// the store stays open, although no request connection checkpoints.
+TEST(StoreOpening, SqliteSyncsEachCommitAndCheckpointsInTheBackground) {
+    const std::string file = freshSqliteFile("durable");
+    auto db = server::openDatabase("sqlite:" + file, 3);
+    for (int round = 0; round < 3; ++round) {
+        db->transaction(server::Access::Read, [](server::Connection& c) {
+            EXPECT_EQ(c.scalar("PRAGMA synchronous"), 2) << "FULL";
+            EXPECT_EQ(c.query("PRAGMA journal_mode").front().text(0), "wal");
+        });
+    }
+    // About 6 MB in one commit: some 1,500 pages in the log, past the point that asks for a
+    // checkpoint. The database file itself holds them only once a checkpoint has run.
+    db->transaction(server::Access::Write, [](server::Connection& c) {
+        c.query("CREATE TABLE filler (text TEXT NOT NULL)");
+        for (int i = 0; i < 1500; ++i)
+            c.query("INSERT INTO filler (text) VALUES (?)", {std::string(4000, 'x')});
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::filesystem::file_size(file) < 5'000'000 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GE(std::filesystem::file_size(file), 5'000'000u) << "the log was never checkpointed";
+    db->transaction(server::Access::Read,
+                    [](server::Connection& c) { EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM filler"), 1500); });
+}
+
 TEST(StoreOpening, PlayersStoredWithOneBallCatchUpToTwo) {
     const std::string file = freshSqliteFile("one-ball");
     {
@@ -145,12 +294,16 @@ TEST(StoreOpening, PlayersStoredWithOneBallCatchUpToTwo) {
         ASSERT_EQ(sqlite3_exec(raw,
                                "UPDATE users SET balls_unlocked = 1 WHERE name = 'Early';"
                                "UPDATE users SET balls_unlocked = 6 WHERE name = 'Later';"
+                               "DROP TABLE login_tokens;"
                                "DELETE FROM schema_version WHERE version >= 2;",
                                nullptr, nullptr, nullptr),
                   SQLITE_OK);
         sqlite3_close(raw);
     }
     Harness again(server::openDatabase("sqlite:" + file, 2));
+    // Their devices log in again: the logins of the older server carried no token.
+    EXPECT_EQ(again.guest("Early"), 1);
+    EXPECT_EQ(again.guest("Later"), 2);
     const auto balls = [&again](const char* userId) {
         const server::Json answer = again.ok("/game/checkUnlockedBalls", {{"userId", userId}});
         const server::Json* member = answer.find("ballsUnlocked");

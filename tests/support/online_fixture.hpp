@@ -42,6 +42,7 @@ struct SeenRequest {
     std::string query;
     std::string body;
     std::vector<std::string> contentTypes;
+    std::vector<std::string> authorizations;
 };
 
 /// One scripted answer.
@@ -60,12 +61,13 @@ public:
             Answer answer;
             {
                 std::lock_guard lock(mutex_);
-                SeenRequest seen{req.method, req.path, {}, req.body, {}};
+                SeenRequest seen{req.method, req.path, {}, req.body, {}, {}};
                 for (const auto& [name, value] : req.params) {
                     seen.query += (seen.query.empty() ? "" : "&") + name + "=" + value;
                 }
                 for (const auto& [name, value] : req.headers) {
                     if (strcasecmp(name.c_str(), "Content-Type") == 0) seen.contentTypes.push_back(value);
+                    if (strcasecmp(name.c_str(), "Authorization") == 0) seen.authorizations.push_back(value);
                 }
                 seen_.push_back(std::move(seen));
                 auto& queue = script_[req.path];
@@ -114,19 +116,6 @@ private:
     std::vector<SeenRequest> seen_;
     Answer fallback_{200, R"({"status":1})"};
 };
-
-/// A loopback URL with nothing listening on it: connections are refused (response code -1).
-inline std::string refusedUrl() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-}
 
 /// Records each callback as text ("complete 9", "failure 9", "people 1 [a,b]"), with the state a
 /// screen would see at that moment.

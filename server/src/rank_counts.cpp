@@ -1,0 +1,170 @@
+#include "rank_counts.h"
+
+#include <map>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace server::ranks {
+
+namespace {
+
+constexpr int kDigitBits = 4;
+constexpr std::int64_t kDigits = std::int64_t{1} << kDigitBits;
+// Scores fit in 31 bits: eight levels of 16, and a ninth whose single node counts everyone.
+constexpr int kScoreLevels = 9;
+constexpr int kRootLevel = kScoreLevels - 1;
+// Ids fit in 63 bits: sixteen levels of 16.
+constexpr int kIdLevels = 16;
+constexpr int kFacebookBoards = 16;
+constexpr int kUnscoredBoard = 32;
+constexpr int kPostgresShards = 8;
+
+std::int64_t node(std::int64_t key, int level) {
+    return key >> (kDigitBits * level);
+}
+
+using Key = std::tuple<std::int64_t, std::int64_t, std::int64_t>;  // board, level, node
+using Deltas = std::map<Key, std::int64_t>;
+
+void count(Deltas& deltas, const Standing& player, std::int64_t delta) {
+    std::vector<int> boards = {board(false, false, 0), board(false, true, player.ball)};
+    if (player.kind == 0) {
+        boards.push_back(board(true, false, 0));
+        boards.push_back(board(true, true, player.ball));
+    }
+    for (const int b : boards)
+        for (int level = 0; level < kScoreLevels; ++level)
+            deltas[{b, level, node(player.score, level)}] += delta;
+    if (player.score == 0)
+        for (int level = 0; level < kIdLevels; ++level)
+            deltas[{kUnscoredBoard, level, node(player.id, level)}] += delta;
+}
+
+// One statement for the whole change; the nodes a move leaves and enters alike cancel out and are
+// not written, so most score writes touch only the lower levels of the trees.
+//
+// Every write changes the nodes near the root, which on PostgreSQL would make concurrent writers
+// collide on those rows and retry: there each node is split over a few rows and a write adds to one
+// picked at random. SQLite has one writer at a time and keeps one row a node.
+std::int64_t pickShard(Connection& c) {
+    thread_local std::minstd_rand random{std::random_device{}()};
+    return c.dialect() == Dialect::Postgres ? random() % kPostgresShards : 0;
+}
+
+void writeDeltas(Connection& c, const Deltas& deltas) {
+    const std::int64_t shard = pickShard(c);
+    std::string sql = "INSERT INTO score_counts (board, level, node, shard, n) VALUES ";
+    std::vector<Param> params;
+    for (const auto& [key, delta] : deltas) {
+        if (delta == 0) continue;
+        if (!params.empty()) sql += ", ";
+        sql += "(?, ?, ?, ?, ?)";
+        const auto& [b, level, k] = key;
+        params.insert(params.end(), {b, level, k, shard, delta});
+    }
+    if (params.empty()) return;
+    sql += " ON CONFLICT (board, level, node, shard) DO UPDATE SET n = score_counts.n + excluded.n";
+    c.queryList(sql, params);
+}
+
+// The sum of the counts in one node range per level, levels 0 to levels - 1, in one statement.
+std::string rangeSumSql(int levels) {
+    std::string sql = "SELECT ";
+    for (int level = 0; level < levels; ++level) {
+        if (level > 0) sql += " + ";
+        sql +=
+            "(SELECT COALESCE(SUM(n), 0) FROM score_counts WHERE board = ? AND level = ? AND node BETWEEN ? "
+            "AND ?)";
+    }
+    return sql;
+}
+
+}  // namespace
+
+int board(bool facebookOnly, bool byBall, std::int64_t ball) {
+    return (facebookOnly ? kFacebookBoards : 0) + (byBall ? static_cast<int>(ball) + 1 : 0);
+}
+
+void addPlayer(Connection& c, const Standing& player) {
+    Deltas deltas;
+    count(deltas, player, 1);
+    writeDeltas(c, deltas);
+}
+
+void moveScore(Connection& c, const Standing& from, const Standing& to) {
+    Deltas deltas;
+    count(deltas, from, -1);
+    count(deltas, to, 1);
+    writeDeltas(c, deltas);
+}
+
+std::int64_t playersAbove(Connection& c, int board, std::int64_t score) {
+    static const std::string sql = rangeSumSql(kRootLevel);
+    std::vector<Param> params;
+    for (int level = 0; level < kRootLevel; ++level) {
+        const std::int64_t own = node(score, level);
+        params.insert(params.end(), {std::int64_t{board}, std::int64_t{level}, own + 1, own | (kDigits - 1)});
+    }
+    return c.queryList(sql, params).front().integer(0);
+}
+
+std::int64_t unscoredBefore(Connection& c, std::int64_t id) {
+    static const std::string sql = rangeSumSql(kIdLevels);
+    std::vector<Param> params;
+    for (int level = 0; level < kIdLevels; ++level) {
+        const std::int64_t own = node(id, level);
+        params.insert(params.end(),
+                      {std::int64_t{kUnscoredBoard}, std::int64_t{level}, own & ~(kDigits - 1), own - 1});
+    }
+    return c.queryList(sql, params).front().integer(0);
+}
+
+std::int64_t playerTotal(Connection& c) {
+    return c
+        .scalar("SELECT COALESCE(SUM(n), 0) FROM score_counts WHERE board = ? AND level = ? AND node = 0",
+                {std::int64_t{board(false, false, 0)}, std::int64_t{kRootLevel}})
+        .value_or(0);
+}
+
+void raiseTopVersions(Connection& c, const std::vector<int>& boards) {
+    if (boards.empty()) return;
+    const std::int64_t shard = pickShard(c);
+    std::string sql = "INSERT INTO board_tops (board, shard, version) VALUES ";
+    std::vector<Param> params;
+    for (const int b : boards) {
+        if (!params.empty()) sql += ", ";
+        sql += "(?, ?, 1)";
+        params.insert(params.end(), {std::int64_t{b}, shard});
+    }
+    c.queryList(sql + " ON CONFLICT (board, shard) DO UPDATE SET version = board_tops.version + 1", params);
+}
+
+std::int64_t topVersion(Connection& c, int board) {
+    return c.scalar("SELECT COALESCE(SUM(version), 0) FROM board_tops WHERE board = ?", {std::int64_t{board}})
+        .value_or(0);
+}
+
+void rebuild(Connection& c) {
+    c.query("DELETE FROM score_counts");
+    const auto insert = [&c](const std::string& boardColumn, const char* where, const char* keyColumn,
+                             int levels) {
+        for (int level = 0; level < levels; ++level) {
+            c.query(
+                "INSERT INTO score_counts (board, level, node, shard, n)"
+                " SELECT b, ?, k, 0, COUNT(*) FROM (SELECT " +
+                    boardColumn + " AS b, " + keyColumn + " / ? AS k FROM users WHERE " + where +
+                    ") counted GROUP BY b, k",
+                {std::int64_t{level}, std::int64_t{1} << (kDigitBits * level)});
+        }
+    };
+    const std::string facebook = std::to_string(kFacebookBoards);
+    insert("0", "1 = 1", "max_score", kScoreLevels);
+    insert("max_score_ball + 1", "1 = 1", "max_score", kScoreLevels);
+    insert(facebook, "kind = 0", "max_score", kScoreLevels);
+    insert(facebook + " + max_score_ball + 1", "kind = 0", "max_score", kScoreLevels);
+    insert(std::to_string(kUnscoredBoard), "max_score = 0", "id", kIdLevels);
+}
+
+}  // namespace server::ranks

@@ -1,0 +1,52 @@
+#pragma once
+// Players counted per score range, kept in the store beside the players, so that a rank costs a few
+// index lookups however many players there are.
+//
+// Each board keeps a tree of counts in the table score_counts: at level L, node k counts the players
+// whose best score lies in [k * 16^L, (k + 1) * 16^L). A score write moves its player from one leaf
+// to another in its own transaction (only the nodes that differ change), so every server process on
+// one store reads the same counts. The players above a score are the higher siblings along the path
+// from its leaf to the root: at most 15 nodes a level, eight levels. The root of the all-players
+// board is the player total. Ties inside one score are counted from the players themselves (there
+// are few), except among the players without a score, who are ordered by id through a second tree.
+
+#include <cstdint>
+#include <vector>
+
+#include "server/database.h"
+
+namespace server::ranks {
+
+/// What places a player on the boards: the kind (0 Facebook, 1 guest), the id and the best score
+/// with the ball that made it.
+struct Standing {
+    int kind = 1;
+    std::int64_t id = 0;
+    std::int64_t score = 0;
+    std::int64_t ball = 0;
+};
+
+/// The board of every player, of Facebook players only, and of either by the ball of the best score.
+int board(bool facebookOnly, bool byBall, std::int64_t ball);
+
+/// Counts a new player (no score yet).
+void addPlayer(Connection& c, const Standing& player);
+/// Moves a player whose best score changed from one standing to the other.
+void moveScore(Connection& c, const Standing& from, const Standing& to);
+
+/// The players on the board whose best score is higher than score.
+std::int64_t playersAbove(Connection& c, int board, std::int64_t score);
+/// The players without a score whose id is lower than id.
+std::int64_t unscoredBefore(Connection& c, std::int64_t id);
+/// Every player of the store.
+std::int64_t playerTotal(Connection& c);
+
+/// Raises the version of the top of each of these boards (the writer's transaction has changed them).
+void raiseTopVersions(Connection& c, const std::vector<int>& boards);
+/// The version of the top of a board: it changes whenever the top may have changed.
+std::int64_t topVersion(Connection& c, int board);
+
+/// Recounts every tree from the players (the schema migration that adds the counts runs it).
+void rebuild(Connection& c);
+
+}  // namespace server::ranks
