@@ -160,11 +160,15 @@ struct Harness::Context {
 
     // The scene graph goes while the renderer and every service it may touch still exist.
     ~Context() {
+        // The screen on show leaves the stage first, while the host it says goodbye to still
+        // listens and the log still filters by level; then the application and the host go.
+        const bool core = services.tryGet<engine::Stage>() != nullptr;
+        if (core) engine::shutdownCore(services);
         engine::setLogSink({});
         ServerListener::overrideServerBaseURL("");
         app.reset();
         desktopHost.reset();
-        if (services.tryGet<engine::Stage>() != nullptr) engine::shutdownCore(services);
+        if (core) engine::shutdownCore(services);
     }
 };
 

@@ -38,7 +38,7 @@ SpawnView viewOf(const CMCameraLayer& camera) {
                    .nextUnlockDistance = game->nextUnlockDistance};
     // The two preferences matter only to a pack slot that is due; reading the store every frame
     // the interval has passed would cost more than the world step.
-    if (view.score > SpawnSchedule::kScorePerPack * camera.spawn.packCounter) {
+    if (SpawnSchedule::packDue(camera.spawn, view.score)) {
         const auto& prefs = engine::Services::current().get<engine::Preferences>();
         view.generateLife = prefs.getInt(PrefKey::kGenerateLife, PrefDefault::kGenerateLife);
         view.shieldTiming = CMUtility::getShieldPower();

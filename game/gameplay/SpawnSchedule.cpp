@@ -96,7 +96,7 @@ std::vector<HazardType> SpawnSchedule::raceWave(SpawnState& state) {
 std::optional<int> SpawnSchedule::packSlot(SpawnState& state, const SpawnView& view,
                                            std::optional<int>* shieldTiming) {
     const int score = view.score;
-    if (score <= kScorePerPack * state.packCounter) return std::nullopt;
+    if (!packDue(state, score)) return std::nullopt;
     state.packCounter += 1;
 
     if (view.race) {
@@ -119,6 +119,10 @@ std::optional<int> SpawnSchedule::packSlot(SpawnState& state, const SpawnView& v
         }
     }
     return kind;
+}
+
+bool SpawnSchedule::packDue(const SpawnState& state, int score) {
+    return score > kScorePerPack * state.packCounter;
 }
 
 std::optional<int> SpawnSchedule::replacePack(SpawnState& state, bool shieldPackPresent, int score) {

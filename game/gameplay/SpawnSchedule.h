@@ -112,6 +112,8 @@ public:
     /// A race wave (addAntagonistsInMultiplayer).
     static std::vector<HazardType> raceWave(SpawnState& state);
 
+    /// A pack slot is due: score > 40 × the pack counter.
+    static bool packDue(const SpawnState& state, int score);
     /// The pack kind of a due pack slot, with its life and shield plan; nullopt when none is due.
     /// A shield pack moves "ShieldTiming" to the next unlock distance (written to *shieldTiming);
     /// the camera layer then arms the shield's ending stage again.

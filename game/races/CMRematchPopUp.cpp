@@ -114,8 +114,8 @@ void CMRematchPopUp::menuCallBack(engine::Ref* sender) {
                 server->reteriveDataFromServerForGame(user, "", "", "", "", "", "", game, "",
                                                       kRequestDeleteGame);
             } else {
-                server->reteriveDataFromServerForGame("", "", "", "", "", "", "", game, "",
-                                                      kRequestDeclineChallenge);
+                server->reteriveDataFromServerForGame(std::to_string(User::shared()->getUserID()), "", "", "",
+                                                      "", "", "", game, "", kRequestDeclineChallenge);
             }
             break;
         case kCloseTag:

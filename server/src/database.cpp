@@ -84,6 +84,20 @@ const std::vector<Migration>& migrations() {
         // Players used to start with one ball although the game gives two from the start; new
         // players now start at two (set on insert), and stored ones catch up here.
         {2, {"UPDATE users SET balls_unlocked = 2 WHERE balls_unlocked < 2"}},
+        // Login tokens, several per player (one per login): only their hashes are kept. A logout
+        // marks its token, which then serves nothing but the client's closing lives update.
+        {3,
+         {
+             "CREATE TABLE login_tokens ("
+             " id {id},"
+             " token_hash TEXT NOT NULL,"
+             " user_id {int} NOT NULL REFERENCES users (id),"
+             " created_at {int} NOT NULL,"
+             " logged_out_at {int})",
+             "CREATE UNIQUE INDEX login_tokens_hash ON login_tokens (token_hash)",
+             "CREATE INDEX login_tokens_user ON login_tokens (user_id, id)",
+             "CREATE INDEX login_tokens_logged_out ON login_tokens (logged_out_at)",
+         }},
         // Players counted per score range on every board (rank_counts.h), counted from the stored
         // players once; score writes keep the counts current from then on.
         {4,

@@ -35,6 +35,23 @@ inline long long firstFrameOf(const engine::Value& report, const std::string& ty
     return found.empty() ? -1 : found.front()["frame"].asInt();
 }
 
+/// The events of that type (and name) from frame `from` on.
+inline std::vector<engine::Value> eventsAfter(const engine::Value& report, long long from,
+                                              const std::string& type, const std::string& name = {}) {
+    std::vector<engine::Value> found;
+    for (auto& event : eventsOf(report, type, name)) {
+        if (event["frame"].asInt() >= from) found.push_back(std::move(event));
+    }
+    return found;
+}
+
+/// The frame of the first such event from frame `from` on, or -1.
+inline long long firstFrameAfter(const engine::Value& report, long long from, const std::string& type,
+                                 const std::string& name = {}) {
+    const auto found = eventsAfter(report, from, type, name);
+    return found.empty() ? -1 : found.front()["frame"].asInt();
+}
+
 using NodeMatch = std::function<bool(const engine::Value&)>;
 
 /// Depth-first search of a scene dump for the first node matching `match`.

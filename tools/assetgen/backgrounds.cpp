@@ -64,11 +64,16 @@ double hillY(double x, double w, double base, double amp, std::uint64_t seed) {
     return y;
 }
 
+// How far outline paths reach past the picture's sides and bottom, so their strokes fall off the
+// picture: a side stroked at the tile's edge would draw a seam wherever two tiles meet.
+constexpr double kPastTheEdge = 16.0;
+
 void hillPath(cairo_t* cr, double w, double bottom, double base, double amp, std::uint64_t seed) {
-    cairo_move_to(cr, 0, bottom);
-    for (double x = 0; x <= w; x += 4) cairo_line_to(cr, x, hillY(x, w, base, amp, seed));
-    cairo_line_to(cr, w, hillY(w, w, base, amp, seed));
-    cairo_line_to(cr, w, bottom);
+    const double m = kPastTheEdge;
+    cairo_move_to(cr, -m, bottom + m);
+    for (double x = -m; x <= w + m; x += 4) cairo_line_to(cr, x, hillY(x, w, base, amp, seed));
+    cairo_line_to(cr, w + m, hillY(w + m, w, base, amp, seed));
+    cairo_line_to(cr, w + m, bottom + m);
     cairo_close_path(cr);
 }
 
@@ -77,13 +82,17 @@ void ridgePath(cairo_t* cr, double w, double bottom, double base, double height,
     Rng rng(seed);
     std::vector<double> tops(peaks);
     for (auto& t : tops) t = rng.uniform(0.55, 1.0);
-    cairo_move_to(cr, 0, bottom);
+    // From half a valley before the left edge to half a valley past the right one (the zigzag is
+    // periodic), closed below the picture: no stroke runs along a side.
+    const double step = w / peaks / 2;
+    cairo_move_to(cr, -step, bottom + kPastTheEdge);
+    cairo_line_to(cr, -step, base - height * 0.2);
     for (int i = 0; i <= peaks; ++i) {
         const double x = w * i / peaks;
         cairo_line_to(cr, x, base - height * tops[i % peaks]);
-        if (i < peaks) cairo_line_to(cr, x + w / peaks / 2, base - height * 0.2);
+        cairo_line_to(cr, x + step, base - height * 0.2);
     }
-    cairo_line_to(cr, w, bottom);
+    cairo_line_to(cr, w + step, bottom + kPastTheEdge);
     cairo_close_path(cr);
 }
 

@@ -118,6 +118,16 @@ TEST_F(Overlays, ContinueResumesAfterThreeRealSecondsShowingThreeTwoOneNeverZero
     EXPECT_DOUBLE_EQ(run["game"]["timeScale"].asReal(), 1.0);
 }
 
+TEST_F(Overlays, QuitInSinglePlayLeavesAtOnceForTheWelcomeScreen) {
+    const std::string events = std::string(kTapToBegin) + "," + pauseAt(15) + "," + tapAt(30, 20);
+    const auto result = tumblix({"--scene", "game:1", "--input", script(events), "--host", networkUp()}, 40);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const engine::Value run = report();
+    EXPECT_EQ(run["scene"].asString(), "CMWelcomeScreen");
+    EXPECT_EQ(testsupport::firstFrameOf(run, "scene", "CMWelcomeScreen"), 30) << "one press, no confirmation";
+    EXPECT_TRUE(eventsOf(run, "request").empty());
+}
+
 TEST_F(Overlays, TheRaceStartCountdownIgnoresASecondTap) {
     // The second tap at frame 30 would restart a countdown that listened to it.
     const std::string events = std::string(kTapToBegin) + R"(,
@@ -184,6 +194,26 @@ TEST_F(Overlays, QuittingARaceNeedsQuitThenYesAndAlwaysEndsInTheLobby) {
     EXPECT_EQ(run["scene"].asString(), "CMRaceScreen");
 }
 
+TEST_F(Overlays, NoToARaceQuitResumesThroughTheCountdown) {
+    const std::string events =
+        std::string(kTapToBegin) + "," + pauseAt(200) + "," + tapAt(220, 20) + "," + tapAt(230, 10);
+    std::vector<std::string> args = {"--scene",      "race:1:11", "--input",
+                                     script(events), "--host",    networkUp()};
+    for (int frame : {231, 420}) {
+        const auto dump = dumpFlag(frame);
+        args.insert(args.end(), dump.begin(), dump.end());
+    }
+    ASSERT_EQ(tumblix(args, 420).exitCode, 0);
+    const engine::Value counting = dumpAt(231);
+    const engine::Value* pause = layerOf(counting, "CMPauseLayer");
+    ASSERT_NE(pause, nullptr);
+    EXPECT_EQ(testsupport::labelTexts(*pause), std::vector<std::string>{"3"});
+    const engine::Value resumed = dumpAt(420);
+    EXPECT_EQ(layerOf(resumed, "CMPauseLayer"), nullptr) << "the race goes on 3 s after No";
+    EXPECT_TRUE(eventsOf(report(), "request").empty());
+    EXPECT_FALSE(report()["game"]["frozen"].asBool());
+}
+
 TEST_F(Overlays, ARunOpenedWithNoLifeCountsDownToTheNextOne) {
     // 290 s of the 300 have been waited: the box shows 00:10 at once.
     const struct {
@@ -232,6 +262,23 @@ TEST_F(Overlays, ARunOpenedWithNoLifeCountsDownToTheNextOne) {
         EXPECT_EQ(eventsOf(run, "host-out", "showAdColonyAd").size(), c.earnLife ? 1u : 0u);
         EXPECT_EQ(eventsOf(run, "host-in", "AdNetworkCalled").size(), c.earnLife ? 1u : 0u);
     }
+
+    // "Continue" opens a new run with the life: under its start screen.
+    std::filesystem::remove_all(dataDir());
+    std::vector<std::string> args = {
+        "--scene", "game:1", "--input", script(tapAt(10, 17) + "," + tapAt(140, 16)), "--host", networkUp()};
+    for (const char* pref : {"keyForNumberOfLivesUsed=int:0", "LifeCounterNeeded=int:1"}) {
+        args.insert(args.end(), {"--pref", pref});
+    }
+    args.insert(args.end(), {"--pref", "keyForGameOverTime=string:" + std::to_string(kNow - 10)});
+    const auto dump = dumpFlag(145);
+    args.insert(args.end(), dump.begin(), dump.end());
+    const auto continued = tumblix(args, 145);
+    ASSERT_EQ(continued.exitCode, 0) << continued.err;
+    EXPECT_EQ(eventsOf(report(), "scene", "CMGameLayer").size(), 2u);
+    const engine::Value opened = dumpAt(145);
+    EXPECT_NE(layerOf(opened, "CMStartScreen"), nullptr);
+    EXPECT_FALSE(hasText(opened, "New Life in"));
 }
 
 }  // namespace

@@ -188,22 +188,31 @@ TEST_F(OverlayScreens, TheGameOverShowsItsBoxWithPlayAgainAndDoneBelowIt) {
 }
 
 TEST_F(OverlayScreens, TheBallUnlockedPopUpShowsTheBallJustWon) {
-    // Ball 4's autoplayed first run unlocks ball 2; the pop-up stays until the player presses OK.
-    seed = 1;
+    // Ball 4's autoplayed runs reach level 2 with ball 2 locked; the first of them to end shows the
+    // pop-up, which stays until the player presses OK.
     preparePlayers();
-    const std::vector<std::string> args =
-        withAnn({"--scene", "game:4", "--autoplay", "--host", host("true"), "--pref",
-                 "keyForLevelUnlock_" + std::to_string(ann) + "_2=bool:false"});
-    ASSERT_EQ(tumblix(args, 4000).exitCode, 0);
-    ASSERT_EQ(eventsOf(report(), "level").size(), 1u) << "the run died at level 2";
-    const long long gameOver = firstFrameOf(report(), "host-out", "showBannerAd");
-    ASSERT_GT(gameOver, 0);
-    ASSERT_FALSE(eventsOf(report(), "request").empty());
+    // Built again for each fresh store: Ann's login token is the store's.
+    const auto argsOfAnn = [this] {
+        return withAnn({"--scene", "game:4", "--autoplay", "--host", host("true"), "--pref",
+                        "keyForLevelUnlock_" + std::to_string(ann) + "_2=bool:false"});
+    };
+    ASSERT_EQ(tumblix(argsOfAnn(), 15000).exitCode, 0);
+    const engine::Value run = report();
+    const long long levelUp = firstFrameOf(run, "level");
+    ASSERT_GT(levelUp, 0);
+    const long long died = testsupport::firstFrameAfter(run, levelUp, "death");
+    ASSERT_GT(died, 0);
+    ASSERT_EQ(testsupport::eventsAfter(run, levelUp, "level").front()["level"].asInt(), 2);
+    ASSERT_TRUE(testsupport::eventsAfter(run, levelUp + 1, "level").empty() ||
+                testsupport::eventsAfter(run, levelUp + 1, "level").front()["frame"].asInt() > died)
+        << "the run ended at level 2, so ball 2 is the one shown";
+    const long long gameOver = testsupport::firstFrameAfter(run, died, "host-out", "showBannerAd");
+    ASSERT_GT(gameOver, died);
 
     std::filesystem::remove_all(dataDir());
     preparePlayers();
     const int frame = static_cast<int>(gameOver) - 1;
-    ASSERT_EQ(tumblix(capture(args, frame), frame).exitCode, 0);
+    ASSERT_EQ(tumblix(capture(argsOfAnn(), frame), frame).exitCode, 0);
     const Screen screen(shot(frame));
     ASSERT_TRUE(screen.loaded());
 

@@ -7,6 +7,7 @@
 
 #include "harness_options.hpp"
 #include "input_script.hpp"
+#include "scene_catalog.hpp"
 
 namespace {
 
@@ -51,10 +52,12 @@ TEST(HarnessOptions, ReadsEveryFlag) {
                                 "--report",
                                 "r.json",
                                 "--size",
-                                "1024x768"},
+                                "1024x768",
+                                "--settle-network"},
                                &error);
     ASSERT_TRUE(options) << error;
     EXPECT_TRUE(options->headless);
+    EXPECT_TRUE(options->settleNetwork);
     EXPECT_EQ(*options->frames, 120u);
     EXPECT_EQ(options->scene, "game:3");
     EXPECT_EQ(options->dataDir, "/tmp/d");
@@ -87,6 +90,24 @@ TEST(HarnessOptions, DefaultsNeedNoFlags) {
     EXPECT_FALSE(options->frames);
     EXPECT_EQ(options->server, "embedded");
     EXPECT_TRUE(options->scene.empty());
+    EXPECT_FALSE(options->settleNetwork);
+}
+
+TEST(SceneCatalog, ARaceNamesItsBallTypeAndOptionallyItsServerGame) {
+    const struct {
+        const char* flag;
+        bool known;
+    } cases[] = {
+        {"race:3:11", true},    {"race:10:13:7", true}, {"race:1:12:999", true}, {"race:1:11:0", false},
+        {"race:1:11:x", false}, {"race:1:14", false},   {"race:0:11", false},    {"race:1", false},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_EQ(harness::sceneMakerFor(c.flag, &error).has_value(), c.known) << c.flag << ": " << error;
+        if (!c.known) {
+            EXPECT_NE(error.find("race:N:T:G"), std::string::npos) << error;
+        }
+    }
 }
 
 struct BadCase {
