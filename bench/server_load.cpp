@@ -590,13 +590,17 @@ void BM_Mixed(benchmark::State& state) {
     });
 }
 
-void BM_NginxStatic(benchmark::State& state) {
-    if (nginx().port == 0) {
-        state.SkipWithError("nginx is not installed");
-        for (auto _ : state) {
-        }
-        return;
+// Marks the case skipped when the yardstick program is missing.
+bool skippedWithout(benchmark::State& state, int port, const char* program) {
+    if (port != 0) return false;
+    state.SkipWithError((std::string(program) + " is not installed").c_str());
+    for (auto _ : state) {
     }
+    return true;
+}
+
+void BM_NginxStatic(benchmark::State& state) {
+    if (skippedWithout(state, nginx().port, "nginx")) return;
     report(state, 0, nginx().port,
            [](int, std::int64_t) { return std::string("GET /status HTTP/1.1\r\nHost: bench\r\n\r\n"); });
 }
@@ -726,12 +730,7 @@ Redis& redis() {
 }
 
 void BM_RedisLeaderboard(benchmark::State& state) {
-    if (redis().port == 0) {
-        state.SkipWithError("redis-server is not installed");
-        for (auto _ : state) {
-        }
-        return;
-    }
+    if (skippedWithout(state, redis().port, "redis-server")) return;
     const std::int64_t players = largeStorePlayers();
     report(
         state, 0, redis().port,
@@ -744,12 +743,7 @@ void BM_RedisLeaderboard(benchmark::State& state) {
 }
 
 void BM_RedisRank(benchmark::State& state) {
-    if (redis().port == 0) {
-        state.SkipWithError("redis-server is not installed");
-        for (auto _ : state) {
-        }
-        return;
-    }
+    if (skippedWithout(state, redis().port, "redis-server")) return;
     const std::int64_t players = largeStorePlayers();
     report(
         state, 0, redis().port,
