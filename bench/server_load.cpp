@@ -409,16 +409,20 @@ std::string buildStore(const std::string& folder, std::int64_t players) {
     return file;
 }
 
-std::string benchFolder() {
-    static const std::string folder = [] {
-        const std::string f =
+// The folder of the run's stores, removed at exit (after everything that uses it: each user calls
+// this before its own static comes into being, so it goes last).
+const std::string& benchFolder() {
+    static const struct Folder {
+        std::string path =
             (std::filesystem::temp_directory_path() / ("tumblix-bench-" + std::to_string(::getpid())))
                 .string();
-        std::filesystem::remove_all(f);
-        std::filesystem::create_directories(f);
-        return f;
-    }();
-    return folder;
+        Folder() {
+            std::filesystem::remove_all(path);
+            std::filesystem::create_directories(path);
+        }
+        ~Folder() { std::filesystem::remove_all(path); }
+    } folder;
+    return folder.path;
 }
 
 struct GameServer {
@@ -446,6 +450,7 @@ struct GameServer {
 };
 
 GameServer& gameServer(std::int64_t players) {
+    benchFolder();
     static std::map<std::int64_t, std::unique_ptr<GameServer>> servers;
     if (servers.count(players) == 0) {
         servers.clear();  // one server at a time, so the figures of one are not shared with another
@@ -725,6 +730,7 @@ struct Redis {
 };
 
 Redis& redis() {
+    benchFolder();
     static Redis instance;
     return instance;
 }
