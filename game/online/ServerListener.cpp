@@ -12,6 +12,7 @@
 #include "engine/core/value.hpp"
 #include "engine/services/http_client.hpp"
 #include "engine/services/preferences.hpp"
+#include "shell/CMUtility.h"
 
 namespace {
 
@@ -21,6 +22,26 @@ constexpr const char* kContentType = "Content-Type: application/json; charset=ut
 ServerListener* instance = nullptr;
 /// The run's base URL when one was given (overrideServerBaseURL); empty otherwise.
 std::string baseURLOverride;
+/// The token a logout was sent with: the server still takes it for the lives update the settings
+/// send once the logout is confirmed, and for nothing else. Kept in memory only.
+std::string closingLoginToken;
+
+/// The login token a request of this kind is sent with; empty for the logins, which make one.
+std::string loginTokenFor(int kind) {
+    if (kind == kRequestLogin || kind == kRequestGuestLogin || !engine::Services::hasCurrent() ||
+        engine::Services::current().tryGet<engine::Preferences>() == nullptr)
+        return {};
+    std::string token = CMUtility::getLoginToken();
+    if (kind == kRequestLogout) {
+        // Logged out from here on: the stored token goes, the server revokes it.
+        closingLoginToken = token;
+        CMUtility::setLoginToken("");
+    } else if (token.empty() && kind == kRequestSetLife) {
+        token = std::move(closingLoginToken);
+        closingLoginToken.clear();
+    }
+    return token;
+}
 
 /// Body members that carry a credential: the journal shows them as "<secret>".
 bool isCredential(const std::string& member) {
@@ -53,6 +74,7 @@ ServerListener* ServerListener::getInstance() {
 void ServerListener::purgeInstance() {
     if (instance != nullptr) instance->release();
     instance = nullptr;
+    closingLoginToken.clear();
 }
 
 void ServerListener::overrideServerBaseURL(const std::string& url) {
@@ -120,6 +142,8 @@ void ServerListener::sendRequest(int kind, const online::RequestArguments& args)
     request.url = getServerBaseURL() + path;
     request.method = engine::HttpMethod::post;
     request.headers = {kContentType};
+    if (const std::string token = loginTokenFor(kind); !token.empty())
+        request.headers.push_back("Authorization: Bearer " + token);
     request.body = online::requestBody(kind, args);
     request.tag = std::to_string(kind);
     // The completion looks the singleton up when it runs, so an answer that outlives a purged
@@ -128,6 +152,11 @@ void ServerListener::sendRequest(int kind, const online::RequestArguments& args)
         if (instance != nullptr) instance->onHttpRetrieveRequestCompleted(http, response);
     };
     http->send(std::move(request));
+}
+
+void ServerListener::storeLoginToken(const std::string& token) {
+    closingLoginToken.clear();
+    CMUtility::setLoginToken(token);
 }
 
 void ServerListener::failLater(int kind) {

@@ -14,6 +14,9 @@
 // one ({"type": "request", "kind", "path", "body"} and {"type": "response", "kind", "code", "tail"}),
 // with credentials in the body shown as "<secret>".
 //
+// A login answer's "loginToken" is kept as a secret preference and sent with every later request
+// in an "Authorization: Bearer" header (never in the journal); a logout drops it.
+//
 // Main loop only: requests are sent and completions run there, so nothing here takes a lock.
 
 #include <string>
@@ -73,6 +76,9 @@ public:
 
     /// The completion of every request: the common flow, the kind's handler, then one callback.
     void onHttpRetrieveRequestCompleted(engine::HttpClient* client, const engine::HttpResponse& response);
+
+    /// Keeps the token of a new login for the requests that follow it.
+    static void storeLoginToken(const std::string& token);
 
     /// Empties the four game lists; every sender of kind 9 does so before sending.
     void removeAllGames();

@@ -268,6 +268,7 @@ Outcome ServerListener::Handlers::handle(ServerListener& listener, int kind, con
 Outcome ServerListener::Handlers::login(int kind, const JsonValue& answer) {
     const int userId = memberInt(answer, "userId");
     prefs().setInt(kLoginUserIdKey, userId);
+    storeLoginToken(memberString(answer, "loginToken"));
     const bool guest = kind == kRequestGuestLogin;
     User::shared()->setUserDetails(
         LoginStatus::LoggedIn, userId, guest ? UserLogin::Guest : UserLogin::Facebook,

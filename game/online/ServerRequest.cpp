@@ -61,7 +61,7 @@ const std::array<KindRow, kRequestKindCount>& catalogue() {
          "/game/sendChallenge",
          {{"gameId", 8}, {"userId", 1}, {"score", 5}, {"timeTaken", 6}, {"typeOfRace", 7}, {"ballUsed", 9}}},
         {kRequestAcceptChallenge, "/game/acceptChallenge", {{"gameId", 8}, {"userId", 1}}},
-        {kRequestDeclineChallenge, "/game/declineChallenge", {{"gameId", 8}}},
+        {kRequestDeclineChallenge, "/game/declineChallenge", {{"gameId", 8}, {"userId", 1}}},
         {kRequestGetAllGuestUsers, "/game/getAllGuestUsers", {{"userId", 1}}},
         {kRequestGetAllGames, "/game/getAllGames", {{"userId", 1}}},
         {kRequestDeleteGame, "/game/deleteGame", {{"gameId", 8}, {"userId", 1}}},

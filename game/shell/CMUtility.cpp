@@ -164,12 +164,20 @@ int CMUtility::getOpponentMaxScore(int opponentId) {
 void CMUtility::setDeviceToken(const std::string& token) { prefs().setString(PrefKey::kDeviceToken, token); }
 std::string CMUtility::getDeviceToken() { return prefs().getString(PrefKey::kDeviceToken); }
 
-void CMUtility::setFacebookToken(const std::string& token) {
+namespace {
+
+void setSecret(const char* key, const std::string& value) {
     auto& store = prefs();
-    if (!store.isSecret(PrefKey::kFacebookToken)) store.markSecret(PrefKey::kFacebookToken);
-    store.setString(PrefKey::kFacebookToken, token);
+    if (!store.isSecret(key)) store.markSecret(key);
+    store.setString(key, value);
 }
+
+}  // namespace
+
+void CMUtility::setFacebookToken(const std::string& token) { setSecret(PrefKey::kFacebookToken, token); }
 std::string CMUtility::getFacebookToken() { return prefs().getString(PrefKey::kFacebookToken); }
+void CMUtility::setLoginToken(const std::string& token) { setSecret(PrefKey::kLoginToken, token); }
+std::string CMUtility::getLoginToken() { return prefs().getString(PrefKey::kLoginToken); }
 
 void CMUtility::setCountryCode(const std::string& code) { prefs().setString(PrefKey::kCountryCode, code); }
 std::string CMUtility::getCountryCode() { return prefs().getString(PrefKey::kCountryCode, PrefDefault::kCountryCode); }

@@ -110,6 +110,9 @@ public:
     /// The access token is a secret of the store: encrypted at rest, never logged.
     static void setFacebookToken(const std::string& token);
     static std::string getFacebookToken();
+    /// The game server's login token, a secret of the store like the access token.
+    static void setLoginToken(const std::string& token);
+    static std::string getLoginToken();
     static void setCountryCode(const std::string& code);
     static std::string getCountryCode();
     static void setDeviceAdvertisementID(const std::string& id);

@@ -39,6 +39,8 @@ inline constexpr const char* kGuestName = "GuestName";
 inline constexpr const char* kGuestAlreadyRegistered = "GuestAlreadyRegistered";
 /// A credential: kept encrypted at rest and never logged.
 inline constexpr const char* kFacebookToken = "facebooktoken";
+/// The game server's token of this login, sent with every request: a credential like the one above.
+inline constexpr const char* kLoginToken = "logintoken";
 
 // Device identifiers.
 inline constexpr const char* kDeviceToken = "getTokenKey";

@@ -62,6 +62,9 @@ struct Incoming {
     std::string path;
     std::string query;
     std::string body;
+    /// The Authorization header; `authorizations` counts how many the request carried.
+    std::string authorization;
+    std::size_t authorizations = 0;
 };
 
 struct Answer {
@@ -310,6 +313,8 @@ private:
         incoming.path = target_.substr(0, question);
         if (question != std::string::npos) incoming.query = target_.substr(question + 1);
         incoming.body = std::move(request.body());
+        incoming.authorizations = request.count(http::field::authorization);
+        incoming.authorization = std::string(request[http::field::authorization]);
         parser_.reset();
         ++server_.inFlight;
         if (!Core::needsWorker(incoming)) return respond(server_.answer(incoming));
@@ -506,8 +511,11 @@ Answer Core::answer(const Incoming& request) {
         // No JSON text holds a raw NUL; a parser reading up to one would ignore what follows it.
         if (request.body.find('\0') != std::string::npos) return failure(400, "the body holds a NUL byte");
         std::string error;
-        const auto parsed = Request::parse(request.body, &error);
+        auto parsed = Request::parse(request.body, &error);
         if (!parsed) return failure(400, error);
+        // Two credentials would let two parties disagree about who sent the request.
+        if (request.authorizations > 1) return failure(400, "the request carries two Authorization headers");
+        parsed->loginToken = Request::bearerToken(request.authorization);
         const Reply reply = service->handle(request.path, *parsed);
         if (reply.httpStatus == 500) metrics.countStoreError();
         return json(reply.httpStatus, reply.body);

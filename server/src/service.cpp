@@ -3,6 +3,7 @@
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -16,37 +17,38 @@ namespace {
 struct Route {
     std::string_view path;
     handlers::Handler handler;
+    Caller caller;
 };
 
 constexpr std::array kRoutes = {
-    Route{"/user/login", handlers::login},
-    Route{"/user/guestLogin", handlers::guestLogin},
-    Route{"/game/createGame", handlers::createGame},
-    Route{"/game/sendChallenge", handlers::sendChallenge},
-    Route{"/game/acceptChallenge", handlers::acceptChallenge},
-    Route{"/game/declineChallenge", handlers::declineChallenge},
-    Route{"/game/getAllGuestUsers", handlers::getAllGuestUsers},
-    Route{"/game/getAllGames", handlers::getAllGames},
-    Route{"/game/deleteGame", handlers::deleteGame},
-    Route{"/game/checkUnlockedBalls", handlers::checkUnlockedBalls},
-    Route{"/game/unlockBall", handlers::unlockBall},
-    Route{"/game/resetNotificationCount", handlers::resetNotificationCount},
-    Route{"/game/rematch", handlers::rematch},
-    Route{"/user/getFbFriends", handlers::getFbFriends},
-    Route{"/game/setBadge", handlers::setBadge},
-    Route{"/game/getBadge", handlers::getBadge},
-    Route{"/user/getNotifications", handlers::getNotifications},
-    Route{"/game/getLifeUpdates", handlers::getLifeUpdates},
-    Route{"/game/getOverallLeaderboard", handlers::overallLeaderboard},
-    Route{"/game/getFriendsLeaderboard", handlers::friendsLeaderboard},
-    Route{"/game/storeGameScore", handlers::storeGameScore},
-    Route{"/game/cancelGame", handlers::cancelGame},
-    Route{"/game/setLife", handlers::setLife},
-    Route{"/game/getUserGameStatus", handlers::userGameStatus},
-    Route{"/game/getRecentSearches", handlers::getRecentSearches},
-    Route{"/user/logout", handlers::logout},
-    Route{"/game/setBit", handlers::setBit},
-    Route{"/user/updateDeviceToken", handlers::updateDeviceToken},
+    Route{"/user/login", handlers::login, Caller::Anyone},
+    Route{"/user/guestLogin", handlers::guestLogin, Caller::Anyone},
+    Route{"/game/createGame", handlers::createGame, Caller::Named},
+    Route{"/game/sendChallenge", handlers::sendChallenge, Caller::Named},
+    Route{"/game/acceptChallenge", handlers::acceptChallenge, Caller::Named},
+    Route{"/game/declineChallenge", handlers::declineChallenge, Caller::Named},
+    Route{"/game/getAllGuestUsers", handlers::getAllGuestUsers, Caller::Named},
+    Route{"/game/getAllGames", handlers::getAllGames, Caller::Named},
+    Route{"/game/deleteGame", handlers::deleteGame, Caller::Named},
+    Route{"/game/checkUnlockedBalls", handlers::checkUnlockedBalls, Caller::Named},
+    Route{"/game/unlockBall", handlers::unlockBall, Caller::Named},
+    Route{"/game/resetNotificationCount", handlers::resetNotificationCount, Caller::Named},
+    Route{"/game/rematch", handlers::rematch, Caller::Named},
+    Route{"/user/getFbFriends", handlers::getFbFriends, Caller::NamedByFacebookId},
+    Route{"/game/setBadge", handlers::setBadge, Caller::Named},
+    Route{"/game/getBadge", handlers::getBadge, Caller::Named},
+    Route{"/user/getNotifications", handlers::getNotifications, Caller::Named},
+    Route{"/game/getLifeUpdates", handlers::getLifeUpdates, Caller::Named},
+    Route{"/game/getOverallLeaderboard", handlers::overallLeaderboard, Caller::Named},
+    Route{"/game/getFriendsLeaderboard", handlers::friendsLeaderboard, Caller::Named},
+    Route{"/game/storeGameScore", handlers::storeGameScore, Caller::Named},
+    Route{"/game/cancelGame", handlers::cancelGame, Caller::Named},
+    Route{"/game/setLife", handlers::setLife, Caller::Named},
+    Route{"/game/getUserGameStatus", handlers::userGameStatus, Caller::AnyPlayer},
+    Route{"/game/getRecentSearches", handlers::getRecentSearches, Caller::Named},
+    Route{"/user/logout", handlers::logout, Caller::Named},
+    Route{"/game/setBit", handlers::setBit, Caller::Named},
+    Route{"/user/updateDeviceToken", handlers::updateDeviceToken, Caller::Named},
 };
 
 const Route* findRoute(std::string_view path) {
@@ -86,6 +88,13 @@ std::optional<Request> Request::parse(std::string_view body, std::string* error)
     Request request;
     for (const auto& member : document.GetObject()) {
         std::string name(member.name.GetString(), member.name.GetStringLength());
+        // The raw bytes were checked; an escape may still spell half a surrogate pair.
+        const bool text = member.value.IsString();
+        if (!isValidUtf8(name) ||
+            (text && !isValidUtf8({member.value.GetString(), member.value.GetStringLength()}))) {
+            if (error) *error = "The request holds text that is not valid Unicode";
+            return std::nullopt;
+        }
         if (request.members.count(name) || request.mistyped.count(name)) {
             if (error) *error = "member \"" + name + "\" appears twice";
             return std::nullopt;
@@ -126,6 +135,7 @@ Reply Service::handle(std::string_view path, const Request& request) {
     const Route* route = findRoute(path);
     if (route == nullptr) return failure(404, "Unknown request");
     try {
+        authorize(*context_, route->caller, path, request);
         Json answer = route->handler(*context_, request);
         answer.prepend("status", 1);
         return Reply{200, std::move(answer)};
@@ -206,12 +216,84 @@ bool hasControl(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+/// One code point decoded from well-formed UTF-8 (the text passed isValidUtf8).
+struct CodePoint {
+    char32_t value;
+    std::size_t bytes;
+};
+
+CodePoint decodeAt(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return {lead, 1};
+    if (lead < 0xE0) return {char32_t(lead & 0x1F) << 6 | (byte(1) & 0x3F), 2};
+    if (lead < 0xF0)
+        return {char32_t(lead & 0x0F) << 12 | char32_t(byte(1) & 0x3F) << 6 | (byte(2) & 0x3F), 3};
+    return {char32_t(lead & 0x07) << 18 | char32_t(byte(1) & 0x3F) << 12 | char32_t(byte(2) & 0x3F) << 6 |
+                (byte(3) & 0x3F),
+            4};
+}
+
+/// Spaces, and characters that show nothing on their own: a name made of them looks empty.
+bool isInvisible(char32_t c) {
+    return c == 0x20 || c == 0x85 || c == 0xA0 || c == 0xAD || c == 0x034F || c == 0x115F || c == 0x1160 ||
+           c == 0x1680 || c == 0x180E || (c >= 0x2000 && c <= 0x200F) || (c >= 0x2028 && c <= 0x202F) ||
+           (c >= 0x205F && c <= 0x206F) || c == 0x3000 || c == 0x3164 || (c >= 0xFE00 && c <= 0xFE0F) ||
+           c == 0xFEFF || c == 0xFFA0 || (c >= 0xE0000 && c <= 0xE007F);
+}
+
+/// Embeddings, overrides and isolates: they reorder the text around a name where it is shown.
+bool isBidiControl(char32_t c) {
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+}  // namespace
+
+bool isValidUtf8(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        std::size_t length = lead < 0x80                   ? 1
+                             : lead >= 0xC2 && lead < 0xE0 ? 2
+                             : lead >= 0xE0 && lead < 0xF0 ? 3
+                             : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                           : 0;
+        if (length == 0 || at + length > text.size()) return false;
+        for (std::size_t i = 1; i < length; ++i)
+            if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return false;
+        const char32_t c = decodeAt(text, at).value;
+        // Overlong forms, surrogate halves (what an escaped lone "\udc00" decodes to) and values
+        // beyond the last code point are no text.
+        if ((length == 3 && c < 0x800) || (length == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
+            (c >= 0xD800 && c <= 0xDFFF))
+            return false;
+        at += length;
+    }
+    return true;
+}
+
 std::string cleanName(const std::string& text, std::string_view what, std::size_t maxBytes) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) throw Refusal("Please enter a " + std::string(what));
-    const auto last = text.find_last_not_of(' ');
-    std::string name = text.substr(first, last - first + 1);
+    if (!isValidUtf8(text)) throw BadRequest("the " + std::string(what) + " is not valid text");
+    // Trimmed of invisible characters at both ends; kept inside, between visible ones.
+    std::size_t first = text.size(), last = 0;
+    bool bidi = false;
+    for (std::size_t at = 0; at < text.size();) {
+        const CodePoint cp = decodeAt(text, at);
+        if (!isInvisible(cp.value)) {
+            first = std::min(first, at);
+            last = at + cp.bytes;
+        }
+        bidi = bidi || isBidiControl(cp.value);
+        at += cp.bytes;
+    }
+    if (first >= last) throw Refusal("Please enter a " + std::string(what));
+    std::string name = text.substr(first, last - first);
     if (hasControl(name)) throw BadRequest("the " + std::string(what) + " holds control characters");
+    if (bidi) {
+        throw Refusal("The " + std::string(what) +
+                      " may not hold characters that change the direction of the text");
+    }
     if (name.size() > maxBytes) {
         throw Refusal("The " + std::string(what) + " is too long (at most " + std::to_string(maxBytes) +
                       " characters)");

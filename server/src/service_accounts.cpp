@@ -25,7 +25,8 @@ Device readDevice(const Request& request) {
                   cleanCountryCode(optionalText(request, "countryCode"))};
 }
 
-Json loginAnswer(const Player& p) {
+// The player's own record, with the token of this login.
+Json loginAnswer(const Player& p, const std::string& loginToken) {
     Json answer = Json::object();
     answer.set("userId", p.id)
         .set("name", p.name)
@@ -37,6 +38,7 @@ Json loginAnswer(const Player& p) {
         .set("deviceTokenBit", deviceTokenBit(p))
         .set("countryFlagBit", countryFlagBit(p));
     if (p.kind == 1) answer.set("username", p.name);
+    answer.set("loginToken", loginToken);
     return answer;
 }
 
@@ -63,6 +65,7 @@ Json login(Context& ctx, const Request& request) {
         cleanName(lastName.empty() ? firstName : firstName + " " + lastName, "name", kNameBytes);
 
     Player player;
+    std::string token;
     ctx.db.transaction(Access::Write, [&](Connection& c) {
         const std::int64_t now = ctx.now();
         auto existing = findPlayer(c, "facebook_id = ?", {facebookId});
@@ -84,8 +87,9 @@ Json login(Context& ctx, const Request& request) {
             ranks::addPlayer(c, {0, id});
         }
         player = loadPlayer(c, id);
+        token = issueLoginToken(c, id, now);
     });
-    return loginAnswer(player);
+    return loginAnswer(player, token);
 }
 
 Json guestLogin(Context& ctx, const Request& request) {
@@ -95,6 +99,7 @@ Json guestLogin(Context& ctx, const Request& request) {
     if (deviceId.empty()) throw Refusal("This device could not be identified, please try again");
 
     Player player;
+    std::string token;
     ctx.db.transaction(Access::Write, [&](Connection& c) {
         const std::int64_t now = ctx.now();
         const auto rows = c.query("SELECT id, device_id FROM users WHERE username_key = ?", {foldName(name)});
@@ -116,8 +121,9 @@ Json guestLogin(Context& ctx, const Request& request) {
             ranks::addPlayer(c, {1, id});
         }
         player = loadPlayer(c, id);
+        token = issueLoginToken(c, id, now);
     });
-    return loginAnswer(player);
+    return loginAnswer(player, token);
 }
 
 Json logout(Context& ctx, const Request& request) {
@@ -130,6 +136,7 @@ Json logout(Context& ctx, const Request& request) {
             "UPDATE users SET logged_in = 0,"
             " device_token = CASE WHEN device_token = ? THEN '' ELSE device_token END WHERE id = ?",
             {token, id});
+        revokeLoginToken(c, request.loginToken, ctx.now());
     });
     return Json::object();
 }

@@ -92,14 +92,23 @@ void forfeit(Connection& c, const Game& game, int quitter, std::int64_t now) {
     notify(c, game, other);
 }
 
-// A player as the game list shows them: kind, name, e-mail and Facebook id, four columns from `first`.
-enum DetailColumn : std::size_t { kDetailKind, kDetailName, kDetailEmail, kDetailFacebookId, kDetailColumns };
+// A player as the game list shows them: kind, id, name, e-mail and Facebook id, five columns from
+// `first`. The e-mail is shown to that player alone: other players' addresses never leave the server.
+enum DetailColumn : std::size_t {
+    kDetailKind,
+    kDetailId,
+    kDetailName,
+    kDetailEmail,
+    kDetailFacebookId,
+    kDetailColumns
+};
 
-Json detail(const Row& r, std::size_t first) {
+Json detail(const Row& r, std::size_t first, std::int64_t asker) {
     const bool guest = r.integer(first + kDetailKind) == 1;
+    const bool self = r.integer(first + kDetailId) == asker;
     Json d = Json::object();
     d.set("name", r.text(first + kDetailName))
-        .set("email", guest ? std::string() : r.text(first + kDetailEmail))
+        .set("email", guest || !self ? std::string() : r.text(first + kDetailEmail))
         .set("facebookId", guest ? std::string() : r.text(first + kDetailFacebookId));
     if (guest) d.set("username", r.text(first + kDetailName));
     return d;
@@ -111,7 +120,7 @@ Json raceAnswer(std::int64_t gameId, const Player& self, const Player& opponent)
     return Json::object()
         .set("opponent", Json::object()
                              .set("name", opponent.name)
-                             .set("email", opponent.kind == 1 ? std::string() : opponent.email)
+                             .set("email", std::string())  // another player's: never sent
                              .set("facebookId", opponent.kind == 1 ? std::string() : opponent.facebookId)
                              .set("guestLogin", guest))
         .set("guestLogin", guest)
@@ -182,7 +191,7 @@ constexpr const char* kGameListQuery = R"(
     SELECT g.id, g.race_type, g.status, g.challenge_sent, g.turn, g.player1, g.player2,
            g.p1_score, g.p1_time, g.p2_score, g.p2_time, g.p1_deleted, g.p2_deleted, g.p1_notify, g.p2_notify,
            g.p1_bit, g.p2_bit, g.winner, g.cancelled, g.cancelled_by,
-           u1.kind, u1.name, u1.email, u1.facebook_id, u2.kind, u2.name, u2.email, u2.facebook_id
+           u1.kind, u1.id, u1.name, u1.email, u1.facebook_id, u2.kind, u2.id, u2.name, u2.email, u2.facebook_id
     FROM games g JOIN users u1 ON u1.id = g.player1 JOIN users u2 ON u2.id = g.player2
     WHERE ((g.player1 = ? AND g.p1_deleted = 0) OR (g.player2 = ? AND g.p2_deleted = 0))
       AND (g.challenge_sent = 1 OR g.cancelled = 1)
@@ -290,8 +299,10 @@ Json acceptChallenge(Context& ctx, const Request& request) {
 
 Json declineChallenge(Context& ctx, const Request& request) {
     const std::int64_t gameId = requireId(request, "gameId");
+    const std::int64_t userId = requireId(request, "userId");
     ctx.db.transaction(Access::Write, [&](Connection& c) {
-        const Game game = loadGame(c, gameId);
+        const auto [game, side] = loadOwnGame(c, gameId, userId);
+        if (side != 2) throw Refusal("This challenge is not yours to decline");
         if (!game.open() || game.sent == 0 || game.turn != 2)
             throw Refusal("This challenge can no longer be declined");
         // Declining forfeits the race to the challenger and takes it off the decliner's list.
@@ -376,8 +387,8 @@ Json getAllGames(Context& ctx, const Request& request) {
                 .set("turnStatus", r.integer(kTurn) == side ? "0" : "1")
                 .set("userId", r.text(kPlayer1))
                 .set("opponentId", r.text(kPlayer2))
-                .set("userDetail", detail(r, kPlayer1Detail))
-                .set("opponentDetail", detail(r, kPlayer2Detail))
+                .set("userDetail", detail(r, kPlayer1Detail, userId))
+                .set("opponentDetail", detail(r, kPlayer2Detail, userId))
                 .set("notify", r.text(side == 1 ? kP1Notify : kP2Notify))
                 .set("userScore", r.text(kP1Score))
                 .set("userTime", r.text(kP1Time))

@@ -53,8 +53,11 @@ std::string optionalText(const Request& request, std::string_view name);
 std::int64_t requireNumber(const Request& request, std::string_view name, std::int64_t min, std::int64_t max);
 /// A required member holding a record id (a positive integer).
 std::int64_t requireId(const Request& request, std::string_view name);
-/// A display name or search term: trimmed, 1 to maxBytes bytes, no control characters.
+/// A display name or search term: trimmed of Unicode spaces and invisible characters, at least one
+/// visible character, 1 to maxBytes bytes, no control characters, no bidirectional overrides.
 std::string cleanName(const std::string& text, std::string_view what, std::size_t maxBytes);
+/// Whether text is well-formed UTF-8: shortest forms only, no surrogate code points, at most U+10FFFF.
+bool isValidUtf8(std::string_view text);
 /// A name folded to ASCII lower case, the key that names are compared by.
 std::string foldName(std::string_view text);
 /// A device token or similar free text: at most maxBytes, no control characters; BadRequest otherwise.
@@ -97,5 +100,28 @@ int countryFlagBit(const Player& player);
 std::string boardCountry(const std::string& countryCode);
 
 std::string decimal(std::int64_t value);
+
+// ---- login tokens ----------------------------------------------------------------------------------
+
+/// Who a request must come from, checked before its handler runs.
+enum class Caller {
+    /// Nobody in particular: the logins, which hand the tokens out.
+    Anyone,
+    /// The player the body's "userId" names, with one of their live tokens.
+    Named,
+    /// The player whose Facebook id the body's "facebookId" is.
+    NamedByFacebookId,
+    /// Any logged-in player: the body's "userId" names a player whose public profile is read.
+    AnyPlayer,
+};
+
+/// Refusal unless the request carries a live login token of the caller it must come from. A token
+/// revoked by a logout still serves, once and for a minute, the lives the client stores right after.
+void authorize(Context& ctx, Caller caller, std::string_view path, const Request& request);
+/// A fresh token (256 random bits, in hex) for the player, of which only the hash is stored. Runs
+/// inside the login's transaction; the player keeps their newest tokens, one per device or login.
+std::string issueLoginToken(Connection& c, std::int64_t userId, std::int64_t now);
+/// Revokes the token a logout was sent with.
+void revokeLoginToken(Connection& c, const std::string& token, std::int64_t now);
 
 }  // namespace server

@@ -82,17 +82,20 @@ protected:
     engine::Value dumpAt(int frame) const {
         return testsupport::readJson(dir.file("dump" + std::to_string(frame) + ".json"));
     }
-    /// The flags that log the run in as `userId` (the stored user record of a login).
-    static std::vector<std::string> loggedInAs(long long userId) {
-        return {"--pref", "KEY_LOGIN=bool:true",  "--pref", "KEY_USER_ID=int:" + std::to_string(userId),
-                "--pref", "KEY_LOGIN_TYPE=int:1", "--pref", "KEY_FIRSTNAME=string:Ann"};
+    /// The flags that log the run in as `userId` (the stored user record and token of a login).
+    static std::vector<std::string> loggedInAs(long long userId, const std::string& loginToken) {
+        return {"--pref", "KEY_LOGIN=bool:true",
+                "--pref", "KEY_USER_ID=int:" + std::to_string(userId),
+                "--pref", "KEY_LOGIN_TYPE=int:1",
+                "--pref", "KEY_FIRSTNAME=string:Ann",
+                "--pref", "logintoken=string:" + loginToken};
     }
 
     /// Ann, a guest at the server of the run's store, and Bea, her opponent in race `game`.
     void preparePlayers();
     /// `args` and the flags that log the run in as Ann.
     std::vector<std::string> withAnn(std::vector<std::string> args) const {
-        for (const auto& flag : loggedInAs(ann)) args.push_back(flag);
+        for (const auto& flag : loggedInAs(ann, annToken)) args.push_back(flag);
         return args;
     }
     /// A per-user preference key of Ann's: the prefix followed by her id.
@@ -102,6 +105,7 @@ protected:
     /// The run's random seed (the autoplayer's choices and the game's).
     int seed = 5;
     long long ann = 0;
+    std::string annToken;
     long long bea = 0;
     long long game = 0;
 };
@@ -129,6 +133,7 @@ inline void RunTest::preparePlayers() {
     const testsupport::SeededPlayer annAtServer = store.seed().guest("Ann");
     const testsupport::SeededPlayer beaAtServer = store.seed().guest("Bea");
     ann = annAtServer.id;
+    annToken = annAtServer.token;
     bea = beaAtServer.id;
     game = store.seed().createGame(annAtServer, beaAtServer);
     ASSERT_GT(ann, 0);

@@ -42,6 +42,7 @@ struct SeenRequest {
     std::string query;
     std::string body;
     std::vector<std::string> contentTypes;
+    std::vector<std::string> authorizations;
 };
 
 /// One scripted answer.
@@ -60,12 +61,13 @@ public:
             Answer answer;
             {
                 std::lock_guard lock(mutex_);
-                SeenRequest seen{req.method, req.path, {}, req.body, {}};
+                SeenRequest seen{req.method, req.path, {}, req.body, {}, {}};
                 for (const auto& [name, value] : req.params) {
                     seen.query += (seen.query.empty() ? "" : "&") + name + "=" + value;
                 }
                 for (const auto& [name, value] : req.headers) {
                     if (strcasecmp(name.c_str(), "Content-Type") == 0) seen.contentTypes.push_back(value);
+                    if (strcasecmp(name.c_str(), "Authorization") == 0) seen.authorizations.push_back(value);
                 }
                 seen_.push_back(std::move(seen));
                 auto& queue = script_[req.path];

@@ -29,10 +29,14 @@ namespace server {
 struct Request {
     std::map<std::string, std::string, std::less<>> members;
     std::set<std::string, std::less<>> mistyped;
+    /// The login token the request was sent with; empty when it carried none.
+    std::string loginToken;
 
     /// Parses a body; nullopt (with the reason in error) when it is not one JSON object in valid
-    /// UTF-8 or names a member twice.
+    /// UTF-8 (escapes included: no lone surrogate) or names a member twice.
     static std::optional<Request> parse(std::string_view body, std::string* error);
+    /// The credential of an Authorization header of the Bearer scheme; empty for any other value.
+    static std::string bearerToken(std::string_view authorization);
 };
 
 struct Reply {

@@ -54,6 +54,8 @@ TEST_F(Players, LeaderboardsRankBestScoresWithTheAskersOwnRow) {
     best(dot, 250, 5);  // the same score as Ann, reached later: ranked after her
     become(eve);        // no score: on no board
 
+    // Each board is asked for by its player, logged in on the device.
+    become(bea);
     ASSERT_EQ(call(kRequestGetOverallLeaderboard, {bea.idText()}), Calls{"complete 20"});
     const auto& rows = listener()->leaderBoardList;
     ASSERT_EQ(rows.size(), 4u);
@@ -80,11 +82,13 @@ TEST_F(Players, LeaderboardsRankBestScoresWithTheAskersOwnRow) {
     EXPECT_EQ(mine->getCountryCode(), "DE");
 
     // A player without a score sees the board but has no row of their own.
+    become(eve);
     ASSERT_EQ(call(kRequestGetOverallLeaderboard, {eve.idText()}), Calls{"complete 20"});
     EXPECT_EQ(listener()->leaderBoardList.size(), 4u);
     EXPECT_TRUE(listener()->rankList.empty());
 
     // The friends board of a Facebook player holds the Facebook players only, ranked among themselves.
+    become(dot);
     ASSERT_EQ(call(kRequestGetFriendsLeaderboard, {dot.idText()}), Calls{"complete 21"});
     ASSERT_EQ(listener()->leaderBoardList.size(), 2u);
     EXPECT_EQ(listener()->leaderBoardList[1]->getuserName(), "Dot Dev");

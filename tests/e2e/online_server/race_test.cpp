@@ -194,7 +194,7 @@ TEST_F(Race, QuittingMakesTheOtherPlayerTheWinner) {
 TEST_F(Race, ADeclinedChallengeGoesToTheChallenger) {
     const int gameId = annChallengesBea(50);
     become(bea);
-    ASSERT_EQ(call(kRequestDeclineChallenge, {"", "", "", "", "", "", "", std::to_string(gameId)}),
+    ASSERT_EQ(call(kRequestDeclineChallenge, {bea.idText(), "", "", "", "", "", "", std::to_string(gameId)}),
               Calls{"complete 7"});
     ASSERT_EQ(fetchGames(bea), Calls{"complete 9"});
     EXPECT_FALSE(find(gameId).game) << "declining takes the challenge off the decliner's list";

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "server/server.h"
@@ -70,14 +72,32 @@ protected:
         return c;
     }
 
+    /// The request as the player its body names sends it: with that player's latest login token
+    /// (none when the body names nobody who logged in here).
     Answer post(httplib::Client& c, const std::string& path, const std::string& body) const {
+        return postWithToken(c, path, body, tokenFor(body));
+    }
+
+    /// The request with the given login token in its Authorization header ("" for no header).
+    Answer postWithToken(httplib::Client& c, const std::string& path, const std::string& body,
+                         const std::string& token) const {
         Answer answer;
-        const auto result = c.Post(path.c_str(), body, "application/json; charset=utf-8");
+        httplib::Headers headers;
+        if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
+        const auto result = c.Post(path.c_str(), headers, body, "application/json; charset=utf-8");
         if (!result) return answer;
         answer.httpStatus = result->status;
         answer.body = result->body;
         answer.json.Parse(answer.body.c_str());
+        remember(answer);
         return answer;
+    }
+
+    /// The latest login token of a player who logged in through this fixture.
+    std::string tokenOf(const std::string& userId) const {
+        std::lock_guard lock(tokensMutex_);
+        const auto found = tokens_.find(userId);
+        return found == tokens_.end() ? std::string() : found->second;
     }
 
     Answer post(const std::string& path, const std::string& body) const {
@@ -86,6 +106,38 @@ protected:
 
     std::string folder_;
     std::unique_ptr<server::Server> server_;
+
+private:
+    void remember(const Answer& answer) const {
+        if (!answer.isJsonObject() || !answer.json.HasMember("loginToken") ||
+            !answer.json["loginToken"].IsString() || !answer.json.HasMember("userId") ||
+            !answer.json["userId"].IsInt64())
+            return;
+        const std::string id = std::to_string(answer.json["userId"].GetInt64());
+        std::lock_guard lock(tokensMutex_);
+        tokens_[id] = answer.json["loginToken"].GetString();
+        const std::string facebookId = answer.text("facebookId");
+        if (!facebookId.empty()) facebookIds_[facebookId] = id;
+    }
+
+    std::string tokenFor(const std::string& body) const {
+        rapidjson::Document request;
+        request.Parse(body.c_str(), body.size());
+        if (request.HasParseError() || !request.IsObject()) return {};
+        std::string id;
+        if (request.HasMember("userId") && request["userId"].IsString()) {
+            id = request["userId"].GetString();
+        } else if (request.HasMember("facebookId") && request["facebookId"].IsString()) {
+            std::lock_guard lock(tokensMutex_);
+            const auto found = facebookIds_.find(request["facebookId"].GetString());
+            if (found != facebookIds_.end()) id = found->second;
+        }
+        return tokenOf(id);
+    }
+
+    mutable std::mutex tokensMutex_;
+    mutable std::map<std::string, std::string> tokens_;
+    mutable std::map<std::string, std::string> facebookIds_;
 };
 
 }  // namespace http_test

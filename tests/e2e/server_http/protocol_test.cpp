@@ -74,7 +74,8 @@ const std::vector<Step>& session() {
          "score:s",
          R"({"gameId":"{K}","userId":"{C}","score":"70","timeTaken":"70","typeOfRace":"11","ballUsed":"1"})",
          ""},
-        {7, "/game/declineChallenge", R"({"gameId":"{K}"})", "", R"({"gameId":"{K}"})", ""},
+        {7, "/game/declineChallenge", R"({"gameId":"{K}","userId":"{KO}"})", "",
+         R"({"gameId":"{K}","userId":"{KO}"})", ""},
         {8, "/game/getAllGuestUsers", R"({"userId":"{A}"})", "users:a", R"({"userId":"999"})", ""},
         {11, "/game/checkUnlockedBalls", R"({"userId":"{A}"})", "ballsUnlocked:s", R"({"userId":"999"})", ""},
         {12, "/game/unlockBall", R"({"userId":"{A}","ballUnlock":"3"})", "",
@@ -178,6 +179,8 @@ TEST_F(Protocol, EveryKindAnswersItsMembersAndRefusesWithAMessage) {
         EXPECT_FALSE(bad.text("msg").empty()) << bad.body;
     }
     EXPECT_EQ(kinds.size(), 30u) << "every request kind is in the session";
+    // The session ended with A's logout: A logs in again on the same device.
+    ASSERT_EQ(post(*c, "/user/guestLogin", R"({"username":"Ann","uniqueID":"d1"})").status(), 1);
 
     // The race between A and B as both see it: finished, B won with the lower time, A revealed it.
     for (const std::string& who : {vars["A"], vars["B"]}) {
@@ -213,6 +216,8 @@ TEST_F(Protocol, EveryKindAnswersItsMembersAndRefusesWithAMessage) {
 }
 
 TEST_F(Protocol, MalformedMembersAreHttp400WithAJsonFailure) {
+    // Player 1, logged in: the members of their requests are what is wrong.
+    ASSERT_EQ(post("/user/guestLogin", R"({"username":"Ann","uniqueID":"d1"})").status(), 1);
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"/game/getBadge", "{}"},
         {"/game/getBadge", R"({"userId":5})"},

@@ -18,6 +18,7 @@
 #include "race_seed.hpp"
 #include "run_process.hpp"
 #include "server/server.h"
+#include "shell/CMUtility.h"
 #include "shell/User.h"
 #include "widget_world.hpp"
 
@@ -81,6 +82,7 @@ protected:
         User::shared()->setUserDetails(LoginStatus::LoggedIn, who.id,
                                        facebookLogin ? UserLogin::Facebook : UserLogin::Guest, who.name, "",
                                        "", who.facebookId, "DE");
+        CMUtility::setLoginToken(who.token);
     }
 
     // ---- Driving the screens --------------------------------------------------------------------

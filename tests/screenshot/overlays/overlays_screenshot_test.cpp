@@ -220,10 +220,12 @@ TEST_F(OverlayScreens, TheBallUnlockedPopUpShowsTheBallJustWon) {
     // Ball 4's autoplayed runs reach level 2 with ball 2 locked; the first of them to end shows the
     // pop-up, which stays until the player presses OK.
     preparePlayers();
-    const std::vector<std::string> args =
-        withAnn({"--scene", "game:4", "--autoplay", "--host", host("true"), "--pref",
-                 "keyForLevelUnlock_" + std::to_string(ann) + "_2=bool:false"});
-    ASSERT_EQ(tumblix(args, 15000).exitCode, 0);
+    // Built again for each fresh store: Ann's login token is the store's.
+    const auto argsOfAnn = [this] {
+        return withAnn({"--scene", "game:4", "--autoplay", "--host", host("true"), "--pref",
+                        "keyForLevelUnlock_" + std::to_string(ann) + "_2=bool:false"});
+    };
+    ASSERT_EQ(tumblix(argsOfAnn(), 15000).exitCode, 0);
     const engine::Value run = report();
     const long long levelUp = firstFrameOf(run, "level");
     ASSERT_GT(levelUp, 0);
@@ -239,7 +241,7 @@ TEST_F(OverlayScreens, TheBallUnlockedPopUpShowsTheBallJustWon) {
     std::filesystem::remove_all(dataDir());
     preparePlayers();
     const int frame = static_cast<int>(gameOver) - 1;
-    ASSERT_EQ(tumblix(capture(args, frame), frame).exitCode, 0);
+    ASSERT_EQ(tumblix(capture(argsOfAnn(), frame), frame).exitCode, 0);
     const Screen screen(shot(frame));
     ASSERT_TRUE(screen.loaded());
 

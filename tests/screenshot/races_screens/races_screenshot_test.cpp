@@ -155,6 +155,8 @@ protected:
                                                "KEY_LOGIN_TYPE=int:1",
                                                "--pref",
                                                "KEY_FIRSTNAME=string:" + player.name,
+                                               "--pref",
+                                               "logintoken=string:" + player.token,
                                                "--screenshot",
                                                last + ":" + out_.file("shot.png"),
                                                "--dump",

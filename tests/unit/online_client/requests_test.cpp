@@ -4,6 +4,7 @@
 #include <rapidjson/document.h>
 
 #include "online_fixture.hpp"
+#include "shell/CMUtility.h"
 
 namespace online_test {
 namespace {
@@ -28,7 +29,7 @@ const WireCase kWire[] = {
     {5, "/game/sendChallenge",
      R"({"gameId":"a8","userId":"a1","score":"a5","timeTaken":"a6","typeOfRace":"a7","ballUsed":"a9"})"},
     {6, "/game/acceptChallenge", R"({"gameId":"a8","userId":"a1"})"},
-    {7, "/game/declineChallenge", R"({"gameId":"a8"})"},
+    {7, "/game/declineChallenge", R"({"gameId":"a8","userId":"a1"})"},
     {8, "/game/getAllGuestUsers", R"({"userId":"a1"})"},
     {9, "/game/getAllGames", R"({"userId":"a1"})"},
     {10, "/game/deleteGame", R"({"gameId":"a8","userId":"a1"})"},
@@ -121,6 +122,42 @@ TEST_F(Requests, JournalRecordsEachRequestWithCredentialsHidden) {
     EXPECT_EQ(requests[1]["body"].toJson(), R"({"userId":"5","score":"37","ballUsed":"3"})");
     // The token itself still went to the server.
     EXPECT_NE(server_.seen()[0].body.find("\"facebookAccessToken\":\"TOKEN-123\""), std::string::npos);
+}
+
+// A login's token goes with every later request as a bearer credential, is kept as a secret, never
+// reaches the journal, and goes with a logout; the lives update after the logout still carries it.
+TEST_F(Requests, TheLoginTokenTravelsInTheAuthorizationHeaderUntilTheLogout) {
+    const std::string token(64, 'f');
+    ASSERT_EQ(
+        exchange(kRequestGuestLogin,
+                 R"({"status":1,"userId":5,"name":"Ann","lifes":"10","loginToken":")" + token + R"("})"),
+        Calls{"complete 1"});
+    EXPECT_TRUE(prefs_->isSecret("logintoken"));
+    EXPECT_EQ(CMUtility::getLoginToken(), token);
+    const std::vector<std::string> bearer{"Bearer " + token};
+    struct Step {
+        const char* what;
+        int kind;
+        std::vector<std::string> authorizations;
+    };
+    const Step steps[] = {
+        {"a request after the login", kRequestGetBadge, bearer},
+        {"a login carries none: it makes a token of its own", kRequestLogin, {}},
+        {"the logout", kRequestLogout, bearer},
+        {"the lives update the settings send after it", kRequestSetLife, bearer},
+        {"nothing after that", kRequestSetLife, {}},
+        {"nor any other kind", kRequestGetAllGames, {}},
+    };
+    for (const Step& step : steps) send(step.kind, {"5"});
+    settle();
+    const auto seen = server_.seen();
+    ASSERT_EQ(seen.size(), std::size(steps) + 1);
+    EXPECT_EQ(seen[0].authorizations, std::vector<std::string>{}) << "the login itself";
+    for (std::size_t i = 0; i < std::size(steps); ++i)
+        EXPECT_EQ(seen[i + 1].authorizations, steps[i].authorizations) << steps[i].what;
+    EXPECT_EQ(CMUtility::getLoginToken(), "");
+    for (const auto& event : journal_->eventsOfType("request"))
+        EXPECT_EQ(event.toJson().find(token), std::string::npos);
 }
 
 TEST_F(Requests, TheBaseUrlIsASetting) {

@@ -57,12 +57,42 @@ TEST(RequestParse, RefusesWhatIsNotOneFlatObject) {
         R"({"a":"1","a":"2"})",               // a member named twice
         std::string("{\"a\":\"\xff\xfe\"}"),  // not UTF-8
         R"({"a":"\ud800"})",                  // a lone surrogate
+        R"({"a":"x\udc00"})",                 // a lone low surrogate, escaped
+        R"({"a":"\udc00\ud800"})",            // the halves in the wrong order
+        R"({"\udfff":"1"})",                  // in a member's name
+        "{\"a\":\"\xed\xb0\x80\"}",           // a surrogate half written as UTF-8
+        "{\"a\":\"\xc0\xaf\"}",               // an overlong form
     };
     for (const std::string& body : bodies) {
         std::string error;
         EXPECT_FALSE(server::Request::parse(body, &error)) << body;
         EXPECT_FALSE(error.empty()) << body;
     }
+}
+
+TEST(RequestParse, KeepsAPairOfEscapedSurrogatesAsOneCharacter) {
+    std::string error;
+    const auto request = server::Request::parse(R"({"name":"\ud83d\ude00"})", &error);
+    ASSERT_TRUE(request) << error;
+    EXPECT_EQ(request->members.at("name"), "\xf0\x9f\x98\x80");
+}
+
+TEST(RequestParse, ReadsTheBearerCredentialOfAnAuthorizationHeader) {
+    const std::string token(64, 'a');
+    const std::pair<std::string, std::string> cases[] = {
+        {"Bearer " + token, token},
+        {"bearer " + token, token},  // the scheme's name is case-insensitive
+        {"BEARER   " + token + " ", token},
+        {"Basic " + token, ""},
+        {"Bearer", ""},
+        {"Bearer ", ""},
+        {token, ""},
+        {"Bearer " + token + " extra", ""},
+        {"Bearer " + std::string(300, 'a'), ""},
+        {"Bearer a\"b", ""},
+    };
+    for (const auto& [header, expected] : cases)
+        EXPECT_EQ(server::Request::bearerToken(header), expected) << header;
 }
 
 TEST(ServiceAnswers, MalformedMembersAreBadRequests) {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,10 +25,33 @@ public:
             std::make_unique<server::Service>(*db, server::ServiceOptions{[this] { return clock; }, 42});
     }
 
+    /// The request sent as the player it names would send it: with that player's latest login token.
     server::Reply call(const std::string& path, const Members& members) const {
+        return callWithToken(path, members, tokenOf(members));
+    }
+
+    /// The request with the given login token ("" for none).
+    server::Reply callWithToken(const std::string& path, const Members& members,
+                                const std::string& token) const {
         server::Request request;
         for (const auto& [name, value] : members) request.members[name] = value;
-        return service->handle(path, request);
+        request.loginToken = token;
+        server::Reply reply = service->handle(path, request);
+        remember(reply.body);
+        return reply;
+    }
+
+    /// A token the player got from a login made elsewhere (another server on the same store).
+    void adoptToken(std::int64_t userId, const std::string& token) {
+        std::lock_guard lock(tokensMutex_);
+        tokens_[std::to_string(userId)] = token;
+    }
+
+    /// The latest login token of a player ("" when they never logged in).
+    std::string token(std::int64_t userId) const {
+        std::lock_guard lock(tokensMutex_);
+        const auto found = tokens_.find(std::to_string(userId));
+        return found == tokens_.end() ? std::string() : found->second;
     }
 
     /// The answer of a request that must succeed.
@@ -109,6 +134,40 @@ public:
     std::unique_ptr<server::Database> db;
     std::int64_t clock = 1700000000;
     std::unique_ptr<server::Service> service;
+
+private:
+    // A login answer's token, kept for the player's later requests (by id and by Facebook id).
+    void remember(const server::Json& answer) const {
+        const server::Json* token = answer.find("loginToken");
+        const server::Json* id = answer.find("userId");
+        if (token == nullptr || id == nullptr || !token->isString() || !id->isNumber()) return;
+        std::lock_guard lock(tokensMutex_);
+        tokens_[std::to_string(id->number())] = token->text();
+        const server::Json* facebookId = answer.find("facebookId");
+        if (facebookId && facebookId->isString() && !facebookId->text().empty())
+            facebookIds_[facebookId->text()] = std::to_string(id->number());
+    }
+
+    std::string tokenOf(const Members& members) const {
+        std::lock_guard lock(tokensMutex_);
+        for (const auto& [name, value] : members) {
+            std::string id = value;
+            if (name == "facebookId") {
+                const auto found = facebookIds_.find(value);
+                if (found == facebookIds_.end()) continue;
+                id = found->second;
+            } else if (name != "userId") {
+                continue;
+            }
+            const auto found = tokens_.find(id);
+            if (found != tokens_.end()) return found->second;
+        }
+        return {};
+    }
+
+    mutable std::mutex tokensMutex_;
+    mutable std::map<std::string, std::string> tokens_;
+    mutable std::map<std::string, std::string> facebookIds_;
 };
 
 /// One behaviour checked against a store.

@@ -173,8 +173,8 @@ void raceRules(Harness& h) {
 
     // Declining forfeits too, and leaves the decliner's list.
     const std::int64_t second = h.challenge(cy, ann, 40);
-    h.ok("/game/declineChallenge", {{"gameId", id(second)}});
-    h.refused("/game/declineChallenge", {{"gameId", id(second)}});
+    h.ok("/game/declineChallenge", {{"gameId", id(second)}, {"userId", id(ann)}});
+    h.refused("/game/declineChallenge", {{"gameId", id(second)}, {"userId", id(ann)}});
     for (const Json& entry : h.games(ann)) EXPECT_NE(text(entry, "id"), id(second));
     auto cys = h.games(cy);
     ASSERT_EQ(cys.size(), 1u);
@@ -468,6 +468,232 @@ void concurrentSends(Harness& h) {
     EXPECT_EQ(number(h.ok("/game/getUserGameStatus", {{"userId", id(bob)}}), "gameWon"), 1);
 }
 
+const char* const kNotLoggedIn = "Please log in to continue";
+const char* const kLoginEnded = "Your login is no longer valid, please log in again";
+const char* const kLoggedOut = "You have logged out, please log in again";
+const char* const kOtherPlayer = "This login belongs to another player, please log in again";
+
+/// The message of a request sent with this token that must be refused.
+std::string refusedWith(Harness& h, const std::string& path, const Members& members,
+                        const std::string& token) {
+    const server::Reply reply = h.callWithToken(path, members, token);
+    EXPECT_EQ(reply.httpStatus, 200) << path << " " << reply.body.dump();
+    EXPECT_EQ(reply.body.find("status")->number(), 0) << path << " " << reply.body.dump();
+    const Json* msg = reply.body.find("msg");
+    return msg ? msg->text() : std::string();
+}
+
+bool succeedsWith(Harness& h, const std::string& path, const Members& members, const std::string& token) {
+    const server::Reply reply = h.callWithToken(path, members, token);
+    return reply.httpStatus == 200 && reply.body.find("status")->number() == 1;
+}
+
+void loginTokens(Harness& h) {
+    const std::int64_t ann = h.guest("Ann", "phone-1");
+    const std::int64_t bob = h.facebook("Bob", "3001");
+    h.facebook("Cid", "3002");
+    const std::string annPhone = h.token(ann);
+    ASSERT_EQ(annPhone.size(), 64u);
+    EXPECT_EQ(annPhone.find_first_not_of("0123456789abcdef"), std::string::npos);
+    // A second device of Ann's logs in too: each login has a token of its own, and both serve.
+    h.guest("Ann", "phone-1");
+    const std::string annTablet = h.token(ann);
+    EXPECT_NE(annTablet, annPhone);
+    for (const std::string& token : {annPhone, annTablet})
+        EXPECT_TRUE(succeedsWith(h, "/game/getBadge", {{"userId", id(ann)}}, token));
+
+    // The store holds hashes only.
+    h.db->transaction(server::Access::Read, [&](server::Connection& c) {
+        for (const auto& row : c.query("SELECT token_hash FROM login_tokens")) {
+            EXPECT_NE(row.text(0), annPhone);
+            EXPECT_NE(row.text(0), annTablet);
+        }
+    });
+
+    struct Case {
+        const char* what;
+        std::string path;
+        Members members;
+        std::string token;
+        std::string message;  // empty: the request is served
+    };
+    const Case cases[] = {
+        {"no token", "/game/getBadge", {{"userId", id(ann)}}, "", kNotLoggedIn},
+        {"a token nobody was given",
+         "/game/getBadge",
+         {{"userId", id(ann)}},
+         std::string(64, 'a'),
+         kLoginEnded},
+        {"another player's token",
+         "/game/setLife",
+         {{"userId", id(ann)}, {"lifes", "0"}},
+         h.token(bob),
+         kOtherPlayer},
+        {"another Facebook player's token",
+         "/user/getFbFriends",
+         {{"facebookId", "3002"}},
+         h.token(bob),
+         kOtherPlayer},
+        {"the Facebook player's own", "/user/getFbFriends", {{"facebookId", "3001"}}, h.token(bob), ""},
+        {"an unknown player, whatever the token",
+         "/game/getBadge",
+         {{"userId", "999"}},
+         annPhone,
+         "Unknown player, please log in again"},
+        {"another player's profile, seen by a logged-in player",
+         "/game/getUserGameStatus",
+         {{"userId", id(bob)}},
+         annPhone,
+         ""},
+        {"a profile, seen by nobody logged in",
+         "/game/getUserGameStatus",
+         {{"userId", id(bob)}},
+         "",
+         kNotLoggedIn},
+        {"a race created in another's name",
+         "/game/createGame",
+         {{"userId", id(ann)}, {"opponentType", "2"}, {"opponentId", id(bob)}},
+         h.token(bob),
+         kOtherPlayer},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.message.empty()) {
+            EXPECT_TRUE(succeedsWith(h, c.path, c.members, c.token));
+        } else {
+            EXPECT_EQ(refusedWith(h, c.path, c.members, c.token), c.message);
+        }
+    }
+    EXPECT_EQ(text(h.ok("/game/getBadge", {{"userId", id(ann)}}), "badge"), "0")
+        << "no refusal changed a thing";
+
+    // Logging out on the phone ends the phone's token only; the lives update the settings send
+    // right after it is served once, within its minute.
+    EXPECT_TRUE(succeedsWith(h, "/user/logout", {{"userId", id(ann)}, {"deviceToken", ""}}, annPhone));
+    EXPECT_EQ(refusedWith(h, "/game/getBadge", {{"userId", id(ann)}}, annPhone), kLoggedOut);
+    EXPECT_TRUE(succeedsWith(h, "/game/getBadge", {{"userId", id(ann)}}, annTablet));
+    EXPECT_TRUE(succeedsWith(h, "/game/setLife", {{"userId", id(ann)}, {"lifes", "7"}}, annPhone));
+    EXPECT_NE(refusedWith(h, "/game/setLife", {{"userId", id(ann)}, {"lifes", "9"}}, annPhone), "");
+    EXPECT_EQ(refusedWith(h, "/user/logout", {{"userId", id(ann)}, {"deviceToken", ""}}, annPhone),
+              kLoginEnded);
+    EXPECT_TRUE(succeedsWith(h, "/user/logout", {{"userId", id(ann)}, {"deviceToken", ""}}, annTablet));
+    h.clock += 61;
+    EXPECT_EQ(refusedWith(h, "/game/setLife", {{"userId", id(ann)}, {"lifes", "9"}}, annTablet), kLoggedOut);
+    EXPECT_EQ(text(h.ok("/game/checkUnlockedBalls", {{"userId", id(bob)}}), "ballsUnlocked"), "2");
+
+    // A player keeps the tokens of their ten latest logins.
+    const std::int64_t cy = h.guest("Cy", "phone-3");
+    const std::string oldest = h.token(cy);
+    for (int i = 0; i < 9; ++i) h.guest("Cy", "phone-3");
+    EXPECT_TRUE(succeedsWith(h, "/game/getBadge", {{"userId", id(cy)}}, oldest));
+    h.guest("Cy", "phone-3");
+    EXPECT_EQ(refusedWith(h, "/game/getBadge", {{"userId", id(cy)}}, oldest), kLoginEnded);
+}
+
+void decliningNeedsTheOpponent(Harness& h) {
+    const std::int64_t ann = h.guest("Ann");
+    const std::int64_t bob = h.guest("Bob");
+    const std::int64_t cy = h.guest("Cy");
+    const std::int64_t game = h.challenge(ann, bob, 40);
+    const auto decline = [&](std::int64_t who) { return Members{{"gameId", id(game)}, {"userId", id(who)}}; };
+    EXPECT_EQ(h.refused("/game/declineChallenge", decline(ann)), "This challenge is not yours to decline");
+    EXPECT_EQ(h.refused("/game/declineChallenge", decline(cy)), "This race belongs to other players");
+    EXPECT_EQ(refusedWith(h, "/game/declineChallenge", decline(bob), h.token(cy)), kOtherPlayer);
+    ASSERT_EQ(h.games(bob).size(), 1u);
+    EXPECT_EQ(text(h.games(bob)[0], "gameStatus"), "0") << "the refused declines left the race open";
+    h.ok("/game/declineChallenge", decline(bob));
+    EXPECT_TRUE(h.games(bob).empty());
+}
+
+void emailsStayWithTheirPlayers(Harness& h) {
+    const auto login = [&h](const char* name, const char* facebookId, const char* email) {
+        return number(h.ok("/user/login", {{"firstName", name},
+                                           {"facebookId", facebookId},
+                                           {"facebookAccessToken", "t"},
+                                           {"email", email}}),
+                      "userId");
+    };
+    const std::int64_t ann = login("Ann", "4001", "ann@example.org");
+    const std::int64_t bob = login("Bob", "4002", "bob@example.org");
+    EXPECT_EQ(text(h.ok("/user/login",
+                        {{"firstName", "Ann"}, {"facebookId", "4001"}, {"facebookAccessToken", "t"}}),
+                   "email"),
+              "ann@example.org")
+        << "a player's own address comes back with their login";
+    const Json created =
+        h.ok("/game/createGame",
+             {{"userId", id(ann)}, {"opponentType", "1"}, {"opponentFbId", "4002"}, {"userName", ""}});
+    EXPECT_EQ(text(*created.find("opponent"), "email"), "");
+    EXPECT_EQ(text(*created.find("opponent"), "facebookId"), "4002");
+    const std::int64_t game = number(created, "gameId");
+    h.send(game, ann, 50);
+    h.challenge(bob, ann, 60);  // and the other way round: each is player one of a race
+    for (const std::int64_t viewer : {ann, bob}) {
+        const auto list = h.games(viewer);
+        ASSERT_EQ(list.size(), 2u);
+        for (const Json& entry : list) {
+            const std::string one = text(*entry.find("userDetail"), "email");
+            const std::string two = text(*entry.find("opponentDetail"), "email");
+            const std::string own = viewer == ann ? "ann@example.org" : "bob@example.org";
+            EXPECT_EQ(one, text(entry, "userId") == id(viewer) ? own : "")
+                << "player one, seen by " << viewer;
+            EXPECT_EQ(two, text(entry, "opponentId") == id(viewer) ? own : "")
+                << "player two, seen by " << viewer;
+        }
+    }
+}
+
+// Names as players type them: trimmed of every kind of space, something visible required, nothing
+// that turns the text around the name.
+void textRules(Harness& h) {
+    const std::string bidi = "The user name may not hold characters that change the direction of the text";
+    const std::string empty = "Please enter a user name";
+    struct Case {
+        const char* what;
+        std::string typed;
+        std::string stored;   // the name the server keeps, or "" when it refuses
+        std::string message;  // the refusal
+    };
+    const Case cases[] = {
+        {"plain", "Zoe", "Zoe", ""},
+        {"spaces around", "  Yan  ", "Yan", ""},
+        {"no-break and ideographic spaces around", "\u00a0Xia\u3000", "Xia", ""},
+        {"zero-width space and byte order mark around", "\u200bWes\ufeff", "Wes", ""},
+        {"a no-break space inside is kept", "Van\u00a0Ek", "Van\u00a0Ek", ""},
+        {"letters beyond ASCII", "Ulla-Zo\u00eb \u674e", "Ulla-Zo\u00eb \u674e", ""},
+        {"no-break spaces only", "\u00a0\u00a0", "", empty},
+        {"ideographic space only", "\u3000", "", empty},
+        {"zero-width characters only", "\u200b\u200c\u200d\u2060", "", empty},
+        {"a Hangul filler only", "\u3164", "", empty},
+        {"right-to-left override", "Tom\u202egnp.exe", "", bidi},
+        {"left-to-right embedding", "\u202aSam", "", bidi},
+        {"pop directional formatting", "Rob\u202c", "", bidi},
+        {"isolates, even at the ends", "\u2066Quin\u2069", "", bidi},
+        {"first strong isolate", "Pat\u2068", "", bidi},
+    };
+    int device = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Members login = {{"username", c.typed}, {"uniqueID", "text-" + std::to_string(++device)}};
+        if (c.stored.empty()) {
+            EXPECT_EQ(h.refused("/user/guestLogin", login), c.message);
+        } else {
+            EXPECT_EQ(text(h.ok("/user/guestLogin", login), "name"), c.stored);
+        }
+    }
+    // The same rules hold for a Facebook name and for a name searched for.
+    EXPECT_EQ(h.refused("/user/login",
+                        {{"firstName", "\u00a0"}, {"facebookId", "5001"}, {"facebookAccessToken", "t"}}),
+              "Please enter a name");
+    const std::int64_t zoe =
+        number(h.ok("/user/guestLogin", {{"username", "Zoe"}, {"uniqueID", "text-1"}}), "userId");
+    EXPECT_EQ(
+        h.refused(
+            "/game/createGame",
+            {{"userId", id(zoe)}, {"opponentType", "2"}, {"opponentId", "0"}, {"userName", "\u202eeoZ"}}),
+        "The user name may not hold characters that change the direction of the text");
+}
+
 }  // namespace
 
 const std::vector<StoreCheck>& storeChecks() {
@@ -486,6 +712,10 @@ const std::vector<StoreCheck>& storeChecks() {
         {"UnknownPlayers", unknownPlayers},
         {"ConcurrentGuestNames", concurrentGuestNames},
         {"ConcurrentSends", concurrentSends},
+        {"LoginTokens", loginTokens},
+        {"DecliningNeedsTheOpponent", decliningNeedsTheOpponent},
+        {"EmailsStayWithTheirPlayers", emailsStayWithTheirPlayers},
+        {"TextRules", textRules},
     };
     return checks;
 }

@@ -1,0 +1,132 @@
+// Login tokens: who may send a request.
+//
+// Each login hands out a new token and keeps it beside the player's others, so one player can stay
+// logged in on several devices; logging out ends only the token it was sent with. The store keeps a
+// SHA-256 hash of each token, never the token: a copy of the database lets nobody act as a player.
+// The tokens are 256 random bits, so an unsalted hash is as good as a keyed one here.
+
+#include <sodium.h>
+
+#include <array>
+#include <stdexcept>
+
+#include "service_support.h"
+
+namespace server {
+
+namespace {
+
+constexpr std::size_t kTokenBytes = 32;
+/// Tokens of one player beyond the newest few are dropped: a device that never logs out cannot
+/// pile them up.
+constexpr std::int64_t kTokensPerPlayer = 10;
+/// How long a logged-out token still serves the one lives update the client sends after a logout.
+constexpr std::int64_t kClosingSeconds = 60;
+constexpr std::string_view kClosingPath = "/game/setLife";
+
+const char* const kNotLoggedIn = "Please log in to continue";
+const char* const kLoginEnded = "Your login is no longer valid, please log in again";
+const char* const kLoggedOut = "You have logged out, please log in again";
+const char* const kOtherPlayer = "This login belongs to another player, please log in again";
+
+void initSodium() {
+    static const bool ready = sodium_init() >= 0;
+    if (!ready) throw std::runtime_error("libsodium cannot be initialised");
+}
+
+std::string hex(const unsigned char* bytes, std::size_t size) {
+    std::string out(size * 2 + 1, '\0');
+    sodium_bin2hex(out.data(), out.size(), bytes, size);
+    out.pop_back();
+    return out;
+}
+
+std::string tokenHash(const std::string& token) {
+    std::array<unsigned char, crypto_hash_sha256_BYTES> digest{};
+    crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(token.data()), token.size());
+    return hex(digest.data(), digest.size());
+}
+
+// The player the request names, or a Refusal worded as the handlers word an unknown player.
+std::int64_t namedPlayer(Connection& c, Caller caller, const Request& request) {
+    if (caller == Caller::NamedByFacebookId) {
+        const auto player = findPlayer(c, "facebook_id = ?", {requireText(request, "facebookId")});
+        if (!player) throw Refusal("Unknown Facebook player, please log in again");
+        return player->id;
+    }
+    return loadPlayer(c, requireId(request, "userId")).id;
+}
+
+}  // namespace
+
+std::string Request::bearerToken(std::string_view authorization) {
+    constexpr std::string_view kScheme = "bearer ";
+    if (authorization.size() <= kScheme.size()) return {};
+    for (std::size_t i = 0; i < kScheme.size(); ++i) {
+        const char c = authorization[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kScheme[i]) return {};
+    }
+    std::string_view token = authorization.substr(kScheme.size());
+    while (!token.empty() && token.front() == ' ') token.remove_prefix(1);
+    while (!token.empty() && token.back() == ' ') token.remove_suffix(1);
+    // The token68 form; anything longer than a token of ours can be is no token of ours.
+    if (token.empty() || token.size() > 256) return {};
+    for (const char c : token) {
+        const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        c == '-' || c == '.' || c == '_' || c == '~' || c == '+' || c == '/' || c == '=';
+        if (!ok) return {};
+    }
+    return std::string(token);
+}
+
+void authorize(Context& ctx, Caller caller, std::string_view path, const Request& request) {
+    if (caller == Caller::Anyone) return;
+    const std::string hash = request.loginToken.empty() ? std::string() : tokenHash(request.loginToken);
+    bool closing = false;
+    ctx.db.transaction(Access::Read, [&](Connection& c) {
+        closing = false;
+        const std::int64_t named = namedPlayer(c, caller, request);
+        if (hash.empty()) throw Refusal(kNotLoggedIn);
+        const auto rows =
+            c.query("SELECT user_id, logged_out_at FROM login_tokens WHERE token_hash = ?", {hash});
+        if (rows.empty()) throw Refusal(kLoginEnded);
+        const std::int64_t owner = rows.front().integer(0);
+        if (caller != Caller::AnyPlayer && owner != named) throw Refusal(kOtherPlayer);
+        if (rows.front().isNull(1)) return;
+        closing = path == kClosingPath && ctx.now() - rows.front().integer(1) <= kClosingSeconds;
+        if (!closing) throw Refusal(kLoggedOut);
+    });
+    if (!closing) return;
+    // The closing update is served once: the token goes with it.
+    ctx.db.transaction(Access::Write, [&](Connection& c) {
+        if (!c.scalar(
+                "DELETE FROM login_tokens WHERE token_hash = ? AND logged_out_at IS NOT NULL RETURNING id",
+                {hash}))
+            throw Refusal(kLoggedOut);
+    });
+}
+
+std::string issueLoginToken(Connection& c, std::int64_t userId, std::int64_t now) {
+    initSodium();
+    std::array<unsigned char, kTokenBytes> bytes{};
+    randombytes_buf(bytes.data(), bytes.size());
+    std::string token = hex(bytes.data(), bytes.size());
+    sodium_memzero(bytes.data(), bytes.size());
+    c.query("INSERT INTO login_tokens (token_hash, user_id, created_at) VALUES (?, ?, ?)",
+            {tokenHash(token), userId, now});
+    c.query(
+        "DELETE FROM login_tokens WHERE user_id = ? AND id NOT IN"
+        " (SELECT id FROM login_tokens WHERE user_id = ? ORDER BY id DESC LIMIT ?)",
+        {userId, userId, kTokensPerPlayer});
+    return token;
+}
+
+void revokeLoginToken(Connection& c, const std::string& token, std::int64_t now) {
+    c.query("UPDATE login_tokens SET logged_out_at = ? WHERE token_hash = ? AND logged_out_at IS NULL",
+            {now, tokenHash(token)});
+    // Revoked tokens past their closing minute serve nothing more.
+    c.query("DELETE FROM login_tokens WHERE logged_out_at IS NOT NULL AND logged_out_at < ?",
+            {now - kClosingSeconds});
+}
+
+}  // namespace server
