@@ -1,15 +1,27 @@
-// Requests per second and latency percentiles of the game server over loopback HTTP, for a read
-// (the overall leaderboard of 200 players) and a write (storing a best score), with 1, 8, 64 and
-// 1,000 keep-alive connections; and, when nginx is installed, the same load against nginx answering
-// a fixed body on the same machine, as a yardstick of what the machine and the load driver allow.
+// What an operator needs to know of the game server under load, over loopback HTTP on this machine:
+// requests per second and latency percentiles for reads (the overall leaderboard, the profile, the
+// game list, /health), writes (best scores spread over many players) and a mix, with 1, 8, 64, 200
+// and 1,000 keep-alive connections, on a store of 1,000,000 players (and 100,000, to show the cost
+// does not grow with the players). The store is built by the benchmark itself, through the store's
+// own interface, and kept for the run. Beside them, as yardsticks on the same machine: nginx
+// answering a fixed body, Redis answering ZREVRANGE 0 99 + ZREVRANK (a leaderboard) and ZREVRANK (a
+// profile's rank) over a sorted set of as many players, and a bare SQLite upsert of a player's row
+// with the server's durability (synchronous=FULL) and with synchronous=NORMAL, the cost of FULL.
+// nginx and Redis run only when installed; the benchmark starts and stops them.
 //
 //   bench_server_load [--benchmark_filter=...]
 //   TUMBLIX_BENCH_SECONDS=N (default 3) per case; TUMBLIX_BENCH_IO_THREADS=N the server's event loops
+//   TUMBLIX_BENCH_RATE=N    constant-rate mode: N requests a second over all connections, each
+//                           latency counted from when its request was due, not when it was sent (so a
+//                           stall counts for every request it held back: coordinated omission)
+//   TUMBLIX_BENCH_PLAYERS=N the large store's players (default 1,000,000)
 //
-// The load driver is closed-loop: each connection sends a request, waits for the whole answer, and
-// sends the next. Counters: rps (answers per second over all connections), p50_us and p99_us
-// (latency in microseconds over every answer), failures (errors, closed connections, answers other
-// than 200, waits beyond 5 s) and starved (connections that got no answer during the run).
+// By default the load driver is closed-loop: each connection sends a request, waits for the whole
+// answer, and sends the next. Counters: rps (answers per second over all connections), p50_us,
+// p99_us and p999_us (latency in microseconds over every answer), first_max_ms (the longest any
+// connection waited for its first answer, connecting included), late_first (connections whose first
+// answer took more than 100 ms), failures (errors, closed connections, answers other than 200, waits
+// beyond 5 s) and starved (connections that got no answer during the run).
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -18,6 +30,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -32,19 +45,32 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "server/database.h"
 #include "server/server.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kPlayers = 200;
 constexpr auto kAnswerWait = std::chrono::seconds(5);
+constexpr auto kFirstAnswerBudget = std::chrono::milliseconds(100);
+
+std::int64_t largeStorePlayers() {
+    const char* text = std::getenv("TUMBLIX_BENCH_PLAYERS");
+    const long long value = text != nullptr ? std::atoll(text) : 0;
+    return value > 0 ? value : 1'000'000;
+}
+
+double constantRate() {
+    const char* text = std::getenv("TUMBLIX_BENCH_RATE");
+    return text != nullptr ? std::atof(text) : 0;
+}
 
 double secondsPerCase() {
     const char* text = std::getenv("TUMBLIX_BENCH_SECONDS");
@@ -52,11 +78,9 @@ double secondsPerCase() {
     return value > 0 ? value : 3.0;
 }
 
-/// A protocol request as a logged-in player sends it, with the player's login token.
-std::string postRequest(const std::string& path, const std::string& body, const std::string& token) {
-    return "POST " + path +
-           " HTTP/1.1\r\nHost: bench\r\nContent-Type: application/json\r\nAuthorization: Bearer " + token +
-           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+std::string postRequest(const std::string& path, const std::string& body) {
+    return "POST " + path + " HTTP/1.1\r\nHost: bench\r\nContent-Type: application/json\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 // ---- the load driver -----------------------------------------------------------------------------
@@ -66,10 +90,15 @@ struct LoadResult {
     std::vector<double> latenciesUs;
     std::int64_t failures = 0;
     std::int64_t starved = 0;
+    double firstMaxMs = 0;
+    std::int64_t lateFirst = 0;
 };
 
 /// Makes the request a connection sends next: (connection index, its request count so far).
 using MakeRequest = std::function<std::string(int, std::int64_t)>;
+/// The length of a complete answer at the front of the bytes received, 0 while it is incomplete;
+/// sets the status (200 when well) and closing (the server will close the connection).
+using CompleteAnswer = std::function<std::size_t(const std::string&, int*, bool*)>;
 
 struct Link {
     int index = 0;
@@ -78,6 +107,8 @@ struct Link {
     std::size_t sent = 0;
     std::string in;
     Clock::time_point started;
+    Clock::time_point opened;
+    bool idle = false;  // constant-rate mode: answered, its next request not yet due
     std::int64_t count = 0;
     std::int64_t answered = 0;
 };
@@ -111,33 +142,56 @@ std::size_t completeAnswer(const std::string& in, int* status, bool* closing) {
 }
 
 // Runs the links of one driver thread until the deadline.
-void driveLinks(int port, std::vector<Link>& links, const MakeRequest& make, Clock::time_point until,
-                LoadResult& result) {
+// In constant-rate mode each connection's requests fall due every interval (connections / rate);
+// a request sent late still counts its latency from when it was due.
+void driveLinks(int port, std::vector<Link>& links, const MakeRequest& make, const CompleteAnswer& complete,
+                Clock::duration interval, Clock::time_point until, LoadResult& result) {
     const int poller = ::epoll_create1(0);
+    const bool paced = interval > Clock::duration::zero();
+    const auto send = [&](Link& link, bool add) {
+        link.out = make(link.index, link.count++);
+        link.sent = 0;
+        link.in.clear();
+        link.idle = false;
+        if (!paced) link.started = Clock::now();
+        epoll_event event{EPOLLIN | EPOLLOUT, {.ptr = &link}};
+        ::epoll_ctl(poller, add ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, link.fd, &event);
+    };
     const auto arm = [&](Link& link, bool reopen) {
         if (reopen) {
             ::close(link.fd);
             link.fd = openLink(port);
         }
-        link.out = make(link.index, link.count++);
-        link.sent = 0;
-        link.in.clear();
-        link.started = Clock::now();
-        epoll_event event{EPOLLIN | EPOLLOUT, {.ptr = &link}};
-        ::epoll_ctl(poller, reopen ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, link.fd, &event);
+        if (paced) {
+            link.started += interval;
+            if (link.started > Clock::now()) {
+                link.idle = true;
+                if (reopen) {
+                    epoll_event event{0, {.ptr = &link}};
+                    ::epoll_ctl(poller, EPOLL_CTL_ADD, link.fd, &event);
+                }
+                return;
+            }
+        }
+        send(link, reopen);
     };
+    const auto start = Clock::now();
     for (Link& link : links) {
         link.fd = openLink(port);
-        link.out = make(link.index, link.count++);
-        link.started = Clock::now();
-        epoll_event event{EPOLLIN | EPOLLOUT, {.ptr = &link}};
-        ::epoll_ctl(poller, EPOLL_CTL_ADD, link.fd, &event);
+        link.opened = Clock::now();
+        link.started = start;
+        send(link, true);
     }
     std::vector<epoll_event> events(256);
     char buffer[16384];
     auto lastSweep = Clock::now();
     while (Clock::now() < until) {
-        const int n = ::epoll_wait(poller, events.data(), static_cast<int>(events.size()), 50);
+        const int n = ::epoll_wait(poller, events.data(), static_cast<int>(events.size()), paced ? 1 : 50);
+        if (paced) {
+            const auto now = Clock::now();
+            for (Link& link : links)
+                if (link.idle && link.started <= now) send(link, false);
+        }
         for (int i = 0; i < n; ++i) {
             Link& link = *static_cast<Link*>(events[i].data.ptr);
             bool failed = (events[i].events & (EPOLLERR | EPOLLHUP)) != 0;
@@ -158,9 +212,16 @@ void driveLinks(int port, std::vector<Link>& links, const MakeRequest& make, Clo
             }
             int status = 0;
             bool closing = false;
-            if (!failed && completeAnswer(link.in, &status, &closing) > 0) {
+            if (!failed && complete(link.in, &status, &closing) > 0) {
+                const auto now = Clock::now();
                 result.latenciesUs.push_back(
-                    std::chrono::duration<double, std::micro>(Clock::now() - link.started).count());
+                    std::chrono::duration<double, std::micro>(now - link.started).count());
+                if (link.answered == 0) {
+                    const auto first = now - link.opened;
+                    result.firstMaxMs =
+                        std::max(result.firstMaxMs, std::chrono::duration<double, std::milli>(first).count());
+                    if (first > kFirstAnswerBudget) ++result.lateFirst;
+                }
                 ++link.answered;
                 if (status != 200) ++result.failures;
                 if (closing) ::epoll_ctl(poller, EPOLL_CTL_DEL, link.fd, nullptr);
@@ -175,7 +236,7 @@ void driveLinks(int port, std::vector<Link>& links, const MakeRequest& make, Clo
         if (Clock::now() - lastSweep > std::chrono::milliseconds(500)) {
             lastSweep = Clock::now();
             for (Link& link : links) {
-                if (lastSweep - link.started < kAnswerWait) continue;
+                if (link.idle || lastSweep - link.started < kAnswerWait) continue;
                 ++result.failures;
                 ::epoll_ctl(poller, EPOLL_CTL_DEL, link.fd, nullptr);
                 arm(link, true);
@@ -183,13 +244,18 @@ void driveLinks(int port, std::vector<Link>& links, const MakeRequest& make, Clo
         }
     }
     for (Link& link : links) {
-        if (link.answered == 0) ++result.starved;
+        if (link.answered == 0) {
+            ++result.starved;
+            result.firstMaxMs =
+                std::max(result.firstMaxMs,
+                         std::chrono::duration<double, std::milli>(Clock::now() - link.opened).count());
+        }
         ::close(link.fd);
     }
     ::close(poller);
 }
 
-LoadResult drive(int port, int connections, const MakeRequest& make) {
+LoadResult drive(int port, int connections, const MakeRequest& make, const CompleteAnswer& complete) {
     const int threads = std::min(connections, 8);
     std::vector<std::vector<Link>> groups(static_cast<std::size_t>(threads));
     for (int c = 0; c < connections; ++c) {
@@ -201,10 +267,16 @@ LoadResult drive(int port, int connections, const MakeRequest& make) {
     const auto start = Clock::now();
     const auto until =
         start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(secondsPerCase()));
+    const double rate = constantRate();
+    const Clock::duration interval =
+        rate > 0
+            ? std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(connections / rate))
+            : Clock::duration::zero();
     std::vector<std::thread> drivers;
     for (int t = 0; t < threads; ++t)
         drivers.emplace_back(driveLinks, port, std::ref(groups[static_cast<std::size_t>(t)]), std::cref(make),
-                             until, std::ref(partial[static_cast<std::size_t>(t)]));
+                             std::cref(complete), interval, until,
+                             std::ref(partial[static_cast<std::size_t>(t)]));
     for (auto& d : drivers) d.join();
     LoadResult total;
     total.seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -212,6 +284,8 @@ LoadResult drive(int port, int connections, const MakeRequest& make) {
         total.latenciesUs.insert(total.latenciesUs.end(), p.latenciesUs.begin(), p.latenciesUs.end());
         total.failures += p.failures;
         total.starved += p.starved;
+        total.lateFirst += p.lateFirst;
+        total.firstMaxMs = std::max(total.firstMaxMs, p.firstMaxMs);
     }
     return total;
 }
@@ -223,36 +297,112 @@ double percentile(std::vector<double>& values, double p) {
     return values[at];
 }
 
-void report(benchmark::State& state, int port, const MakeRequest& make) {
-    const int connections = static_cast<int>(state.range(0));
-    LoadResult result;
-    for (auto _ : state) {
-        result = drive(port, connections, make);
-        state.SetIterationTime(result.seconds);
-    }
+void setCounters(benchmark::State& state, LoadResult& result) {
     state.counters["rps"] = static_cast<double>(result.latenciesUs.size()) / result.seconds;
     state.counters["p50_us"] = percentile(result.latenciesUs, 0.50);
     state.counters["p99_us"] = percentile(result.latenciesUs, 0.99);
+    state.counters["p999_us"] = percentile(result.latenciesUs, 0.999);
+    state.counters["first_max_ms"] = result.firstMaxMs;
+    state.counters["late_first"] = static_cast<double>(result.lateFirst);
     state.counters["failures"] = static_cast<double>(result.failures);
     state.counters["starved"] = static_cast<double>(result.starved);
 }
 
+/// Drives the load with the connections given by the benchmark argument of that index.
+void report(benchmark::State& state, int connectionArg, int port, const MakeRequest& make,
+            const CompleteAnswer& complete = completeAnswer) {
+    const int connections = static_cast<int>(state.range(connectionArg));
+    LoadResult result;
+    for (auto _ : state) {
+        result = drive(port, connections, make, complete);
+        state.SetIterationTime(result.seconds);
+    }
+    setCounters(state, result);
+}
+
 // ---- what is measured ----------------------------------------------------------------------------
 
-struct GameServer {
-    std::string folder;
-    std::unique_ptr<server::Server> server;
-    std::vector<std::string> ids;
-    /// The login token of each player, by the index of their id.
-    std::vector<std::string> tokens;
+// A player's best score as the built store holds it; the write benchmark raises it from there.
+std::int64_t storedScore(std::int64_t player) {
+    return 1 + (player * 2654435761LL) % 5'000'000;
+}
 
-    GameServer() {
-        folder = (std::filesystem::temp_directory_path() / ("tumblix-bench-" + std::to_string(::getpid())))
-                     .string();
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+/// A SQLite store of players built in bulk through the store's interface (a few thousand rows a
+/// statement, one transaction), every fifth a Facebook player, scores spread widely with ties, and
+/// some games between the first thousand players for the game list; then the ranks counted.
+std::string buildStore(const std::string& folder, std::int64_t players) {
+    const std::string file = folder + "/players-" + std::to_string(players) + ".sqlite";
+    if (std::filesystem::exists(file)) return file;
+    const auto started = Clock::now();
+    auto db = server::openDatabase("sqlite:" + file, 1);
+    server::migrateSchema(*db);
+    constexpr int kRows = 500;
+    std::string sql =
+        "INSERT INTO users (id, kind, facebook_id, username_key, device_id, name, name_key, balls_unlocked,"
+        " max_score, max_score_ball, max_score_at, created_at, seen_at) VALUES ";
+    for (int r = 0; r < kRows; ++r)
+        sql += r == 0 ? "(?,?,?,?,?,?,?,2,?,?,?,1,1)" : ",(?,?,?,?,?,?,?,2,?,?,?,1,1)";
+    db->transaction(server::Access::Write, [&](server::Connection& c) {
+        std::vector<server::Param> params;
+        for (std::int64_t first = 1; first <= players; first += kRows) {
+            params.clear();
+            const std::int64_t last = std::min(players, first + kRows - 1);
+            if (last - first + 1 < kRows) {
+                // The short tail goes one row a statement.
+                for (std::int64_t id = first; id <= last; ++id) {
+                    const std::string name = "player" + std::to_string(id);
+                    c.query(
+                        "INSERT INTO users (id, kind, facebook_id, username_key, device_id, name, name_key,"
+                        " balls_unlocked, max_score, max_score_ball, max_score_at, created_at, seen_at)"
+                        " VALUES (?, 1, NULL, ?, ?, ?, ?, 2, ?, ?, ?, 1, 1)",
+                        {id, name, "d" + name, name, name, storedScore(id), id % 11, 1 + id % 1000});
+                }
+                break;
+            }
+            for (std::int64_t id = first; id <= last; ++id) {
+                const bool facebook = id % 5 == 0;
+                const std::string name = "player" + std::to_string(id);
+                params.insert(params.end(),
+                              {id, std::int64_t{facebook ? 0 : 1},
+                               facebook ? server::Param{std::to_string(900000000 + id)} : server::Param{},
+                               facebook ? server::Param{} : server::Param{name}, "d" + name, name, name,
+                               storedScore(id), id % 11, 1 + id % 1000});
+            }
+            c.queryList(sql, params);
+        }
+        for (std::int64_t id = 1; id + 1 <= std::min<std::int64_t>(players, 1000); ++id)
+            c.query(
+                "INSERT INTO games (player1, player2, status, winner, turn, challenge_sent, p1_score, "
+                "created_at,"
+                " updated_at) VALUES (?, ?, ?, ?, 2, 1, 40, ?, ?)",
+                {id, id + 1, id % 2, id % 2, id, id});
+    });
+    server::recountRanks(*db);
+    std::fprintf(stderr, "bench_server_load: built a store of %lld players in %.1f s\n",
+                 static_cast<long long>(players),
+                 std::chrono::duration<double>(Clock::now() - started).count());
+    return file;
+}
+
+std::string benchFolder() {
+    static const std::string folder = [] {
+        const std::string f =
+            (std::filesystem::temp_directory_path() / ("tumblix-bench-" + std::to_string(::getpid())))
+                .string();
+        std::filesystem::remove_all(f);
+        std::filesystem::create_directories(f);
+        return f;
+    }();
+    return folder;
+}
+
+struct GameServer {
+    std::int64_t players = 0;
+    std::unique_ptr<server::Server> server;
+
+    explicit GameServer(std::int64_t count) : players(count) {
         server::ServerOptions options;
-        options.database = "sqlite:" + folder + "/bench.sqlite";
+        options.database = "sqlite:" + buildStore(benchFolder(), count);
         options.threads = 32;
         if (const char* loops = std::getenv("TUMBLIX_BENCH_IO_THREADS")) options.ioThreads = std::atoi(loops);
         server = std::make_unique<server::Server>(options);
@@ -261,33 +411,22 @@ struct GameServer {
             std::fprintf(stderr, "bench_server_load: %s\n", error.c_str());
             std::exit(1);
         }
-        httplib::Client c("127.0.0.1", server->port());
-        c.set_tcp_nodelay(true);
-        c.set_keep_alive(true);
-        for (int i = 0; i < kPlayers; ++i) {
-            const std::string name = "Bench" + std::to_string(i);
-            auto login =
-                c.Post("/user/guestLogin", "{\"username\":\"" + name + "\",\"uniqueID\":\"d" + name + "\"}",
-                       "application/json");
-            const auto at = login->body.find("\"userId\":") + 9;
-            ids.push_back(std::to_string(std::stoll(login->body.substr(at))));
-            const auto tokenAt = login->body.find("\"loginToken\":\"") + 14;
-            tokens.push_back(login->body.substr(tokenAt, login->body.find('"', tokenAt) - tokenAt));
-            c.Post("/game/storeGameScore", {{"Authorization", "Bearer " + tokens.back()}},
-                   "{\"userId\":\"" + ids.back() + "\",\"score\":\"" +
-                       std::to_string(100 + (i * 7919) % 5000) + "\",\"ballUsed\":\"1\"}",
-                   "application/json");
-        }
     }
-    ~GameServer() {
-        server->stop();
-        std::filesystem::remove_all(folder);
+    ~GameServer() { server->stop(); }
+
+    /// A player id that spreads the requests of many connections over the whole store.
+    std::string player(int connection, std::int64_t n) const {
+        return std::to_string(1 + (static_cast<std::int64_t>(connection) * 7919 + n * 104729) % players);
     }
 };
 
-GameServer& gameServer() {
-    static GameServer instance;
-    return instance;
+GameServer& gameServer(std::int64_t players) {
+    static std::map<std::int64_t, std::unique_ptr<GameServer>> servers;
+    if (servers.count(players) == 0) {
+        servers.clear();  // one server at a time, so the figures of one are not shared with another
+        servers[players] = std::make_unique<GameServer>(players);
+    }
+    return *servers[players];
 }
 
 int freePort() {
@@ -355,24 +494,70 @@ Nginx& nginx() {
     return instance;
 }
 
-void BM_ReadOverallLeaderboard(benchmark::State& state) {
-    GameServer& g = gameServer();
-    report(state, g.server->port(), [&g](int connection, std::int64_t n) {
-        const std::size_t player = static_cast<std::size_t>(connection * 31 + n) % g.ids.size();
-        return postRequest("/game/getOverallLeaderboard",
-                           "{\"userId\":\"" + g.ids[player] + "\",\"ball\":\"\"}", g.tokens[player]);
+std::string leaderboardRequest(const std::string& id) {
+    return postRequest("/game/getOverallLeaderboard", "{\"userId\":\"" + id + "\",\"ball\":\"\"}");
+}
+
+std::string profileRequest(const std::string& id) {
+    return postRequest("/game/getUserGameStatus", "{\"userId\":\"" + id + "\"}");
+}
+
+// Writes spread over the players: connection c writes to every player p with p % connections == c
+// in turn, each time a little above that player's best, so every request really writes and the
+// scores land all over the boards (rarely in a top).
+std::string scoreRequest(const GameServer& g, int connection, std::int64_t n, int connections) {
+    const std::int64_t share = std::max<std::int64_t>(1, g.players / connections);
+    const std::int64_t player = 1 + (connection + (n % share) * connections) % g.players;
+    const std::int64_t score = storedScore(player) + 1 + n / share;
+    return postRequest("/game/storeGameScore", "{\"userId\":\"" + std::to_string(player) + "\",\"score\":\"" +
+                                                   std::to_string(score) + "\",\"ballUsed\":\"" +
+                                                   std::to_string(player % 11) + "\"}");
+}
+
+std::int64_t playersArg(const benchmark::State& state) {
+    return state.range(0) == 0 ? largeStorePlayers() : state.range(0);
+}
+
+void BM_Health(benchmark::State& state) {
+    GameServer& g = gameServer(largeStorePlayers());
+    report(state, 0, g.server->port(),
+           [](int, std::int64_t) { return std::string("GET /health HTTP/1.1\r\nHost: bench\r\n\r\n"); });
+}
+
+void BM_Leaderboard(benchmark::State& state) {
+    GameServer& g = gameServer(playersArg(state));
+    report(state, 1, g.server->port(),
+           [&g](int c, std::int64_t n) { return leaderboardRequest(g.player(c, n)); });
+}
+
+void BM_Profile(benchmark::State& state) {
+    GameServer& g = gameServer(playersArg(state));
+    report(state, 1, g.server->port(),
+           [&g](int c, std::int64_t n) { return profileRequest(g.player(c, n)); });
+}
+
+void BM_GameList(benchmark::State& state) {
+    GameServer& g = gameServer(largeStorePlayers());
+    report(state, 0, g.server->port(), [](int c, std::int64_t n) {
+        return postRequest("/game/getAllGames",
+                           "{\"userId\":\"" + std::to_string(1 + (c * 31 + n) % 999) + "\"}");
     });
 }
 
-void BM_WriteGameScore(benchmark::State& state) {
-    GameServer& g = gameServer();
-    report(state, g.server->port(), [&g](int connection, std::int64_t n) {
-        // Ever higher scores, so every request really writes.
-        const std::size_t player = static_cast<std::size_t>(connection) % g.ids.size();
-        return postRequest("/game/storeGameScore",
-                           "{\"userId\":\"" + g.ids[player] + "\",\"score\":\"" + std::to_string(10000 + n) +
-                               "\",\"ballUsed\":\"2\"}",
-                           g.tokens[player]);
+void BM_WriteScore(benchmark::State& state) {
+    GameServer& g = gameServer(largeStorePlayers());
+    const int connections = static_cast<int>(state.range(1));
+    report(state, 1, g.server->port(),
+           [&g, connections](int c, std::int64_t n) { return scoreRequest(g, c, n, connections); });
+}
+
+// Nine reads (leaderboards and profiles) to one write.
+void BM_Mixed(benchmark::State& state) {
+    GameServer& g = gameServer(largeStorePlayers());
+    const int connections = static_cast<int>(state.range(1));
+    report(state, 1, g.server->port(), [&g, connections](int c, std::int64_t n) {
+        if (n % 10 == 9) return scoreRequest(g, c, n / 10, connections);
+        return n % 2 == 0 ? leaderboardRequest(g.player(c, n)) : profileRequest(g.player(c, n));
     });
 }
 
@@ -383,8 +568,214 @@ void BM_NginxStatic(benchmark::State& state) {
         }
         return;
     }
-    report(state, nginx().port,
+    report(state, 0, nginx().port,
            [](int, std::int64_t) { return std::string("GET /status HTTP/1.1\r\nHost: bench\r\n\r\n"); });
+}
+
+// ---- Redis -----------------------------------------------------------------------------------------
+
+// The length of `replies` complete RESP replies at the front of in, or 0 while they are incomplete.
+std::size_t respReplies(const std::string& in, std::size_t at, int replies, bool* error) {
+    for (int r = 0; r < replies; ++r) {
+        if (at >= in.size()) return 0;
+        const auto line = in.find("\r\n", at);
+        if (line == std::string::npos) return 0;
+        const char type = in[at];
+        const long long number = std::atoll(in.c_str() + at + 1);
+        at = line + 2;
+        if (type == '-') *error = true;
+        if (type == '$' && number >= 0) {
+            at += static_cast<std::size_t>(number) + 2;
+            if (at > in.size()) return 0;
+        } else if (type == '*' && number > 0) {
+            at = respReplies(in, at, static_cast<int>(number), error);
+            if (at == 0) return 0;
+        }
+    }
+    return at;
+}
+
+CompleteAnswer respAnswer(int replies) {
+    return [replies](const std::string& in, int* status, bool*) {
+        bool error = false;
+        const std::size_t length = respReplies(in, 0, replies, &error);
+        *status = error ? 500 : 200;
+        return length;
+    };
+}
+
+std::string respCommand(const std::vector<std::string>& words) {
+    std::string out = "*";
+    out += std::to_string(words.size());
+    out += "\r\n";
+    for (const std::string& w : words) {
+        out += '$';
+        out += std::to_string(w.size());
+        out += "\r\n";
+        out += w;
+        out += "\r\n";
+    }
+    return out;
+}
+
+/// redis-server from the system, without persistence, holding the board of the large store as one
+/// sorted set (member: the player id, score: the stored score); port 0 when it is not installed.
+struct Redis {
+    std::string folder;
+    pid_t pid = -1;
+    int port = 0;
+
+    Redis() {
+        const char* binary = "/usr/bin/redis-server";
+        if (::access(binary, X_OK) != 0) return;
+        folder = benchFolder() + "/redis";
+        std::filesystem::create_directories(folder);
+        const int chosen = freePort();
+        pid = ::fork();
+        if (pid == 0) {
+            const std::string portText = std::to_string(chosen);
+            ::execl(binary, binary, "--port", portText.c_str(), "--bind", "127.0.0.1", "--save", "",
+                    "--appendonly", "no", "--dir", folder.c_str(), "--logfile",
+                    (folder + "/redis.log").c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        for (int i = 0; i < 100 && !fill(chosen); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ~Redis() {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+
+    // Loads the sorted set in pipelined batches; false when the server does not answer yet.
+    bool fill(int chosen) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(chosen));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ::close(fd);
+            return false;
+        }
+        const std::int64_t players = largeStorePlayers();
+        int commands = 0;
+        std::string out;
+        for (std::int64_t first = 1; first <= players; first += 1000) {
+            std::vector<std::string> words = {"ZADD", "board"};
+            for (std::int64_t id = first; id < first + 1000 && id <= players; ++id) {
+                words.push_back(std::to_string(storedScore(id)));
+                words.push_back(std::to_string(id));
+            }
+            out += respCommand(words);
+            ++commands;
+        }
+        for (std::size_t sent = 0; sent < out.size();) {
+            const ssize_t w = ::send(fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+            if (w <= 0) break;
+            sent += static_cast<std::size_t>(w);
+        }
+        std::string in;
+        char buffer[65536];
+        bool error = false;
+        while (respReplies(in, 0, commands, &error) == 0) {
+            const ssize_t r = ::recv(fd, buffer, sizeof buffer, 0);
+            if (r <= 0) break;
+            in.append(buffer, static_cast<std::size_t>(r));
+        }
+        ::close(fd);
+        port = chosen;
+        return true;
+    }
+};
+
+Redis& redis() {
+    static Redis instance;
+    return instance;
+}
+
+void BM_RedisLeaderboard(benchmark::State& state) {
+    if (redis().port == 0) {
+        state.SkipWithError("redis-server is not installed");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    const std::int64_t players = largeStorePlayers();
+    report(
+        state, 0, redis().port,
+        [players](int c, std::int64_t n) {
+            const std::string id = std::to_string(1 + (c * 7919 + n * 104729) % players);
+            return respCommand({"ZREVRANGE", "board", "0", "99", "WITHSCORES"}) +
+                   respCommand({"ZREVRANK", "board", id});
+        },
+        respAnswer(2));
+}
+
+void BM_RedisRank(benchmark::State& state) {
+    if (redis().port == 0) {
+        state.SkipWithError("redis-server is not installed");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    const std::int64_t players = largeStorePlayers();
+    report(
+        state, 0, redis().port,
+        [players](int c, std::int64_t n) {
+            return respCommand({"ZREVRANK", "board", std::to_string(1 + (c * 7919 + n * 104729) % players)});
+        },
+        respAnswer(1));
+}
+
+// ---- a bare SQLite write -----------------------------------------------------------------------
+
+// The same row change a score write makes, straight on SQLite in WAL mode, one transaction per write,
+// with the given synchronous setting: what the server's writes are held against.
+void BM_BareSqliteUpsert(benchmark::State& state) {
+    const bool full = state.range(0) == 1;
+    const std::string file = benchFolder() + (full ? "/bare-full.sqlite" : "/bare-normal.sqlite");
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_exec(db,
+                 full ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+                      : "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;",
+                 nullptr, nullptr, nullptr);
+    sqlite3_exec(db,
+                 "CREATE TABLE IF NOT EXISTS users (id INTEGER PRIMARY KEY, max_score INTEGER NOT NULL,"
+                 " max_score_ball INTEGER NOT NULL, max_score_at INTEGER NOT NULL)",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt* upsert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO users (id, max_score, max_score_ball, max_score_at) VALUES (?, ?, 1, ?)"
+                       " ON CONFLICT (id) DO UPDATE SET max_score = excluded.max_score,"
+                       " max_score_at = excluded.max_score_at WHERE excluded.max_score > users.max_score",
+                       -1, &upsert, nullptr);
+    LoadResult result;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const auto until = start + std::chrono::duration_cast<Clock::duration>(
+                                       std::chrono::duration<double>(secondsPerCase()));
+        for (std::int64_t n = 0; Clock::now() < until; ++n) {
+            const auto began = Clock::now();
+            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            sqlite3_bind_int64(upsert, 1, 1 + n % 100000);
+            sqlite3_bind_int64(upsert, 2, n);
+            sqlite3_bind_int64(upsert, 3, n);
+            if (sqlite3_step(upsert) != SQLITE_DONE) ++result.failures;
+            sqlite3_reset(upsert);
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            result.latenciesUs.push_back(
+                std::chrono::duration<double, std::micro>(Clock::now() - began).count());
+        }
+        result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(result.seconds);
+    }
+    sqlite3_finalize(upsert);
+    sqlite3_close(db);
+    setCounters(state, result);
 }
 
 // Room for a thousand connections on each side of loopback.
@@ -395,13 +786,42 @@ const bool kFilesRaised = [] {
     return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
 }();
 
-void connectionCounts(benchmark::internal::Benchmark* b) {
-    for (const int n : {1, 8, 64, 1000}) b->Arg(n);
-    b->ArgName("connections")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+constexpr int kLarge = 0;  // the large store (TUMBLIX_BENCH_PLAYERS)
+
+void settings(benchmark::internal::Benchmark* b) {
+    b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_ReadOverallLeaderboard)->Apply(connectionCounts);
-BENCHMARK(BM_WriteGameScore)->Apply(connectionCounts);
+void connectionCounts(benchmark::internal::Benchmark* b) {
+    for (const int n : {1, 8, 64, 200, 1000}) b->Arg(n);
+    b->ArgName("connections");
+    settings(b);
+}
+
+// Large store first at every connection count, then the small one at 1 and 64 (the cost per request
+// must not grow with the players).
+void storeSizes(benchmark::internal::Benchmark* b) {
+    for (const int n : {1, 8, 64, 200, 1000}) b->Args({kLarge, n});
+    for (const int n : {1, 64}) b->Args({100000, n});
+    b->ArgNames({"players", "connections"});
+    settings(b);
+}
+
+void largeStore(benchmark::internal::Benchmark* b) {
+    for (const int n : {1, 8, 64, 200, 1000}) b->Args({kLarge, n});
+    b->ArgNames({"players", "connections"});
+    settings(b);
+}
+
 BENCHMARK(BM_NginxStatic)->Apply(connectionCounts);
+BENCHMARK(BM_RedisLeaderboard)->Apply(connectionCounts);
+BENCHMARK(BM_RedisRank)->Apply(connectionCounts);
+BENCHMARK(BM_BareSqliteUpsert)->Arg(1)->Arg(0)->ArgName("full")->Apply(settings);
+BENCHMARK(BM_Health)->Apply(connectionCounts);
+BENCHMARK(BM_GameList)->Apply(connectionCounts);
+BENCHMARK(BM_Leaderboard)->Apply(storeSizes);
+BENCHMARK(BM_Profile)->Apply(storeSizes);
+BENCHMARK(BM_WriteScore)->Apply(largeStore);
+BENCHMARK(BM_Mixed)->Apply(largeStore);
 
 }  // namespace

@@ -93,4 +93,8 @@ std::string redactDatabaseUrl(const std::string& url);
 /// once on the same store. Returns the version now in place.
 int migrateSchema(Database& database);
 
+/// Counts the players for the ranks again from the stored players, for a store whose players were
+/// loaded in bulk rather than through the service (running servers read the boards' tops again).
+void recountRanks(Database& database);
+
 }  // namespace server

@@ -41,6 +41,12 @@ public:
         return reply;
     }
 
+    /// A token the player got from a login made elsewhere (another server on the same store).
+    void adoptToken(std::int64_t userId, const std::string& token) {
+        std::lock_guard lock(tokensMutex_);
+        tokens_[std::to_string(userId)] = token;
+    }
+
     /// The latest login token of a player ("" when they never logged in).
     std::string token(std::int64_t userId) const {
         std::lock_guard lock(tokensMutex_);
