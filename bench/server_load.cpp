@@ -30,6 +30,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <signal.h>
+#include <sodium.h>
 #include <sqlite3.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
@@ -78,9 +79,11 @@ double secondsPerCase() {
     return value > 0 ? value : 3.0;
 }
 
-std::string postRequest(const std::string& path, const std::string& body) {
-    return "POST " + path + " HTTP/1.1\r\nHost: bench\r\nContent-Type: application/json\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\n\r\n" + body;
+/// A protocol request as a logged-in player sends it, with the player's login token.
+std::string postRequest(const std::string& path, const std::string& body, const std::string& token) {
+    return "POST " + path +
+           " HTTP/1.1\r\nHost: bench\r\nContent-Type: application/json\r\nAuthorization: Bearer " + token +
+           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 // ---- the load driver -----------------------------------------------------------------------------
@@ -327,6 +330,20 @@ std::int64_t storedScore(std::int64_t player) {
     return 1 + (player * 2654435761LL) % 5'000'000;
 }
 
+/// The login token the built store holds for a player (as its SHA-256 hash, as the server keeps
+/// tokens).
+std::string benchToken(std::int64_t player) {
+    return "bench-token-" + std::to_string(player);
+}
+
+std::string tokenHash(const std::string& token) {
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(token.data()), token.size());
+    char text[sizeof digest * 2 + 1];
+    sodium_bin2hex(text, sizeof text, digest, sizeof digest);
+    return text;
+}
+
 /// A SQLite store of players built in bulk through the store's interface (a few thousand rows a
 /// statement, one transaction), every fifth a Facebook player, scores spread widely with ties, and
 /// some games between the first thousand players for the game list; then the ranks counted.
@@ -337,6 +354,8 @@ std::string buildStore(const std::string& folder, std::int64_t players) {
     auto db = server::openDatabase("sqlite:" + file, 1);
     server::migrateSchema(*db);
     constexpr int kRows = 500;
+    std::string tokenSql = "INSERT INTO login_tokens (token_hash, user_id, created_at) VALUES ";
+    for (int r = 0; r < kRows; ++r) tokenSql += r == 0 ? "(?,?,1)" : ",(?,?,1)";
     std::string sql =
         "INSERT INTO users (id, kind, facebook_id, username_key, device_id, name, name_key, balls_unlocked,"
         " max_score, max_score_ball, max_score_at, created_at, seen_at) VALUES ";
@@ -356,6 +375,8 @@ std::string buildStore(const std::string& folder, std::int64_t players) {
                         " balls_unlocked, max_score, max_score_ball, max_score_at, created_at, seen_at)"
                         " VALUES (?, 1, NULL, ?, ?, ?, ?, 2, ?, ?, ?, 1, 1)",
                         {id, name, "d" + name, name, name, storedScore(id), id % 11, 1 + id % 1000});
+                    c.query("INSERT INTO login_tokens (token_hash, user_id, created_at) VALUES (?, ?, 1)",
+                            {tokenHash(benchToken(id)), id});
                 }
                 break;
             }
@@ -369,6 +390,10 @@ std::string buildStore(const std::string& folder, std::int64_t players) {
                                storedScore(id), id % 11, 1 + id % 1000});
             }
             c.queryList(sql, params);
+            params.clear();
+            for (std::int64_t id = first; id <= last; ++id)
+                params.insert(params.end(), {tokenHash(benchToken(id)), id});
+            c.queryList(tokenSql, params);
         }
         for (std::int64_t id = 1; id + 1 <= std::min<std::int64_t>(players, 1000); ++id)
             c.query(
@@ -384,16 +409,20 @@ std::string buildStore(const std::string& folder, std::int64_t players) {
     return file;
 }
 
-std::string benchFolder() {
-    static const std::string folder = [] {
-        const std::string f =
+// The folder of the run's stores, removed at exit (after everything that uses it: each user calls
+// this before its own static comes into being, so it goes last).
+const std::string& benchFolder() {
+    static const struct Folder {
+        std::string path =
             (std::filesystem::temp_directory_path() / ("tumblix-bench-" + std::to_string(::getpid())))
                 .string();
-        std::filesystem::remove_all(f);
-        std::filesystem::create_directories(f);
-        return f;
-    }();
-    return folder;
+        Folder() {
+            std::filesystem::remove_all(path);
+            std::filesystem::create_directories(path);
+        }
+        ~Folder() { std::filesystem::remove_all(path); }
+    } folder;
+    return folder.path;
 }
 
 struct GameServer {
@@ -415,12 +444,13 @@ struct GameServer {
     ~GameServer() { server->stop(); }
 
     /// A player id that spreads the requests of many connections over the whole store.
-    std::string player(int connection, std::int64_t n) const {
-        return std::to_string(1 + (static_cast<std::int64_t>(connection) * 7919 + n * 104729) % players);
+    std::int64_t player(int connection, std::int64_t n) const {
+        return 1 + (static_cast<std::int64_t>(connection) * 7919 + n * 104729) % players;
     }
 };
 
 GameServer& gameServer(std::int64_t players) {
+    benchFolder();
     static std::map<std::int64_t, std::unique_ptr<GameServer>> servers;
     if (servers.count(players) == 0) {
         servers.clear();  // one server at a time, so the figures of one are not shared with another
@@ -494,12 +524,14 @@ Nginx& nginx() {
     return instance;
 }
 
-std::string leaderboardRequest(const std::string& id) {
-    return postRequest("/game/getOverallLeaderboard", "{\"userId\":\"" + id + "\",\"ball\":\"\"}");
+std::string leaderboardRequest(std::int64_t id) {
+    return postRequest("/game/getOverallLeaderboard",
+                       "{\"userId\":\"" + std::to_string(id) + "\",\"ball\":\"\"}", benchToken(id));
 }
 
-std::string profileRequest(const std::string& id) {
-    return postRequest("/game/getUserGameStatus", "{\"userId\":\"" + id + "\"}");
+std::string profileRequest(std::int64_t id) {
+    return postRequest("/game/getUserGameStatus", "{\"userId\":\"" + std::to_string(id) + "\"}",
+                       benchToken(id));
 }
 
 // Writes spread over the players: connection c writes to every player p with p % connections == c
@@ -509,9 +541,10 @@ std::string scoreRequest(const GameServer& g, int connection, std::int64_t n, in
     const std::int64_t share = std::max<std::int64_t>(1, g.players / connections);
     const std::int64_t player = 1 + (connection + (n % share) * connections) % g.players;
     const std::int64_t score = storedScore(player) + 1 + n / share;
-    return postRequest("/game/storeGameScore", "{\"userId\":\"" + std::to_string(player) + "\",\"score\":\"" +
-                                                   std::to_string(score) + "\",\"ballUsed\":\"" +
-                                                   std::to_string(player % 11) + "\"}");
+    return postRequest("/game/storeGameScore",
+                       "{\"userId\":\"" + std::to_string(player) + "\",\"score\":\"" + std::to_string(score) +
+                           "\",\"ballUsed\":\"" + std::to_string(player % 11) + "\"}",
+                       benchToken(player));
 }
 
 std::int64_t playersArg(const benchmark::State& state) {
@@ -539,8 +572,9 @@ void BM_Profile(benchmark::State& state) {
 void BM_GameList(benchmark::State& state) {
     GameServer& g = gameServer(largeStorePlayers());
     report(state, 0, g.server->port(), [](int c, std::int64_t n) {
-        return postRequest("/game/getAllGames",
-                           "{\"userId\":\"" + std::to_string(1 + (c * 31 + n) % 999) + "\"}");
+        const std::int64_t player = 1 + (c * 31 + n) % 999;
+        return postRequest("/game/getAllGames", "{\"userId\":\"" + std::to_string(player) + "\"}",
+                           benchToken(player));
     });
 }
 
@@ -561,13 +595,17 @@ void BM_Mixed(benchmark::State& state) {
     });
 }
 
-void BM_NginxStatic(benchmark::State& state) {
-    if (nginx().port == 0) {
-        state.SkipWithError("nginx is not installed");
-        for (auto _ : state) {
-        }
-        return;
+// Marks the case skipped when the yardstick program is missing.
+bool skippedWithout(benchmark::State& state, int port, const char* program) {
+    if (port != 0) return false;
+    state.SkipWithError((std::string(program) + " is not installed").c_str());
+    for (auto _ : state) {
     }
+    return true;
+}
+
+void BM_NginxStatic(benchmark::State& state) {
+    if (skippedWithout(state, nginx().port, "nginx")) return;
     report(state, 0, nginx().port,
            [](int, std::int64_t) { return std::string("GET /status HTTP/1.1\r\nHost: bench\r\n\r\n"); });
 }
@@ -692,17 +730,13 @@ struct Redis {
 };
 
 Redis& redis() {
+    benchFolder();
     static Redis instance;
     return instance;
 }
 
 void BM_RedisLeaderboard(benchmark::State& state) {
-    if (redis().port == 0) {
-        state.SkipWithError("redis-server is not installed");
-        for (auto _ : state) {
-        }
-        return;
-    }
+    if (skippedWithout(state, redis().port, "redis-server")) return;
     const std::int64_t players = largeStorePlayers();
     report(
         state, 0, redis().port,
@@ -715,12 +749,7 @@ void BM_RedisLeaderboard(benchmark::State& state) {
 }
 
 void BM_RedisRank(benchmark::State& state) {
-    if (redis().port == 0) {
-        state.SkipWithError("redis-server is not installed");
-        for (auto _ : state) {
-        }
-        return;
-    }
+    if (skippedWithout(state, redis().port, "redis-server")) return;
     const std::int64_t players = largeStorePlayers();
     report(
         state, 0, redis().port,

@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "../gameplay_field/field_world.hpp"
 #include "engine/core/action.hpp"
+#include "field_world.hpp"
 #include "gameplay/CMAntagonistAsteroids.h"
 #include "gameplay/CMAntagonistBombs.h"
 #include "gameplay/CMAntagonistBoomerang.h"
