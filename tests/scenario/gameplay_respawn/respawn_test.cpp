@@ -9,7 +9,6 @@
 #include <functional>
 #include <string>
 
-#include "engine/core/action.hpp"
 #include "field_world.hpp"
 #include "gameplay/CMAntagonistAsteroids.h"
 #include "gameplay/CMAntagonistBombs.h"
@@ -17,7 +16,6 @@
 #include "gameplay/CMAntagonistRockets.h"
 #include "gameplay/CMAntagonistSpikes.h"
 #include "gameplay/CMAntagonistWind.h"
-#include "gameplay/CMBackground.h"
 #include "gameplay/TableKeys.h"
 
 namespace {
