@@ -36,7 +36,8 @@ int seedCount() {
 }
 
 struct Tally {
-    std::vector<long long> scores;  // the score of every run at its end
+    std::vector<long long> scores;        // the score of every run at its end
+    std::vector<long long> stillPlaying;  // the score of a run still going when the time was up
     std::map<std::string, int> causes;
     int seeds = 0;
     int firstRunsAtLevelTwo = 0;
@@ -56,6 +57,8 @@ void addSeed(const engine::Value& report, Tally& tally) {
         }
     }
     ++tally.seeds;
+    const engine::Value& game = report["game"];
+    if (game.isObject() && !game["frozen"].asBool()) tally.stillPlaying.push_back(game["score"].asInt());
     if (firstLevel >= 0 && (firstDeath < 0 || firstLevel < firstDeath)) ++tally.firstRunsAtLevelTwo;
 }
 
@@ -90,6 +93,10 @@ void BM_AutoplayedScoresOverSeeds(benchmark::State& state) {
     std::printf("score at the end of a run: median %lld, quartiles %lld..%lld, range %lld..%lld\n",
                 percentile(sorted, 0.5), percentile(sorted, 0.25), percentile(sorted, 0.75),
                 sorted.empty() ? 0 : sorted.front(), sorted.empty() ? 0 : sorted.back());
+    std::vector<long long> going = tally.stillPlaying;
+    std::sort(going.begin(), going.end());
+    std::printf("runs still going when the time was up: %zu, median score %lld\n", going.size(),
+                percentile(going, 0.5));
     std::printf("first runs reaching level 2: %d of %d\n", tally.firstRunsAtLevelTwo, tally.seeds);
     std::printf("causes of death:");
     for (const auto& [cause, count] : tally.causes) std::printf(" %s %d", cause.c_str(), count);

@@ -404,7 +404,8 @@ std::optional<Autoplayer::Stroke> Autoplayer::planRamp(const View& view) {
     const float drop = (0.14f + 0.02f * jitter(random_)) * size.height;  // slope at the start
     float lift = (0.2f + 0.02f * jitter(random_)) * size.height;         // bend towards the end
     engine::Vec2 start{p.x - 0.08f * size.width, p.y - view.ballRadius - 0.03f * size.height};
-    if (start.x < view.ball.x + view.ballRadius) start.x = view.ball.x + view.ballRadius;
+    // Not far behind the ball: a ball that drops straight down lands on the ramp's first part.
+    start.x = std::max(start.x, view.ball.x - 0.1f * size.width);
     // A pack ahead is worth a steeper or flatter end: the ball leaves the ramp towards it.
     for (const engine::Vec2& pack : view.packs) {
         if (pack.x < start.x + 0.3f * size.width || pack.x > start.x + 1.3f * size.width) continue;

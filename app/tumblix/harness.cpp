@@ -114,20 +114,20 @@ engine::Value prefsSection(const engine::Preferences& prefs) {
     return section;
 }
 
-void seedPreferences(engine::Preferences& prefs, const std::vector<PrefSeed>& seeds) {
-    for (const auto& seed : seeds) {
-        switch (seed.type) {
-            case PrefSeed::Type::boolean:
-                prefs.setBool(seed.key, seed.boolValue);
+void applyPrefPresets(engine::Preferences& prefs, const std::vector<PrefPreset>& presets) {
+    for (const auto& preset : presets) {
+        switch (preset.type) {
+            case PrefPreset::Type::boolean:
+                prefs.setBool(preset.key, preset.boolValue);
                 break;
-            case PrefSeed::Type::integer:
-                prefs.setInt(seed.key, static_cast<int>(seed.intValue));
+            case PrefPreset::Type::integer:
+                prefs.setInt(preset.key, static_cast<int>(preset.intValue));
                 break;
-            case PrefSeed::Type::real:
-                prefs.setFloat(seed.key, static_cast<float>(seed.realValue));
+            case PrefPreset::Type::real:
+                prefs.setFloat(preset.key, static_cast<float>(preset.realValue));
                 break;
-            case PrefSeed::Type::string:
-                prefs.setString(seed.key, seed.stringValue);
+            case PrefPreset::Type::string:
+                prefs.setString(preset.key, preset.stringValue);
                 break;
         }
     }
@@ -315,7 +315,7 @@ bool Harness::buildEngine(std::string* error) {
     }
     auto& prefs = services.provide(
         engine::Preferences::open(files.writableDir() + "prefs.sqlite", files.writableDir() + "prefs.key"));
-    seedPreferences(prefs, options_.prefs);
+    applyPrefPresets(prefs, options_.prefPresets);
     services.provide(std::make_unique<engine::Audio>(files, /*silent=*/options_.headless));
     services.provide(std::make_unique<engine::HttpClient>(services.mainQueue()));
     services.provide(std::make_unique<engine::HostBridge>(services.mainQueue()));

@@ -54,7 +54,7 @@ bool parseSize(const std::string& text, int* width, int* height) {
 }
 
 // KEY=TYPE:VALUE, TYPE one of bool, int, float, string.
-bool parsePref(const std::string& text, PrefSeed* out, std::string* why) {
+bool parsePref(const std::string& text, PrefPreset* out, std::string* why) {
     const auto equals = text.find('=');
     const auto colon = equals == std::string::npos ? std::string::npos : text.find(':', equals);
     if (equals == 0 || equals == std::string::npos || colon == std::string::npos) {
@@ -65,14 +65,14 @@ bool parsePref(const std::string& text, PrefSeed* out, std::string* why) {
     const std::string type = text.substr(equals + 1, colon - equals - 1);
     const std::string value = text.substr(colon + 1);
     if (type == "bool") {
-        out->type = PrefSeed::Type::boolean;
+        out->type = PrefPreset::Type::boolean;
         if (value != "true" && value != "false") {
             *why = "a bool is true or false";
             return false;
         }
         out->boolValue = value == "true";
     } else if (type == "int") {
-        out->type = PrefSeed::Type::integer;
+        out->type = PrefPreset::Type::integer;
         if (!parseSigned(value, &out->intValue)) {
             *why = "not an integer: " + value;
             return false;
@@ -83,13 +83,13 @@ bool parsePref(const std::string& text, PrefSeed* out, std::string* why) {
             return false;
         }
     } else if (type == "float") {
-        out->type = PrefSeed::Type::real;
+        out->type = PrefPreset::Type::real;
         if (!parseReal(value, &out->realValue)) {
             *why = "not a number: " + value;
             return false;
         }
     } else if (type == "string") {
-        out->type = PrefSeed::Type::string;
+        out->type = PrefPreset::Type::string;
         out->stringValue = value;
     } else {
         *why = "unknown type '" + type + "' (bool, int, float or string)";
@@ -314,10 +314,10 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
             (flag == "--dump" ? options.dumps : options.screenshots).push_back(capture);
         } else if (flag == "--pref") {
             if (!value(&text)) return std::nullopt;
-            PrefSeed seed;
+            PrefPreset preset;
             std::string why;
-            if (!parsePref(text, &seed, &why)) return bad(text, why);
-            options.prefs.push_back(seed);
+            if (!parsePref(text, &preset, &why)) return bad(text, why);
+            options.prefPresets.push_back(preset);
         } else if (flag == "--autoplay") {
             options.autoplay = true;
         } else if (flag == "--settle-network") {

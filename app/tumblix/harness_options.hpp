@@ -16,8 +16,8 @@ struct FrameCapture {
     std::string path;
 };
 
-/// A preference seeded before start: KEY=TYPE:VALUE.
-struct PrefSeed {
+/// A value the preference store is preset to before the game starts (--pref KEY=TYPE:VALUE).
+struct PrefPreset {
     enum class Type { boolean, integer, real, string };
     std::string key;
     Type type = Type::string;
@@ -32,14 +32,14 @@ struct Options {
     std::optional<std::uint64_t> frames;  // run this many frames, then exit (headless: 600 by default)
     std::string scene;                    // NAME[:ARG]; empty = the normal start
     std::string dataDir;                  // empty = the per-user data directory
-    std::optional<std::uint64_t> seed;
+    std::optional<std::uint64_t> seed;  // of the random source (--seed)
     std::optional<double> now;  // clock at start, UNIX seconds
     std::string inputFile;
     std::string hostFile;
     std::string server = "embedded";
     std::vector<FrameCapture> screenshots;
     std::vector<FrameCapture> dumps;
-    std::vector<PrefSeed> prefs;
+    std::vector<PrefPreset> prefPresets;
     std::string reportFile;
     int width = 1136;  // frame size in pixels
     int height = 640;

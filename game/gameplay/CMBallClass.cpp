@@ -264,6 +264,26 @@ void CMBallClass::removeOldBall(engine::Node*, CMUserData* half) {
     addGameOverScreen();
 }
 
+void CMBallClass::releaseForRespawn() {
+    for (auto& [key, half] : pieceTable) {
+        half->stopAllActions();
+        keepUntilFrameEnd(half.get());
+        half->removeFromParent();
+    }
+    pieceTable.clear();
+    if (windCopy_) {
+        windCopy_->stopAllActions();
+        keepUntilFrameEnd(windCopy_.get());
+        windCopy_->removeFromParent();
+        windCopy_ = nullptr;
+    }
+    if (inWind) sprite_->setVisible(true);
+    inWind = false;
+    gameLayer_->windReady = true;
+    stuck = false;
+    stuckCount = 0;
+}
+
 void CMBallClass::performRepelAction(b2Body* first, b2Body* second) {
     for (b2Body* body : {first, second}) {
         if (body == nullptr) continue;

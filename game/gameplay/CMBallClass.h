@@ -61,6 +61,11 @@ public:
     /// The end of the boomerang sequence: one life less (single play) and the run ends.
     void addGameOverScreen();
 
+    /// A race respawn takes the ball back from whatever held it: the halves of a boomerang strike
+    /// go (their fall would end the run once more), a wind lets go without its throw, and the ball
+    /// is no longer stuck (its ramps go at once instead of blinking, and strokes count again).
+    void releaseForRespawn();
+
     /// Hides or shows the ball's companions (electric effect and trail, particle trail).
     void setEffectsVisible(bool visible);
 

@@ -45,8 +45,9 @@ constexpr int kBallStartGravityScale = 20;
 constexpr int kInitialRampSteps = 10;
 // The first touch of a run nudges the ball down by this much (m/s).
 constexpr float kFirstTouchNudge = 2.0f;
-// A touch more than this many screen sizes from the view is no finger on the screen: its point
-// would only make a chain Box2D cannot place. Such points (and non-finite ones) are dropped.
+// A touch location (screen points) more than this many screen sizes off the screen is no finger
+// on it: its point would only make a chain Box2D cannot place. Such points, and non-finite ones,
+// are dropped.
 constexpr float kFarTouchScreens = 50.0f;
 constexpr float kPi = 3.14159265358979323846f;
 
@@ -380,9 +381,8 @@ void CMGameLayer::onTouchMoved(engine::Touch* touch, engine::TouchEvent*) {
     }
     if (strokeBlocked || !rawPoints || frozen || rawPoints->count() > kMaxStrokePoints - 1 || strokeDone)
         return;
-    const engine::Vec2 point = touch->getLocation() + engine::Vec2{cameraX, cameraY};
-    if (!isUsableTouchPoint(point)) return;
-    rawPoints->addControlPoint(point);
+    if (!isUsableTouchPoint(touch->getLocation())) return;
+    rawPoints->addControlPoint(touch->getLocation() + engine::Vec2{cameraX, cameraY});
 
     schedule([this](float dt) { setWaitingTimeForTouchMove(dt); }, kIdleTimerInterval, kIdleTimerKey);
     idleTicks = 0;
@@ -409,12 +409,12 @@ void CMGameLayer::onTouchEnded(engine::Touch* touch, engine::TouchEvent*) {
         rawPoints = nullptr;  // the ramp built while moving stays as it is
         return;
     }
-    finishStroke(touch->getLocation() + engine::Vec2{cameraX, cameraY});
+    finishStroke(touch->getLocation());
 }
 
 void CMGameLayer::finishStroke(engine::Vec2 liftOff) {
     strokeDone = true;
-    if (isUsableTouchPoint(liftOff)) rawPoints->addControlPoint(liftOff);
+    if (isUsableTouchPoint(liftOff)) rawPoints->addControlPoint(liftOff + engine::Vec2{cameraX, cameraY});
     addCreatedBodiesInDeletionArray();
     autoCorrectFeatureImplementation(rawPoints.get(), 1);
 }

@@ -238,7 +238,7 @@ private:
     void addTouchListener();
     void addStartOrLivesBox();
     void addBallEffects();
-    /// The final ramp of a finished stroke, or nothing when the stroke does not count.
+    /// The final ramp of a finished stroke, lifted at `liftOff` (screen points).
     void finishStroke(engine::Vec2 liftOff);
     void stopIdleTimer();
     void recordRamp(const char* action, int tag, bool straightRamp);

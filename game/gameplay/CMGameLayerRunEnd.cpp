@@ -41,6 +41,8 @@ namespace {
 
 constexpr const char* kHostGroup = "CMGameLayer";
 constexpr const char* kProgressTimerGameOver = "gameOverDueToProgressTimer";
+/// The game layer's once-a-second timer of a run opened with no life left.
+constexpr const char* kLivesTimer = "updateGameLives";
 constexpr const char* kNoConnectionTitle = "No Internet Connection";
 constexpr const char* kSaveUnlockMessage = "Connect to network to save your new Achivement";
 constexpr int kRetryButton = 104;
@@ -55,8 +57,6 @@ engine::Preferences& prefs() {
     return engine::Services::current().get<engine::Preferences>();
 }
 
-constexpr const char* kLivesTimer = "updateGameLives";
-
 bool hasBallEffects(int ballIndex) {
     return ballIndex >= 3 && ballIndex <= 10;
 }
@@ -68,13 +68,15 @@ void stopAllSchedules(CMGameLayer& layer) {
     if (layer.cameraLayer != nullptr) layer.cameraLayer->unscheduleAllCallBacks();
 }
 
-// A lost life in a race that is not finished: the hazards go, the tick stops, and the ball comes
-// back (at once after a boomerang strike, which has already shown its own end).
+// A lost life in a race that is not finished: the hazards go, the tick stops, whatever held the
+// ball lets go of it, and the ball comes back (at once after a boomerang strike, which has already
+// shown its own end).
 void respawnBall(CMGameLayer& layer) {
     layer.frozen = true;
     layer.removeAllObject(&layer);
     layer.unschudeleTickMethod(&layer);
     if (!layer.ball) return;
+    layer.ball->releaseForRespawn();
     engine::Sprite* sprite = layer.ball->getSprite();
     if (layer.ball->struckByBoomerang) {
         layer.restartGame(sprite);
@@ -176,11 +178,13 @@ void CMGameLayer::addGameOverLayerAfterBallUnlocked(GameOverType type, bool flag
                      kHealthOverDelay, kProgressTimerGameOver);
         return;
     }
-    addChild(CMGameOverLayer::initWithGameLayer(this, type, flag), kOverlayZ);
+    gameOverDueToProgressTimer(this, flag, type);
 }
 
 void CMGameLayer::gameOverDueToProgressTimer(engine::Node*, bool flag, GameOverType type) {
-    addChild(CMGameOverLayer::initWithGameLayer(this, type, flag), kOverlayZ);
+    if (CMGameOverLayer* gameOver = CMGameOverLayer::initWithGameLayer(this, type, flag)) {
+        addChild(gameOver, kOverlayZ);
+    }
 }
 
 void CMGameLayer::removeAllObject(engine::Node*) {
@@ -265,7 +269,18 @@ void CMGameLayer::addPauseLayer(PausedPopUpType type) {
     frozen = true;
     engine::Scheduler::current().setTimeScale(CMStartScreen::kRealSecond);
     pauseLayer = CMPauseLayer::initWithGameLayer(this, type);
-    if (pauseLayer != nullptr) addChild(pauseLayer, kOverlayZ);
+    if (pauseLayer != nullptr) {
+        addChild(pauseLayer, kOverlayZ);
+        return;
+    }
+    // Without its art there is no layer to close again: the run is not left frozen for good.
+    frozen = false;
+    if (type == kPausedPopUpBallUnlocked) {
+        engine::Scheduler::current().setTimeScale(1.0f);
+        addGameOverLayerAfterBallUnlocked(kGameOverTypeDefault, false);
+    } else {
+        initilatizeGameComponents();
+    }
 }
 
 void CMGameLayer::updateGameLives(float) {

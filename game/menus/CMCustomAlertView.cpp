@@ -93,6 +93,9 @@ bool CMCustomAlertView::build(const engine::Value& description) {
     menu->alignItemsHorizontallyWithPadding(0.2f * boxSize.width);
     menu->setPosition(0.5f * boxSize.width, 0.2f * boxSize.height);
     box->addChild(menu, 10);
+    // Back answers as the single button, or the second (the one that declines).
+    for (engine::MenuItem* button : buttons) addBackItem(button);
+    setBackModal(true);
     return true;
 }
 

@@ -34,6 +34,7 @@ bool CMHelpScreen::init() {
             createMenuItemSprite("Close.png", "Close.png", {0.94f * visible.width, 0.92f * visible.height},
                                  kCloseTag, callback, nullptr)) {
         addChild(close->getParent(), 100);
+        addBackItem(close);
     }
     std::vector<engine::Layer*> pages;
     for (int n = 1; n <= kPageCount; ++n) pages.push_back(buildPage(n));

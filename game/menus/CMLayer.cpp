@@ -1,8 +1,10 @@
 #include "menus/CMLayer.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
+#include "engine/core/back_button.hpp"
 #include "engine/graphics/sprite.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/menu.hpp"
@@ -17,6 +19,53 @@ bool CMLayer::init() {
     node->removeFromParentAndCleanup(false);
     addChild(node);
     node->release();
+    return true;
+}
+
+void CMLayer::onEnter() {
+    backHandler_ = engine::BackButton::current().push([this] {
+        // The answer may take this layer off the stage (a screen replaced, a card closed).
+        engine::RefPtr<CMLayer> self(this);
+        return onBackButton();
+    });
+    engine::Layer::onEnter();
+}
+
+void CMLayer::onExit() {
+    engine::BackButton::current().remove(backHandler_);
+    backHandler_ = 0;
+    engine::Layer::onExit();
+}
+
+bool CMLayer::isShownHere(const engine::MenuItem& item) const {
+    if (!item.isEnabled()) return false;
+    auto* menu = dynamic_cast<const engine::Menu*>(item.getParent());
+    if (menu == nullptr || !menu->isEnabled()) return false;
+    for (const engine::Node* node = &item; node != nullptr; node = node->getParent()) {
+        if (!node->isVisible()) return false;
+        if (node == this) return true;
+    }
+    return false;
+}
+
+void CMLayer::addBackItem(engine::MenuItem* item) {
+    if (item == nullptr) return;
+    // Buttons of a part rebuilt since (a box built again) are no longer in the tree.
+    std::erase_if(backItems_, [this](const engine::RefPtr<engine::MenuItem>& each) {
+        for (const engine::Node* node = each.get(); node != nullptr; node = node->getParent()) {
+            if (node == this) return false;
+        }
+        return true;
+    });
+    backItems_.emplace_back(item);
+}
+
+bool CMLayer::pressBackItem() {
+    const auto shown = std::find_if(backItems_.rbegin(), backItems_.rend(),
+                                    [this](const auto& item) { return isShownHere(*item); });
+    if (shown == backItems_.rend()) return false;
+    engine::RefPtr<engine::MenuItem> item = *shown;  // the callback may rebuild the list
+    item->activate();
     return true;
 }
 

@@ -166,8 +166,8 @@ void CMLevelSelectionScreen::buildBox() {
     }
 
     auto callback = [this](engine::Ref* sender) { menuCallBack(sender); };
-    createMenuItemSprite("Close.png", "Close.png", {0.95f * box.width, 0.9f * box.height}, kCloseTag,
-                         callback, box_);
+    addBackItem(createMenuItemSprite("Close.png", "Close.png", {0.95f * box.width, 0.9f * box.height},
+                                     kCloseTag, callback, box_));
     createLabelWithBMFont("Choose Ball", {box.width / 2, (CMUtility::isPad ? 0.95f : 0.9f) * box.height}, 0,
                           box_, 0.7f, engine::Color3B::WHITE, {0.5f, 0.5f});
 

@@ -113,8 +113,9 @@ void CMLoginScreen::showGuestLoginPopUp() {
                                            kGuestLoginTag, callback, box_)) {
         login->setScale(1.6f);
     }
-    createMenuItemSprite("BackButton.png", "BackButtonPressed.png",
-                         {0.1f * visible.width, 0.9f * visible.height}, kBackTag, callback, background_);
+    addBackItem(createMenuItemSprite("BackButton.png", "BackButtonPressed.png",
+                                     {0.1f * visible.width, 0.9f * visible.height}, kBackTag, callback,
+                                     background_));
 }
 
 engine::EditBox* CMLoginScreen::createEditBox(engine::Sprite* sprite, int tag, EditBoxType type,

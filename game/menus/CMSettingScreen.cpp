@@ -86,8 +86,8 @@ bool CMSettingScreen::init() {
     base_->addChild(menu, 1, kSwitchMenuTag);
 
     auto callback = [this](engine::Ref* sender) { menuCallBack(sender); };
-    createMenuItemSprite("Close.png", "Close.png", {0.95f * base.width, 0.92f * base.height}, kCloseTag,
-                         callback, base_);
+    addBackItem(createMenuItemSprite("Close.png", "Close.png", {0.95f * base.width, 0.92f * base.height},
+                                     kCloseTag, callback, base_));
     createMenuItemSprite("Logout.png", "Logout.png", {0.5f * base.width, 0.12f * base.height}, kLogoutTag,
                          callback, base_);
     addProfilePicture();

@@ -66,8 +66,9 @@ void CMShopScreen::onEnter() {
                                                                 background, kBaseTag, 1)) {
             const engine::Size size = base->getContentSize();
             auto callback = [this](engine::Ref* sender) { menuCallBack(sender); };
-            createMenuItemSprite("Close.png", "Close.png", {0.95f * size.width, 0.92f * size.height},
-                                 kCloseTag, callback, base);
+            addBackItem(createMenuItemSprite("Close.png", "Close.png",
+                                             {0.95f * size.width, 0.92f * size.height}, kCloseTag, callback,
+                                             base));
             if (engine::Sprite* tab = addBackgroundWithSpriteFrame(
                     "FreeTab.png", {size.width / 2, 0.45f * size.height}, base, kFreeTabTag, 1)) {
                 addTabButton(tab, "Earn Life", "life.png", kEarnLifeTag, 0.6f);

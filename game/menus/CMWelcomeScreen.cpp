@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/core/back_button.hpp"
 #include "engine/graphics/progress_timer.hpp"
 #include "engine/graphics/sprite.hpp"
 #include "engine/graphics/texture_cache.hpp"
@@ -55,6 +56,7 @@ void CMWelcomeScreen::onEnter() {
     CMUtility::addSpriteSheet("welcomeScreenSpriteSheet");
     prefs.setBool(PrefKey::kDisableMenuItemTouch, false);
     ignore_ = false;
+    quitArmed_ = false;
     CMUtility::setWelcomeScreen(true);
 
     registerSelectors();
@@ -100,6 +102,16 @@ void CMWelcomeScreen::onExit() {
     secondsLabel_ = nullptr;
     removeAllChildren();
     CMLayer::onExit();
+}
+
+bool CMWelcomeScreen::onBackButton() {
+    if (quitArmed_) {
+        engine::BackButton::current().requestQuit();
+        return true;
+    }
+    quitArmed_ = true;
+    scheduleOnce([this](float) { quitArmed_ = false; }, kQuitWindowSeconds, "disarmQuit");
+    return true;
 }
 
 void CMWelcomeScreen::registerSelectors() {

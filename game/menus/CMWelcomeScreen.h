@@ -7,6 +7,9 @@
 // Entering the stage, a logged-in player's menu waits for the badge (network check, then request
 // kind 17); without network or when the fetch fails the menu is built with no badge. A player who
 // is not logged in gets the menu at once.
+//
+// The back button leaves the app from here, but only when pressed twice within kQuitWindowSeconds:
+// a single press (a stray Escape) changes nothing.
 
 #include <string>
 
@@ -45,6 +48,8 @@ public:
     /// The pending online step.
     static constexpr int kPendingOpenRaces = 16;
     static constexpr int kPendingFetchBadge = 17;
+    /// How long after a first back press a second one quits the app.
+    static constexpr float kQuitWindowSeconds = 2.0f;
 
     static CMWelcomeScreen* create();
     /// A new scene holding a new welcome screen (autoreleased).
@@ -71,6 +76,9 @@ public:
     int pendingStep() const { return pending_; }
     bool ignoring() const { return ignore_; }
 
+protected:
+    bool onBackButton() override;
+
 private:
     CMWelcomeScreen() = default;
 
@@ -88,6 +96,7 @@ private:
     int lastPressedTag_ = -1;
     int pending_ = 0;
     bool ignore_ = false;
+    bool quitArmed_ = false;  // a first back press came less than kQuitWindowSeconds ago
     WelcomeLifeCountdown countdown_;
     bool counting_ = false;
     engine::Sprite* heart_ = nullptr;  // children of this screen

@@ -25,6 +25,7 @@ void WatingScreen::onEnter() {
 }
 
 void WatingScreen::build() {
+    setBackModal(true);
     const engine::Size visible = CMUtility::getVisibleSize();
     auto* normal = engine::Sprite::create("MenuBox.png");
     auto* selected = engine::Sprite::create("MenuBox.png");

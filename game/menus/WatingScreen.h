@@ -1,6 +1,6 @@
 #pragma once
 // WatingScreen: the spinning waiting overlay shown while a server request or host call is
-// outstanding. It swallows every touch while it is shown.
+// outstanding. It swallows every touch, and the back button, while it is shown.
 
 #include "engine/ui/widget_touch.hpp"
 #include "menus/CMLayer.h"

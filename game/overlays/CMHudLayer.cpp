@@ -75,9 +75,10 @@ void CMHudLayer::buildScoreBox() {
                                                  s, engine::Color3B::WHITE, kCentre);
     value->setAnchorPoint({0.0f, 0.5f});
 
-    createMenuItemSprite(
+    // The back button pauses the run through this button.
+    addBackItem(createMenuItemSprite(
         "pauseIcon.png", "pauseIcon.png", {0.25f * boxSize.width, visible.height - 1.7f * boxSize.height},
-        kPauseButtonTag, [this](engine::Ref* sender) { menuCallBack(sender); }, this);
+        kPauseButtonTag, [this](engine::Ref* sender) { menuCallBack(sender); }, this));
 }
 
 void CMHudLayer::buildRaceClock() {

@@ -56,6 +56,8 @@ bool CMPauseLayer::initLayer(CMGameLayer* gameLayer, PausedPopUpType type) {
     box_->setPosition(visible.width / 2, visible.height / 2);
     box_->setScale(kBoxScale);
     addChild(box_);
+    // The run stays held while the menu is shown, whatever the back button does.
+    setBackModal(true);
 
     auto addComponents = engine::CallFunc::create([this] { addPauseLayerComponents(); });
     if (type == kPausedPopUpPauseMenu) {
@@ -96,6 +98,7 @@ void CMPauseLayer::addPauseLayerComponents() {
             ok->setScale(1.3f);
             OverlayKit::addCaption(this, ok, "OK", 0.5f, 0);
         }
+        addBackItem(ok);
         return;
     }
     const struct {
@@ -112,6 +115,7 @@ void CMPauseLayer::addPauseLayerComponents() {
         if (button == nullptr) continue;
         button->setScale(1.5f);
         OverlayKit::addCaption(this, button, each.caption, 0.5f, each.captionTag);
+        if (each.tag == kContinueTag) addBackItem(button);  // "No" while a race quit is asked
     }
 }
 

@@ -502,9 +502,9 @@ void CMGameChart::addResult(const std::string& userFacebookId, const std::string
                                   kMiddle);
         }
     }
-    createMenuItemSprite(
+    owner_->addBackItem(createMenuItemSprite(
         "Close.png", "Close.png", {0.93f * boxSize.width, 0.88f * boxSize.height}, kResultCloseTag,
-        [this](engine::Ref* sender) { menuCallBack(sender); }, box);
+        [this](engine::Ref* sender) { menuCallBack(sender); }, box));
 }
 
 void CMGameChart::addPicsNDetails(engine::Node* picture, const std::string& timeText, const std::string& name,

@@ -186,6 +186,7 @@ void CMPopLayer::addMenuItemSprite(engine::Node* box) {
             const engine::Size s = button->getContentSize();
             createLabelWithBMFont(text, {s.width / 2, s.height / 2}, tag, button, 0.5f,
                                   engine::Color3B::WHITE, kMiddle);
+            if (tag == kCancelTag) addBackItem(button);
         }
     }
 }

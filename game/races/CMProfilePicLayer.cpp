@@ -120,6 +120,8 @@ void CMProfilePicLayer::buildCard() {
             "Close.png", "Close.png", {0.95f * cs.width, 0.93f * cs.height}, kCloseTag,
             [this](engine::Ref* sender) { menuCallBack(sender); }, card)) {
         close->setScale(0.7f);
+        addBackItem(close);
+        setBackModal(true);
     }
 }
 

@@ -227,8 +227,9 @@ void CMRaceScreen::menuCallBack(engine::Ref* sender) {
 void CMRaceScreen::addMenuItemSprite() {
     const engine::Size visible = CMUtility::getVisibleSize();
     const auto callback = [this](engine::Ref* sender) { menuCallBack(sender); };
-    createMenuItemSprite("BackButton.png", "BackButtonPressed.png",
-                         {0.05f * visible.width, 0.94f * visible.height}, kBackTag, callback, this);
+    addBackItem(createMenuItemSprite("BackButton.png", "BackButtonPressed.png",
+                                     {0.05f * visible.width, 0.94f * visible.height}, kBackTag, callback,
+                                     this));
 
     struct Button {
         int tag;

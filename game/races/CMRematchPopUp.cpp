@@ -69,10 +69,13 @@ bool CMRematchPopUp::init(int mode, int gameId, int userId, CMGameChart* chart, 
     menu->setPosition(boxSize.width / 2, boxSize.height / 2);
     menu->alignItemsVerticallyWithPadding(0.08f * boxSize.height);
     box->addChild(menu, 1);
-    if (!finished) {
-        createMenuItemSprite("Close.png", "Close.png", {boxSize.width, boxSize.height}, kCornerCloseTag,
-                             callback, box);
+    if (finished) {
+        addBackItem(items.back());  // "Close"
+    } else {
+        addBackItem(createMenuItemSprite("Close.png", "Close.png", {boxSize.width, boxSize.height},
+                                         kCornerCloseTag, callback, box));
     }
+    setBackModal(true);
     return true;
 }
 

@@ -179,8 +179,8 @@ void CMScore::buildScreen() {
     const engine::Vec2 close = pad    ? engine::Vec2{1.0f, 0.97f}
                                : wide ? engine::Vec2{0.955f, 0.92f}
                                       : engine::Vec2{0.98f, 0.94f};
-    createMenuItemSprite("Close.png", "Close.png", {close.x * bs.width, close.y * bs.height}, kCloseTag,
-                         callback, base_);
+    addBackItem(createMenuItemSprite("Close.png", "Close.png", {close.x * bs.width, close.y * bs.height},
+                                     kCloseTag, callback, base_));
 }
 
 void CMScore::setButtonToggle(int overallState, bool overallEnabled, int friendsState, bool friendsEnabled) {

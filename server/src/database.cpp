@@ -88,15 +88,15 @@ const std::vector<Migration>& migrations() {
         // marks its token, which then serves nothing but the client's closing lives update.
         {3,
          {
-             "CREATE TABLE login_tokens ("
+             "CREATE TABLE IF NOT EXISTS login_tokens ("
              " id {id},"
              " token_hash TEXT NOT NULL,"
              " user_id {int} NOT NULL REFERENCES users (id),"
              " created_at {int} NOT NULL,"
              " logged_out_at {int})",
-             "CREATE UNIQUE INDEX login_tokens_hash ON login_tokens (token_hash)",
-             "CREATE INDEX login_tokens_user ON login_tokens (user_id, id)",
-             "CREATE INDEX login_tokens_logged_out ON login_tokens (logged_out_at)",
+             "CREATE UNIQUE INDEX IF NOT EXISTS login_tokens_hash ON login_tokens (token_hash)",
+             "CREATE INDEX IF NOT EXISTS login_tokens_user ON login_tokens (user_id, id)",
+             "CREATE INDEX IF NOT EXISTS login_tokens_logged_out ON login_tokens (logged_out_at)",
          }},
         // Players counted per score range on every board (rank_counts.h), counted from the stored
         // players once; score writes keep the counts current from then on.
@@ -182,14 +182,17 @@ int migrateSchema(Database& database) {
         // already excludes every other writer.
         if (c.dialect() == Dialect::Postgres) c.query("SELECT pg_advisory_xact_lock(7316001)");
         c.query("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
-        version = static_cast<int>(c.scalar("SELECT MAX(version) FROM schema_version").value_or(0));
+        // Each version is applied unless it is recorded: a store migrated by a build that did not
+        // have some version yet (versions are numbered before they are merged) gets it later.
         for (const Migration& migration : migrations()) {
-            if (migration.version <= version) continue;
+            if (c.scalar("SELECT version FROM schema_version WHERE version = ?",
+                         {std::int64_t{migration.version}}))
+                continue;
             for (const char* statement : migration.statements) c.query(expand(statement, c.dialect()));
             if (migration.fill) migration.fill(c);
             c.query("INSERT INTO schema_version (version) VALUES (?)", {std::int64_t{migration.version}});
-            version = migration.version;
         }
+        version = static_cast<int>(c.scalar("SELECT MAX(version) FROM schema_version").value_or(0));
     });
     return version;
 }

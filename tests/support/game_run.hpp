@@ -98,6 +98,14 @@ protected:
         for (const auto& flag : loggedInAs(ann, annToken)) args.push_back(flag);
         return args;
     }
+    /// `args` made by withAnn for an earlier store, with the login token of the store prepared
+    /// since (every store gives Ann a new one; the ids stay the same).
+    std::vector<std::string> withAnnsNewToken(std::vector<std::string> args) const {
+        for (auto& arg : args) {
+            if (arg.rfind("logintoken=string:", 0) == 0) arg = "logintoken=string:" + annToken;
+        }
+        return args;
+    }
     /// A per-user preference key of Ann's: the prefix followed by her id.
     std::string annsPref(const std::string& prefix) const { return prefix + std::to_string(ann); }
 

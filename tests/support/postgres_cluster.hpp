@@ -4,16 +4,15 @@
 // same port, as an outage. As root the cluster runs as the "postgres" system user, since initdb
 // refuses to run as root.
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
+#include <pwd.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include "loopback.hpp"
+#include "run_process.hpp"
 
 namespace testing_pg {
 
@@ -51,18 +50,18 @@ public:
         }
         folder_ = pattern;
         if (::geteuid() == 0) {
-            const std::string chown = "chown postgres: " + folder_;
-            if (std::system(chown.c_str()) != 0) {
+            const passwd* postgres = ::getpwnam("postgres");
+            if (postgres == nullptr || ::chown(folder_.c_str(), postgres->pw_uid, postgres->pw_gid) != 0) {
                 *error = "cannot hand " + folder_ + " to the postgres user";
                 return false;
             }
-            asUser_ = "runuser -u postgres -- ";
+            asUser_ = {"runuser", "-u", "postgres", "--"};
         }
-        port_ = freeLoopbackPort();
+        port_ = testsupport::freeLoopbackPort();
         int status = 0;
-        const std::string output =
-            run(asUser_ + binaries_ + "/initdb -D " + folder_ + "/data -A trust -U tumblix -E UTF8 --no-sync",
-                &status);
+        const std::string output = run(
+            "initdb", {"-D", folder_ + "/data", "-A", "trust", "-U", "tumblix", "-E", "UTF8", "--no-sync"},
+            &status);
         if (status != 0) {
             *error = "initdb failed: " + output;
             return false;
@@ -77,9 +76,10 @@ public:
                                     " -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off"
                                     " -c full_page_writes=off -c max_connections=60";
         int status = 0;
-        const std::string output = run(asUser_ + binaries_ + "/pg_ctl -D " + folder_ + "/data -l " + folder_ +
-                                           "/log -w -t 30 -o '" + options + "' start",
-                                       &status);
+        const std::string output =
+            run("pg_ctl",
+                {"-D", folder_ + "/data", "-l", folder_ + "/log", "-w", "-t", "30", "-o", options, "start"},
+                &status);
         if (status != 0) {
             *error = "pg_ctl start failed: " + output;
             return false;
@@ -91,8 +91,7 @@ public:
     /// Stops the server at once, dropping its connections.
     void stop() {
         int status = 0;
-        if (running_)
-            run(asUser_ + binaries_ + "/pg_ctl -D " + folder_ + "/data -m immediate -w stop", &status);
+        if (running_) run("pg_ctl", {"-D", folder_ + "/data", "-m", "immediate", "-w", "stop"}, &status);
         running_ = false;
     }
 
@@ -100,38 +99,23 @@ public:
     std::string url() const { return url_; }
 
 private:
-    static int freeLoopbackPort() {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = 0;
-        socklen_t length = sizeof address;
-        int port = 0;
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            port = ntohs(address.sin_port);
-        ::close(fd);
-        return port;
-    }
-
-    std::string run(const std::string& command, int* status) const {
-        std::string output;
-        FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-        if (pipe == nullptr) {
-            *status = -1;
-            return "popen failed";
-        }
-        std::array<char, 512> buffer{};
-        while (std::fgets(buffer.data(), buffer.size(), pipe)) output += buffer.data();
-        const int raw = ::pclose(pipe);
-        *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        return output;
+    /// Runs one of PostgreSQL's programs (as the postgres user when we are root); its output and
+    /// errors together.
+    std::string run(const std::string& tool, const std::vector<std::string>& args, int* status) const {
+        std::vector<std::string> argv = asUser_;
+        argv.push_back(binaries_ + "/" + tool);
+        argv.insert(argv.end(), args.begin(), args.end());
+        const std::string program = argv.front();
+        argv.erase(argv.begin());
+        const testsupport::ProcessResult result = testsupport::runProcess(program, argv, scratch_.path());
+        *status = result.exitCode;
+        return result.out + result.err;
     }
 
     std::string binaries_;
     std::string folder_;
-    std::string asUser_;  // command prefix running as the postgres user, or ""
+    std::vector<std::string> asUser_;  // command prefix running as the postgres user, or none
+    testsupport::TempDir scratch_;     // where the programs' output is caught
     std::string url_;
     int port_ = 0;
     bool running_ = false;

@@ -36,7 +36,8 @@ struct EnvChange {
 };
 
 /// Runs `program` with `args`, standard output and error captured through files in `scratch`,
-/// with the environment changed as `env` says.
+/// with the environment changed as `env` says. No shell is involved: each argument reaches the
+/// program as it stands. A program named without a slash is looked up on PATH.
 inline ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
                                 const std::filesystem::path& scratch,
                                 const std::vector<EnvChange>& env = {}) {
@@ -56,7 +57,7 @@ inline ProcessResult runProcess(const std::string& program, const std::vector<st
         }
         if (!std::freopen(outPath.c_str(), "w", stdout) || !std::freopen(errPath.c_str(), "w", stderr))
             _exit(127);
-        execv(program.c_str(), argv.data());
+        execvp(program.c_str(), argv.data());
         _exit(127);
     }
     ProcessResult result;

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "../../unit/online_client/online_fixture.hpp"
 #include "child_process.hpp"
+#include "loopback.hpp"
+#include "online_fixture.hpp"
 #include "run_process.hpp"
 
 namespace online_e2e {
@@ -21,7 +22,8 @@ namespace {
 class ServerProcess {
 public:
     explicit ServerProcess(const std::string& database)
-        : process_(TUMBLIX_SERVER_APP, {"--listen", "127.0.0.1:0", "--db", "sqlite:" + database, "--quiet"}) {}
+        : process_(TUMBLIX_SERVER_APP, {"--listen", "127.0.0.1:0", "--db", "sqlite:" + database, "--quiet"}) {
+    }
 
     /// The URL from the first line the server prints ("... listening on http://HOST:PORT, ..."),
     /// empty when none comes within ten seconds.
@@ -111,7 +113,7 @@ TEST(Programs, TheGameRunsAgainstARunningServer) {
 TEST(Programs, TheGameRunsWhenNothingAnswersAtTheServersAddress) {
     testsupport::TempDir dir;
     int exitCode = -1;
-    const rapidjson::Document report = headlessRun(dir, online_test::refusedUrl(), &exitCode);
+    const rapidjson::Document report = headlessRun(dir, testsupport::refusedUrl(), &exitCode);
     EXPECT_EQ(exitCode, 0);
     ASSERT_TRUE(report.IsObject());
     EXPECT_EQ(report["frames"].GetInt(), 30);

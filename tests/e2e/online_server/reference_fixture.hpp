@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "../../unit/online_client/online_fixture.hpp"
 #include "online/CMCurrentGameData.h"
+#include "online_fixture.hpp"
 #include "run_process.hpp"
 #include "server/server.h"
 #include "shell/CMUtility.h"

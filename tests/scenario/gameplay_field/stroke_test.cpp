@@ -125,6 +125,23 @@ TEST_F(Strokes, AStraightStrokeBouncesAndGivesNoPush) {
     EXPECT_FLOAT_EQ(ballBody()->GetLinearVelocity().x, 1.0f);
 }
 
+TEST_F(Strokes, StrokesFarDownTheCourseStillMakeRamps) {
+    // Two hundred score units along, the camera is 64,000 points from the start: touches are on
+    // the screen all the same.
+    const b2Vec2 far(2000.0f, 6.0f);
+    ballBody()->SetTransform(far, 0.0f);
+    CMGameLayer::previousX = far.x;
+    frames(1);
+    ASSERT_GT(layer->cameraX, 60000.0f);
+    const int made = rampsMade();
+    stroke(line({0.3f * kW, 0.4f * kH}, {0.7f * kW, 0.3f * kH}, 8));
+    frames(1);
+    EXPECT_EQ(rampsMade(), made + 2);  // the ramp while drawing, then the final one
+    CMRampAndDeflectors* ramp = onlyRamp();
+    ASSERT_NE(ramp, nullptr);
+    EXPECT_NE(ramp->getBody()->GetFixtureList(), nullptr);
+}
+
 TEST_F(Strokes, ABentStrokeMakesAPlainRamp) {
     std::vector<engine::Vec2> points;
     for (int i = 0; i < 10; ++i) {

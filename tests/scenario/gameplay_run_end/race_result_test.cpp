@@ -5,7 +5,6 @@
 
 #include <vector>
 
-#include "../../unit/shell_widgets/widget_world.hpp"
 #include "engine/graphics/particle_system.hpp"
 #include "engine/graphics/sprite.hpp"
 #include "engine/ui/label.hpp"
@@ -14,6 +13,7 @@
 #include "online/ServerListener.h"
 #include "overlays/CMGameOverLayer.h"
 #include "shell/User.h"
+#include "widget_world.hpp"
 
 namespace {
 

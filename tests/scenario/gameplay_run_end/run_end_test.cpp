@@ -309,11 +309,11 @@ TEST_F(RunEnd, ABallUnlockedInTheRunIsSavedBeforeTheGameOverOrGivenUpWithoutNetw
 
             // The pop-up, in the last frame before its OK was pressed: the same run again, from a
             // fresh store (the players get the same ids).
-            std::vector<std::string> again = args;
-            const auto dump = dumpFlag(static_cast<int>(gameOver) - 1);
-            again.insert(again.end(), dump.begin(), dump.end());
             std::filesystem::remove_all(dataDir());
             preparePlayers();
+            std::vector<std::string> again = withAnnsNewToken(args);
+            const auto dump = dumpFlag(static_cast<int>(gameOver) - 1);
+            again.insert(again.end(), dump.begin(), dump.end());
             ASSERT_EQ(tumblix(again, static_cast<int>(gameOver) - 1).exitCode, 0);
             const engine::Value shown = dumpAt(static_cast<int>(gameOver) - 1);
             const engine::Value* popUp = findNode(shown, ofType("CMPauseLayer"));
@@ -330,7 +330,7 @@ TEST_F(RunEnd, ABallUnlockedInTheRunIsSavedBeforeTheGameOverOrGivenUpWithoutNetw
             // time scale), so nothing under the game over can resume the finished run.
             std::filesystem::remove_all(dataDir());
             preparePlayers();
-            ASSERT_EQ(tumblix(args, static_cast<int>(gameOver) + 1).exitCode, 0);
+            ASSERT_EQ(tumblix(withAnnsNewToken(args), static_cast<int>(gameOver) + 1).exitCode, 0);
             EXPECT_TRUE(report()["game"]["frozen"].asBool());
             EXPECT_DOUBLE_EQ(report()["game"]["timeScale"].asReal(), 1.0);
         } else {
@@ -385,14 +385,14 @@ TEST_F(RunEnd, ARaceRunToTheFinishLineSendsItsTimeAndShowsChallengeSent) {
     // The frame before: the race distance is passed, but the ball is not at the line yet.
     std::filesystem::remove_all(dataDir());
     preparePlayers();
-    ASSERT_EQ(tumblix(args, static_cast<int>(over) - 1).exitCode, 0);
+    ASSERT_EQ(tumblix(withAnnsNewToken(args), static_cast<int>(over) - 1).exitCode, 0);
     EXPECT_GE(report()["game"]["score"].asInt(), 120);
     EXPECT_FALSE(report()["game"]["frozen"].asBool());
 
     // Once the answer is in: "Challenge Sent" with the time as minutes and seconds.
     std::filesystem::remove_all(dataDir());
     preparePlayers();
-    std::vector<std::string> shown = args;
+    std::vector<std::string> shown = withAnnsNewToken(args);
     const int frame = static_cast<int>(over) + 3;
     const auto dump = dumpFlag(frame);
     shown.insert(shown.end(), dump.begin(), dump.end());

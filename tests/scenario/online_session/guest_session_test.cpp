@@ -2,8 +2,8 @@
 // the next request. Played against a scripted server (exact answers) and, as a second opinion,
 // against the reference game server.
 
-#include "../../unit/online_client/online_fixture.hpp"
 #include "engine/core/stage.hpp"
+#include "online_fixture.hpp"
 #include "server/server.h"
 #include "shell/CMUtility.h"
 

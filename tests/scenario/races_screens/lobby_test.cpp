@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "engine/core/back_button.hpp"
 #include "engine/ui/message_box.hpp"
 #include "engine/ui/table_view.hpp"
 #include "race_world.hpp"
@@ -13,6 +14,7 @@
 #include "races/CMProfilePicLayer.h"
 #include "races/CMRaceScreen.h"
 #include "races/CMRematchPopUp.h"
+#include "races/RaceNavigation.h"
 #include "races/RaceRules.h"
 
 namespace races_test {
@@ -405,6 +407,61 @@ TEST_F(StagedLobby, APictureOpensThePlayersProfile) {
     EXPECT_EQ(findTagged(lobby, engine::Node::kInvalidTag,
                          [](engine::Node* n) { return n->typeName() == "CMProfilePicLayer"; }),
               nullptr);
+}
+
+// The back button closes what lies on the lobby first, each as its own close button does, and only
+// then leaves the lobby.
+TEST_F(StagedLobby, BackClosesThePopUpsOnTheLobbyBeforeTheLobbyItself) {
+    engine::Scene* welcome = nullptr;
+    race_navigation::setWelcome([&welcome] { return welcome = engine::Scene::create(); });
+    auto back = [this] {
+        const bool taken = engine::BackButton::current().press();
+        settle();
+        return taken;
+    };
+    auto onLobby = [](engine::Node* lobby, const char* type) {
+        return findTagged(lobby, engine::Node::kInvalidTag,
+                          [type](engine::Node* n) { return n->typeName() == type; });
+    };
+    CMRaceScreen* lobby = openLobby();
+    ASSERT_NE(lobby, nullptr);
+
+    touchGame(lobby, "Lars");  // the game pop-up of a finished game
+    ASSERT_NE(onLobby(lobby, "CMRematchPopUp"), nullptr);
+    EXPECT_TRUE(back());
+    ASSERT_EQ(screenOnStage(), lobby);
+    EXPECT_EQ(onLobby(lobby, "CMRematchPopUp"), nullptr);
+    EXPECT_FALSE(lobby->chart()->isBusy());
+
+    touchGame(lobby, "Rita");  // a challenge: the corner's close button
+    ASSERT_NE(onLobby(lobby, "CMRematchPopUp"), nullptr);
+    EXPECT_TRUE(back());
+    ASSERT_EQ(screenOnStage(), lobby);
+    EXPECT_EQ(onLobby(lobby, "CMRematchPopUp"), nullptr);
+
+    bringIntoView(lobby, "Paul");
+    press(findTagged(cellOf(lobby, "Paul"), cellOf(lobby, "Paul")->getTag() + 1,
+                     [](engine::Node* n) { return n->getName() == "opponent"; }));
+    ASSERT_NE(onLobby(lobby, "CMProfilePicLayer"), nullptr);
+    EXPECT_TRUE(back());
+    ASSERT_EQ(screenOnStage(), lobby);
+    EXPECT_EQ(onLobby(lobby, "CMProfilePicLayer"), nullptr);
+
+    // The revealed result's close button builds a new lobby; the back button of that one leaves.
+    bringIntoView(lobby, "Wendy");
+    engine::Sprite* cell = cellOf(lobby, "Wendy");
+    press(findTagged(cell, cell->getTag() + 1,
+                     [](engine::Node* n) { return n->getName() == CMGameChart::kRevealButtonName; }));
+    ASSERT_NE(lobby->chart()->resultBox(), nullptr);
+    EXPECT_TRUE(back());
+    auto* next = dynamic_cast<CMRaceScreen*>(screenOnStage());
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next, lobby);
+    EXPECT_EQ(welcome, nullptr);
+    EXPECT_TRUE(back());
+    EXPECT_NE(welcome, nullptr);
+    EXPECT_EQ(context.stage().getRunningScene(), welcome);
+    race_navigation::setWelcome({});
 }
 
 TEST_F(StagedLobby, PullingTheListFiftyPointsRefreshesOnce) {

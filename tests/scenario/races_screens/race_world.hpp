@@ -9,7 +9,6 @@
 #include <string>
 #include <thread>
 
-#include "../../unit/shell_widgets/widget_world.hpp"
 #include "engine/graphics/sprite.hpp"
 #include "engine/services/http_client.hpp"
 #include "engine/ui/label.hpp"
@@ -21,6 +20,7 @@
 #include "server/server.h"
 #include "shell/CMUtility.h"
 #include "shell/User.h"
+#include "widget_world.hpp"
 
 namespace races_test {
 

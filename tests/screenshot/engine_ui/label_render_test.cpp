@@ -4,12 +4,12 @@
 
 #include <memory>
 
-#include "../../unit/engine_ui/font_fixture.hpp"
-#include "../../unit/engine_ui/ui_world.hpp"
 #include "engine/graphics/backend.hpp"
 #include "engine/graphics/layer_color.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/scroll_view.hpp"
+#include "font_fixture.hpp"
+#include "ui_world.hpp"
 
 namespace engine {
 namespace {
@@ -93,7 +93,8 @@ TEST_F(LabelRender, TrueTypeTextShowsInsideItsBoxOnly) {
             Color4B c = at(image, x, y);
             if (c.g < 128) continue;
             EXPECT_EQ(c.r, 0);
-            (box.containsPoint(Vec2(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f)) ? inside : outside)++;
+            (box.containsPoint(Vec2(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f)) ? inside
+                                                                                                 : outside)++;
         }
     }
     EXPECT_GT(inside, 40) << "the glyphs drew";

@@ -3,51 +3,25 @@
 // the pack within a few tens of megabytes.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "pack_files.hpp"
+#include "run_process.hpp"
 
 namespace packtest {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct GeneratorRun {
-    int exitCode = -1;
-    std::string output;
-};
-
-/// The generator's command line with `args` (paths of our own temporary folder, quoted).
-std::string generatorCommand(const std::string& args) {
-    std::string command = "'";
-    command += (fs::path(TUMBLIX_BINARY_DIR) / "tools" / "assetgen" / "assetgen").string();
-    command += "' ";
-    command += args;
-    return command;
-}
-
-GeneratorRun runGenerator(const fs::path& out, const fs::path& contactSheet) {
-    std::string args = "--out '";
-    args += out.string();
-    args += "' --contact-sheet '";
-    args += contactSheet.string();
-    args += "' 2>&1";
-    const std::string command = generatorCommand(args);
-    GeneratorRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
-    const int status = ::pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+/// Runs the generator with `args`, its output caught in `scratch`.
+testsupport::ProcessResult runGenerator(const std::vector<std::string>& args, const fs::path& scratch) {
+    const std::string program = (fs::path(TUMBLIX_BINARY_DIR) / "tools" / "assetgen" / "assetgen").string();
+    return testsupport::runProcess(program, args, scratch);
 }
 
 // One run of the generator (seconds of CPU), checked for everything at once: CTest runs each
@@ -55,8 +29,11 @@ GeneratorRun runGenerator(const fs::path& out, const fs::path& contactSheet) {
 TEST(Generation, SecondRunWritesTheBuildsBytesAndReportsWhatItWrote) {
     const fs::path dir = fs::temp_directory_path() / ("assetgen_again_" + std::to_string(::getpid()));
     fs::remove_all(dir);
-    const GeneratorRun run = runGenerator(dir / "pack", dir / "contact-sheet.png");
-    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const testsupport::TempDir scratch;
+    const testsupport::ProcessResult run = runGenerator(
+        {"--out", (dir / "pack").string(), "--contact-sheet", (dir / "contact-sheet.png").string()},
+        scratch.path());
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
 
     std::vector<std::string> differing;
     std::size_t files = 0;
@@ -90,7 +67,7 @@ TEST(Generation, SecondRunWritesTheBuildsBytesAndReportsWhatItWrote) {
     // The line the build prints: files, size and time.
     const std::regex summary(R"(assetgen: (\d+) files, ([0-9.]+) MiB in ([0-9.]+) s)");
     std::smatch match;
-    ASSERT_TRUE(std::regex_search(run.output, match, summary)) << run.output;
+    ASSERT_TRUE(std::regex_search(run.out, match, summary)) << run.out;
     EXPECT_EQ(std::stoul(match[1].str()), files);
     EXPECT_NEAR(std::stod(match[2].str()), static_cast<double>(bytes) / (1024.0 * 1024.0), 0.1);
     EXPECT_LT(bytes, 64u * 1024 * 1024) << "a pack of a few tens of megabytes at most";
@@ -98,10 +75,13 @@ TEST(Generation, SecondRunWritesTheBuildsBytesAndReportsWhatItWrote) {
 }
 
 TEST(GeneratorArguments, RefusesUnknownAndIncompleteArguments) {
-    for (const std::string args : {"", "--out", "--bogus x", "--out /tmp/x --contact-sheet"}) {
-        const std::string command = generatorCommand(args + " >/dev/null 2>&1");
-        const int status = std::system(command.c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << "assetgen " << args;
+    const testsupport::TempDir scratch;
+    const std::vector<std::vector<std::string>> cases = {
+        {}, {"--out"}, {"--bogus", "x"}, {"--out", "/tmp/x", "--contact-sheet"}};
+    for (const auto& args : cases) {
+        std::string shown;
+        for (const auto& arg : args) shown += " " + arg;
+        EXPECT_EQ(runGenerator(args, scratch.path()).exitCode, 2) << "assetgen" << shown;
     }
 }
 

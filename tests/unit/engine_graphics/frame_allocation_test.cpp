@@ -24,18 +24,31 @@ namespace {
 std::atomic<bool> gCounting{false};
 std::atomic<std::size_t> gAllocations{0};
 
-void* countedAllocation(std::size_t size) {
+void* countedAllocation(std::size_t size) noexcept {
     if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
+    return std::malloc(size ? size : 1);
+}
+
+void* countedOrThrow(std::size_t size) {
+    if (void* p = countedAllocation(size)) return p;
     throw std::bad_alloc();
 }
 
 }  // namespace
 
+// Every form that pairs with the deletes below is replaced: a form left out (the nothrow ones)
+// would come from the runtime's own allocator, and its blocks would then reach free() here,
+// which AddressSanitizer reports as a mismatched deallocation.
 void* operator new(std::size_t size) {
-    return countedAllocation(size);
+    return countedOrThrow(size);
 }
 void* operator new[](std::size_t size) {
+    return countedOrThrow(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return countedAllocation(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     return countedAllocation(size);
 }
 void operator delete(void* p) noexcept {
@@ -48,6 +61,12 @@ void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
 void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
     std::free(p);
 }
 

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "engine/core/main_queue.hpp"
+#include "loopback.hpp"
 
 namespace {
 
@@ -127,19 +128,6 @@ private:
     int fd_ = -1;
     int port_ = 0;
 };
-
-/// A loopback port with nothing listening on it.
-std::string refusedUrl() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
-}
 
 struct HttpFixture : ::testing::Test {
     TestServer server;
@@ -282,7 +270,7 @@ TEST_F(HttpFixture, QueuedRequestsReuseTheirConnection) {
 TEST_F(HttpFixture, TransportFailuresReportMinusOne) {
     SilentServer silent;
     HttpRequest refused = request("/", "refused");
-    refused.url = refusedUrl();
+    refused.url = testsupport::refusedUrl() + "/";
     HttpRequest hanging = request("/", "hanging");
     hanging.url = silent.url();
     hanging.totalTimeout = 300ms;

@@ -8,7 +8,6 @@
 #include <limits>
 #include <memory>
 
-#include "../shell_rules/shell_context.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/core/scheduler.hpp"
@@ -21,6 +20,7 @@
 #include "gameplay/CMUserData.h"
 #include "gameplay/PointArray.h"
 #include "shell/CMUtility.h"
+#include "shell_context.hpp"
 
 namespace tracktest {
 namespace {

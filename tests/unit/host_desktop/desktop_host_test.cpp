@@ -7,7 +7,6 @@
 #include <chrono>
 #include <thread>
 
-#include "../shell_rules/shell_context.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/core/touch.hpp"
 #include "engine/graphics/layer_color.hpp"
@@ -17,6 +16,7 @@
 #include "host/device_identity.hpp"
 #include "host/host_script.hpp"
 #include "shell/CMHostBridge.h"
+#include "shell_context.hpp"
 
 namespace {
 
@@ -253,7 +253,8 @@ TEST_F(DesktopHostTest, RewardedVideoOverlayEndsInTheReward) {
     send("showAdColonyAd");
     context.runFrames(40);
     ASSERT_EQ(answers.size(), 2u);
-    EXPECT_EQ(answers[1].first, "resumeBackGroundMusic") << "a skipped video earns nothing but the music back";
+    EXPECT_EQ(answers[1].first, "resumeBackGroundMusic")
+        << "a skipped video earns nothing but the music back";
 }
 
 TEST_F(DesktopHostTest, TheVideoOverlayShowsItsProgressAndBlocksTheScreen) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "engine/core/ref.hpp"
 #include "engine/graphics/progress_timer.hpp"
 #include "engine/graphics/sprite.hpp"
 #include "engine/graphics/texture_cache.hpp"
@@ -97,9 +98,10 @@ TEST_F(BallSelection, PlayOnALockedBallDoesNothing) {
 
 TEST_F(BallSelection, ASecondPlayPressDuringLoadingIsIgnored) {
     unlockOnly(2);
-    Screen* balls = open();
-    press(balls, Screen::kPlayTag);
-    press(balls, Screen::kPlayTag);
+    // Held past the move to the run, which releases the screen, so its count can be read then.
+    const engine::RefPtr<Screen> balls(open());
+    press(balls.get(), Screen::kPlayTag);
+    press(balls.get(), Screen::kPlayTag);
     EXPECT_TRUE(balls->started());
     EXPECT_EQ(engine::TextureCache::current().pendingAsyncCount(),
               static_cast<std::size_t>(Screen::kPreloadCount));
@@ -128,8 +130,9 @@ TEST_F(BallSelection, ATextureThatNeverLoadsStopsTheBarShortAndNoRunStarts) {
     engine::TextureCache::current().removeAllTextures();
 
     unlockOnly(2);
-    Screen* balls = open();
-    press(balls, Screen::kPlayTag);
+    // Held past the move to the run, which releases the screen, so its count can be read then.
+    const engine::RefPtr<Screen> balls(open());
+    press(balls.get(), Screen::kPlayTag);
     waitForLoads();
     EXPECT_EQ(balls->loadedTextures(), Screen::kPreloadCount - 1);
     auto* bar = dynamic_cast<engine::ProgressTimer*>(findTagged(balls, Screen::kLoadingBarTag));

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "../shell_widgets/widget_world.hpp"
 #include "engine/core/journal.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/core/stage.hpp"
@@ -16,6 +15,7 @@
 #include "online/ServerListener.h"
 #include "shell/CMHostBridge.h"
 #include "shell/User.h"
+#include "widget_world.hpp"
 
 namespace menus_test {
 

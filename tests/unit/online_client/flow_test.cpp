@@ -1,6 +1,7 @@
 // The common flow every answer goes through: no delegate, the transport check with its three
 // silent kinds, an empty body, a parse error, the server's refusal, and the journal entry of each.
 
+#include "loopback.hpp"
 #include "online_fixture.hpp"
 
 namespace online_test {
@@ -67,7 +68,7 @@ TEST_F(Flow, ARefusalLeavesTheServerTextAsTheMessage) {
 }
 
 TEST_F(Flow, NoAnswerAtAllIsAFailureWithCodeMinusOne) {
-    ServerListener::setServerBaseURL(refusedUrl());
+    ServerListener::setServerBaseURL(testsupport::refusedUrl());
     send(22);
     send(16);
     settle();

@@ -5,6 +5,7 @@
 
 #include "engine/services/image.hpp"
 #include "hostile_http_server.hpp"
+#include "loopback.hpp"
 #include "online/CMFBProfilePicture.h"
 #include "online_fixture.hpp"
 
@@ -63,7 +64,7 @@ TEST_F(ProfilePictures, FailuresLeaveNoFile) {
     server_.script("/junk/picture", Answer{200, "these bytes are no picture", "image/png"});
     server_.script("/empty/picture", Answer{200, "", "image/png"});
     for (const char* id : {"e404", "junk", "empty"}) download(id);
-    ServerListener::setServerBaseURL(refusedUrl());
+    ServerListener::setServerBaseURL(testsupport::refusedUrl());
     download("refused");
     for (const char* id : {"e404", "junk", "empty", "refused"}) {
         EXPECT_FALSE(std::filesystem::exists(pictureFile(id))) << id;

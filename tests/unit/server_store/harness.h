@@ -41,6 +41,12 @@ public:
         return reply;
     }
 
+    /// A token the player got from a login made elsewhere (another server on the same store).
+    void adoptToken(std::int64_t userId, const std::string& token) {
+        std::lock_guard lock(tokensMutex_);
+        tokens_[std::to_string(userId)] = token;
+    }
+
     /// The latest login token of a player ("" when they never logged in).
     std::string token(std::int64_t userId) const {
         std::lock_guard lock(tokensMutex_);
@@ -123,12 +129,6 @@ public:
             for (std::size_t i = 0; i < games->find(part)->size(); ++i)
                 all.push_back(games->find(part)->at(i));
         return all;
-    }
-
-    /// A token handed to the player by another server on the same store, used for their requests.
-    void adoptToken(std::int64_t userId, const std::string& token) const {
-        std::lock_guard lock(tokensMutex_);
-        tokens_[std::to_string(userId)] = token;
     }
 
     std::unique_ptr<server::Database> db;

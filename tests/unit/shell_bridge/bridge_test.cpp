@@ -9,7 +9,7 @@
 #include "shell/CMHostBridge.h"
 #include "shell/CMUtility.h"
 #include "shell/SharedNode.h"
-#include "../shell_rules/shell_context.hpp"
+#include "shell_context.hpp"
 
 namespace {
 
@@ -34,9 +34,8 @@ protected:
 
 TEST_F(BridgeTest, MessagesCrossAsNamedJsonWithNullOrAMap) {
     CMHostBridge::sendMessageWithParams("checkNetwork");
-    CMHostBridge::sendMessageWithParams("rateIt", engine::Value::object()
-                                                      .set("AlertViewTitle", "Rate")
-                                                      .set("AlertViewMessage", "Like it?"));
+    CMHostBridge::sendMessageWithParams(
+        "rateIt", engine::Value::object().set("AlertViewTitle", "Rate").set("AlertViewMessage", "Like it?"));
     ASSERT_EQ(host.received().size(), 2u);
     EXPECT_EQ(host.received()[0].name, "checkNetwork");
     EXPECT_TRUE(host.received()[0].params.isNull());
@@ -72,12 +71,13 @@ TEST_F(BridgeTest, DeliveryIsAnActionOnTheEntrysNodeOnTheMainLoop) {
     engine::Node* target = makeNode();
     engine::Node* sender = nullptr;
     int calls = 0;
-    CMHostBridge::addSelector("CMShopScreen", "AdNetworkCalled",
-                              [&](engine::Node* node, const engine::Value&) {
-                                  sender = node;
-                                  ++calls;
-                              },
-                              target);
+    CMHostBridge::addSelector(
+        "CMShopScreen", "AdNetworkCalled",
+        [&](engine::Node* node, const engine::Value&) {
+            sender = node;
+            ++calls;
+        },
+        target);
     context.bridge->callSelector("AdNetworkCalled");
     EXPECT_EQ(calls, 0) << "never inside the host's call";
     context.runFrames(3);
@@ -116,16 +116,15 @@ class AppTest : public BridgeTest {
 protected:
     int welcomeBuilt = 0;
     int lobbyBuilt = 0;
-    AppDelegate app{AppDelegate::Screens{
-        [] { return engine::Scene::create(); },
-        [this] {
-            ++welcomeBuilt;
-            return engine::Scene::create();
-        },
-        [this] {
-            ++lobbyBuilt;
-            return engine::Scene::create();
-        }}};
+    AppDelegate app{AppDelegate::Screens{[] { return engine::Scene::create(); },
+                                         [this] {
+                                             ++welcomeBuilt;
+                                             return engine::Scene::create();
+                                         },
+                                         [this] {
+                                             ++lobbyBuilt;
+                                             return engine::Scene::create();
+                                         }}};
 
     std::vector<std::string> sent() const {
         std::vector<std::string> names;
@@ -185,7 +184,8 @@ TEST_F(AppTest, BackgroundAsksForTheLivesNotificationAndReturnCancelsIt) {
     context.clock().advance(90);
     app.applicationWillEnterForeground();
     EXPECT_TRUE(context.stage().isLoopRunning());
-    EXPECT_EQ(sent(), (std::vector<std::string>{"scheduleNotificationForLivesToComeback", "cancelLifeNotification"}));
+    EXPECT_EQ(sent(),
+              (std::vector<std::string>{"scheduleNotificationForLivesToComeback", "cancelLifeNotification"}));
     EXPECT_EQ(context.prefs->getInt("WaitingTimeForLife"), 110);
     EXPECT_FALSE(context.prefs->getBool("WelcomeScreenUpdate", true));
 }
@@ -219,8 +219,8 @@ TEST_F(AppTest, ReturningToARunningGameCreditsByItsOwnRule) {
 
 TEST_F(AppTest, ReturningRebuildsTheWelcomeScreenOrRaceLobbyOnly) {
     app.applicationDidFinishLaunching();
-    for (const auto& [flag, welcome, lobby] : {std::tuple{1, 1, 0}, std::tuple{2, 1, 1}, std::tuple{0, 1, 1},
-                                               std::tuple{3, 1, 1}}) {
+    for (const auto& [flag, welcome, lobby] :
+         {std::tuple{1, 1, 0}, std::tuple{2, 1, 1}, std::tuple{0, 1, 1}, std::tuple{3, 1, 1}}) {
         context.prefs->setInt("WelcomeScreen", flag);
         app.applicationDidEnterBackground();
         app.applicationWillEnterForeground();

@@ -46,7 +46,8 @@ public:
     void drag(Vec2 from, Vec2 to, int steps = 10, int id = 0) {
         touches().touchBegan(id, from);
         for (int i = 1; i <= steps; ++i) {
-            touches().touchMoved(id, from + (to - from) * (static_cast<float>(i) / static_cast<float>(steps)));
+            touches().touchMoved(id,
+                                 from + (to - from) * (static_cast<float>(i) / static_cast<float>(steps)));
             frames();
         }
         touches().touchEnded(id, to);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/services/image.hpp"
+#include "run_process.hpp"
 
 namespace engine::testing {
 
@@ -30,10 +31,9 @@ inline constexpr const char* kDemoFont =
 
 class FontFixture {
 public:
-    FontFixture() {
-        dir = std::filesystem::temp_directory_path() /
-              ("tumblix_ui_font_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-        std::filesystem::create_directories(dir);
+    // The folder is made unique by mkdtemp: test processes run in parallel and may place
+    // their fixtures at the same address, so a name taken from one would collide.
+    FontFixture() : dir(scratch.path()) {
         std::vector<std::uint8_t> rgba(64 * 64 * 4, 0);
         auto fill = [&](int x0, int y0, std::uint8_t alpha) {
             for (int y = y0; y < y0 + 11; ++y) {
@@ -49,16 +49,13 @@ public:
         Image(64, 64, std::move(rgba)).writePng((dir / "demo_0.png").string());
         write("demo.fnt", kDemoFont);
     }
-    ~FontFixture() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
 
     std::string path(const std::string& name) const { return (dir / name).string(); }
     void write(const std::string& name, const std::string& text) const {
         std::ofstream(dir / name, std::ios::binary) << text;
     }
 
+    testsupport::TempDir scratch;
     std::filesystem::path dir;
 };
 

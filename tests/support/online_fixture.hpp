@@ -117,19 +117,6 @@ private:
     Answer fallback_{200, R"({"status":1})"};
 };
 
-/// A loopback URL with nothing listening on it: connections are refused (response code -1).
-inline std::string refusedUrl() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-}
-
 /// Records each callback as text ("complete 9", "failure 9", "people 1 [a,b]"), with the state a
 /// screen would see at that moment.
 class RecordingDelegate : public ServerDelegate {

@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 
-#include "../shell_rules/shell_context.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/core/touch.hpp"
@@ -18,6 +17,7 @@
 #include "menus/CMLayer.h"
 #include "shell/CMHostBridge.h"
 #include "shell/CMUtility.h"
+#include "shell_context.hpp"
 
 namespace widgets {
 
