@@ -145,8 +145,10 @@ bool Autoplayer::seeField(engine::Scene* scene, View* view) {
     view->cameraOrigin = camera->getViewOrigin();
     std::vector<const CMUserData*> sprites;
     if (camera->getParent() != nullptr) collectField(*camera->getParent(), sprites);
-    // A ramp the player drew and no longer sees (a hazard took it away) holds nothing up.
-    if (!lastRamp_.empty() && !strokeShown(*camera)) lastRamp_.clear();
+    // A ramp the player drew and no longer sees (a hazard took it away) holds nothing up. While
+    // the stroke is still being drawn its ramp may not be on show yet: the touch that began it
+    // retired the one before, and the first move that makes the new one comes after this look.
+    if (!lastRamp_.empty() && !stroke_ && !strokeShown(*camera)) lastRamp_.clear();
     for (const CMUserData* sprite : sprites) {
         const int kind = sprite->getKind();
         const engine::Vec2 at = sprite->convertToWorldSpaceAR({0.0f, 0.0f});

@@ -32,8 +32,8 @@ struct Options {
     std::optional<std::uint64_t> frames;  // run this many frames, then exit (headless: 600 by default)
     std::string scene;                    // NAME[:ARG]; empty = the normal start
     std::string dataDir;                  // empty = the per-user data directory
-    std::optional<std::uint64_t> seed;  // of the random source (--seed)
-    std::optional<double> now;  // clock at start, UNIX seconds
+    std::optional<std::uint64_t> seed;    // of the random source (--seed)
+    std::optional<double> now;            // clock at start, UNIX seconds
     std::string inputFile;
     std::string hostFile;
     std::string server = "embedded";

@@ -1,8 +1,8 @@
 #pragma once
-// What the online client's tests share: a fresh engine context (core with a settable clock, files
-// and a preference store in a temporary directory, a journal, the HTTP client), a scripted game
-// server on a loopback port (cpp-httplib) that records every request and answers from a script,
-// and a delegate that records its callbacks.
+// What the online client's tests share (unit, session scenario, end to end): a fresh engine
+// context (core with a settable clock, files and a preference store in a temporary directory, a
+// journal, the HTTP client), a scripted game server on a loopback port (cpp-httplib) that records
+// every request and answers from a script, and a delegate that records its callbacks.
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

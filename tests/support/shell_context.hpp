@@ -1,6 +1,7 @@
 #pragma once
-// A fresh engine context for the shell's tests: the core with a settable clock, files and a
-// preference store in a temporary directory, a journal and the host bridge transport.
+// A fresh engine context for tests of the shell and of what stands on it: the core with a
+// settable clock, files and a preference store in a temporary directory, a journal and the host
+// bridge transport.
 
 #include <unistd.h>
 

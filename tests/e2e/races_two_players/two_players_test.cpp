@@ -5,7 +5,7 @@
 // read back from its report and the scene dump of its last frame.
 //
 // Runs repeat exactly from their seed; the seeds used are ones on which the autoplaying player
-// takes the Short course to its finish line.
+// takes the Short course to its finish line well within the frame budget.
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
@@ -200,8 +200,9 @@ Script login(const std::string& name) {
     return s;
 }
 
-// Seeds on which the autoplayed Short race reaches the finish (at about frame 4600), and a frame
-// budget well past it: the game over then stays up, since the player never presses "Done".
+// Seeds on which the autoplayed Short race reaches the finish (at about frame 4600; a ball lost on
+// the way respawns and races on), and a frame budget well past it: the game over then stays up,
+// since the player never presses "Done".
 constexpr int kAnnSeed = 7, kBeeSeed = 5;
 constexpr int kRaceFrames = 8000;
 
@@ -329,10 +330,12 @@ TEST(TwoPlayers, ARaceFromTheChallengeToTheRematch) {
     EXPECT_EQ((*annResult[0])["opponentTime"].GetInt(), beeTime);
     EXPECT_EQ((*beeResult[0])["userTime"].GetInt(), (*annResult[0])["opponentTime"].GetInt());
     EXPECT_EQ((*beeResult[0])["opponentTime"].GetInt(), (*annResult[0])["userTime"].GetInt());
-    ASSERT_NE(annTime, beeTime) << "these seeds are meant to give a winner";
-    const bool annWon = annTime < beeTime;
-    EXPECT_EQ(std::string((*annResult[0])["outcome"].GetString()), annWon ? "won" : "lost");
-    EXPECT_EQ(std::string((*beeResult[0])["outcome"].GetString()), annWon ? "lost" : "won");
+    // Times are whole seconds, so two races can tie: the outcome follows from the times.
+    const auto outcome = [](int mine, int theirs) {
+        return mine < theirs ? "won" : mine > theirs ? "lost" : "tie";
+    };
+    EXPECT_EQ(std::string((*annResult[0])["outcome"].GetString()), outcome(annTime, beeTime));
+    EXPECT_EQ(std::string((*beeResult[0])["outcome"].GetString()), outcome(beeTime, annTime));
 }
 
 // The two other ways into a race, each to the challenge sent: a random opponent (request 4, the

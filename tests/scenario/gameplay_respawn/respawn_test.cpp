@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "../gameplay_field/field_world.hpp"
 #include "engine/core/action.hpp"
+#include "field_world.hpp"
 #include "gameplay/CMAntagonistAsteroids.h"
 #include "gameplay/CMAntagonistBombs.h"
 #include "gameplay/CMAntagonistBoomerang.h"
@@ -172,6 +172,18 @@ TEST_F(Respawn, AfterEveryDeathTheBallIsBackInPlayRollsOnARampAndTheRaceClockRun
              onBall(CMAntagonistWind::create(ballPoint(), layer));
              frames(2);
              ASSERT_TRUE(layer->ball->inWind);
+             layer->hud->setPercentage(0.0f);
+         }},
+        {"empty bar sixty screens along a long race", "health",
+         [this] {
+             // Where a Medium or Long race takes the ball: the view, and every stroke, far from
+             // the world's origin.
+             const float x = 60.0f * kW / 32.0f;
+             ballBody()->SetTransform(b2Vec2(x, 0.6f * kH / 32.0f), 0.0f);
+             CMGameLayer::previousX = x;
+             layer->distance = 190.0f;
+             layer->cameraLayer->raceDistance = 240;
+             frames(2);
              layer->hud->setPercentage(0.0f);
          }},
         {"empty bar while the ball is stuck on a ramp", "health",

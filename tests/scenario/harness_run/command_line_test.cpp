@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "loopback.hpp"
 #include "run_process.hpp"
 
 namespace {
@@ -128,7 +129,7 @@ TEST(CommandLine, WarningsOnlyOnTheTerminalByDefaultAndInfoInTheReportsLog) {
 
     const auto silent = runProcess(TUMBLIX_APP,
                                    {"--headless", "--frames", "3", "--data-dir", scratch.file("d"),
-                                    "--log-level", "error", "--server", "http://127.0.0.1:1"},
+                                    "--log-level", "error", "--server", testsupport::refusedUrl()},
                                    scratch.path());
     ASSERT_EQ(silent.exitCode, 0) << silent.err;
     EXPECT_EQ(silent.err.find("warning: "), std::string::npos) << silent.err;

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "engine/services/image.hpp"
+#include "pack_art.hpp"
 #include "race_seed.hpp"
+#include "races/CMGameChart.h"
 #include "run_process.hpp"
 #include "server/server.h"
 
@@ -220,9 +222,14 @@ TEST_F(RaceScreenshots, TheLobbyWithAGameInEveryStage) {
     EXPECT_FALSE(has(texts, "Race Friends"));  // a guest
     EXPECT_EQ(visibleFrames(root_, "GameChartCellBase.png"), 4);
     EXPECT_GE(visibleFrames(root_, "DResult_0.png") + visibleFrames(root_, "DResult_1.png"), 2);
-    // The loss is written in red on screen; the cells carry their brown base colour.
+    // The loss is written in red on screen; the cells show their art tinted with the chart's
+    // cell colour (so a recolour of the art moves the expected colour along).
     EXPECT_GT(pixelsNear(image_, 255, 0, 0, 40), 20);
-    EXPECT_GT(pixelsNear(image_, 180, 142, 113, 30), 5000);
+    const auto cellArt = testsupport::packFrame("iPhone5/GameChart/gameChart.plist", "GameChartCellBase.png");
+    ASSERT_TRUE(cellArt);
+    const testsupport::Rgb art = testsupport::dominantColour(*cellArt);
+    const engine::Color3B tint = CMGameChart::kCellColour;
+    EXPECT_GT(pixelsNear(image_, art.r * tint.r / 255, art.g * tint.g / 255, art.b * tint.b / 255, 30), 5000);
 }
 
 TEST_F(RaceScreenshots, TheResultPopUpOfAWonRace) {

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "../../../engine/src/services/audio_resample.hpp"  // internal: the pitch resampler
 #include "engine/core/log.hpp"
 #include "engine/services/files.hpp"
+#include "services/audio_resample.hpp"  // internal: the pitch resampler
 #include "test_support.hpp"
 
 namespace {

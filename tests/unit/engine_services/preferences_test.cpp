@@ -117,7 +117,7 @@ TEST(Preferences, TypedValuesSurviveReopen) {
     EXPECT_EQ(prefs->entries().size(), cases.size());
 }
 
-TEST(Preferences, AbsentKeysAndOtherTypesReadAsDocumented) {
+TEST(Preferences, AbsentKeysGiveTheDefaultAndNumbersConvertButStringsDoNot) {
     StoreFiles files;
     auto prefs = files.open();
     prefs->setInt("int", 3);

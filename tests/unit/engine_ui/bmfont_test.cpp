@@ -18,7 +18,7 @@ BMFontData parseOk(const std::string& text) {
     return r.font.value_or(BMFontData{});
 }
 
-TEST(BMFontParse, ReadsTheDocumentedExample) {
+TEST(BMFontParse, ReadsTheInfoCommonPageCharAndKerningLines) {
     BMFontData f = parseOk(kDemoFont);
     EXPECT_EQ(f.face, "Demo Sans");
     EXPECT_EQ(f.size, 16);

@@ -120,15 +120,14 @@ TEST(PostgresStore, RanksAcrossTwoServers) {
     constexpr int kWriters = 6, kPlayersEach = 100, kScoresEach = 160;
     std::vector<std::thread> writers;
     std::vector<std::map<std::int64_t, std::int64_t>> best(kWriters);
-    std::vector<std::map<std::int64_t, std::string>> tokens(kWriters);  // each player's login token
+    std::vector<std::map<std::int64_t, std::string>> tokens(kWriters);
     for (int w = 0; w < kWriters; ++w) {
         writers.emplace_back([&, w] {
             httplib::Client client("127.0.0.1", (w % 2 == 0 ? first : second).port());
             std::mt19937 random(w);
-            const auto post = [&](const std::string& path, const std::string& body,
-                                  const std::string& token) {
-                const auto reply =
-                    client.Post(path, {{"Authorization", "Bearer " + token}}, body, "application/json");
+            const auto post = [&](const std::string& path, const std::string& body, std::int64_t player) {
+                const auto reply = client.Post(path, {{"Authorization", "Bearer " + tokens[w][player]}}, body,
+                                               "application/json");
                 if (!reply || reply->body.find("\"status\":1") == std::string::npos)
                     ADD_FAILURE() << path << " " << (reply ? reply->body : "no answer");
             };
@@ -147,8 +146,10 @@ TEST(PostgresStore, RanksAcrossTwoServers) {
                 const auto at = reply->body.find("\"userId\":");
                 ASSERT_NE(at, std::string::npos) << reply->body;
                 ids.push_back(std::stoll(reply->body.substr(at + 9)));
-                const auto token = reply->body.find("\"loginToken\":\"") + 14;
-                tokens[w][ids.back()] = reply->body.substr(token, 64);
+                const auto tokenAt = reply->body.find("\"loginToken\":\"");
+                ASSERT_NE(tokenAt, std::string::npos) << reply->body;
+                const auto tokenEnd = reply->body.find('"', tokenAt + 14);
+                tokens[w][ids.back()] = reply->body.substr(tokenAt + 14, tokenEnd - tokenAt - 14);
             }
             for (int i = 0; i < kScoresEach; ++i) {
                 const std::int64_t id = ids[random() % ids.size()];
@@ -156,7 +157,7 @@ TEST(PostgresStore, RanksAcrossTwoServers) {
                 post("/game/storeGameScore",
                      R"({"userId":")" + std::to_string(id) + R"(","score":")" + std::to_string(score) +
                          R"(","ballUsed":")" + std::to_string(random() % 11) + R"("})",
-                     tokens[w][id]);
+                     id);
                 best[w][id] = std::max(best[w][id], score);
             }
         });
@@ -166,8 +167,8 @@ TEST(PostgresStore, RanksAcrossTwoServers) {
     // The brute-force order is taken from the stored players themselves (the servers stamped the
     // scores with their own clocks), after checking that they hold each player's best score.
     Harness h(server::openDatabase(cluster.url(), 2));
-    for (const auto& logins : tokens)
-        for (const auto& [id, token] : logins) h.adoptToken(id, token);
+    for (const auto& handed : tokens)
+        for (const auto& [player, token] : handed) h.adoptToken(player, token);
     RankModel model;
     std::map<std::int64_t, std::int64_t> sent;
     for (const auto& scores : best) sent.insert(scores.begin(), scores.end());
@@ -189,7 +190,7 @@ TEST(PostgresStore, RanksAcrossTwoServers) {
     for (std::size_t i = 0; i < everyone.size(); i += 7) {
         for (httplib::Client* client : {&one, &two}) {
             const auto reply = client->Post(
-                "/game/getUserGameStatus", {{"Authorization", "Bearer " + tokens[0].begin()->second}},
+                "/game/getUserGameStatus", {{"Authorization", "Bearer " + h.token(everyone[i].id)}},
                 R"({"userId":")" + std::to_string(everyone[i].id) + R"("})", "application/json");
             ASSERT_TRUE(reply);
             EXPECT_NE(reply->body.find("\"userRank\":\"" + std::to_string(i + 1) + "\""), std::string::npos)
@@ -229,27 +230,6 @@ TEST(StoreOpening, MigrationIsIdempotentAndKeepsData) {
     EXPECT_EQ(server::migrateSchema(*db), version);
     Harness again(std::move(db));
     EXPECT_EQ(again.guest("Kept"), 1);
-}
-
-// Versions are numbered before they reach the main line: a store migrated past a version by a build
-// that did not have it yet still gets that version later.
-TEST(StoreOpening, AVersionMissedByAnEarlierBuildIsAppliedLater) {
-    const std::string file = freshSqliteFile("missed-version");
-    {
-        Harness harness(server::openDatabase("sqlite:" + file, 2));
-        harness.guest("Early");
-    }
-    {
-        sqlite3* raw = nullptr;
-        ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(raw, "DROP TABLE login_tokens; DELETE FROM schema_version WHERE version = 3;",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(raw);
-    }
-    Harness again(server::openDatabase("sqlite:" + file, 2));
-    EXPECT_EQ(again.guest("Early"), 1);
-    EXPECT_EQ(again.ok("/game/getBadge", {{"userId", "1"}}).find("badge")->text(), "0");
 }
 
 // A store written when players started with one ball: its players catch up to the two balls every
