@@ -131,12 +131,6 @@ public:
         return all;
     }
 
-    /// A token handed to the player by another server on the same store, used for their requests.
-    void adoptToken(std::int64_t userId, const std::string& token) const {
-        std::lock_guard lock(tokensMutex_);
-        tokens_[std::to_string(userId)] = token;
-    }
-
     std::unique_ptr<server::Database> db;
     std::int64_t clock = 1700000000;
     std::unique_ptr<server::Service> service;
