@@ -21,9 +21,7 @@ CMHelpScreen* CMHelpScreen::create() {
 }
 
 engine::Scene* CMHelpScreen::createScene() {
-    engine::Scene* scene = engine::Scene::create();
-    scene->addChild(create());
-    return scene;
+    return sceneWith(create());
 }
 
 bool CMHelpScreen::init() {

@@ -5,12 +5,20 @@
 #include <vector>
 
 #include "engine/core/back_button.hpp"
+#include "engine/core/scene.hpp"
 #include "engine/graphics/sprite.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/menu.hpp"
 #include "engine/ui/menu_item.hpp"
 #include "shell/CMUtility.h"
 #include "shell/SharedNode.h"
+
+engine::Scene* CMLayer::sceneWith(CMLayer* screen) {
+    if (screen == nullptr) return nullptr;
+    engine::Scene* scene = engine::Scene::create();
+    scene->addChild(screen);
+    return scene;
+}
 
 bool CMLayer::init() {
     if (!engine::Layer::init()) return false;

@@ -31,6 +31,9 @@ public:
     using MenuCallback = std::function<void(engine::Ref* sender)>;
 
     std::string typeName() const override { return "CMLayer"; }
+    /// A new scene holding `screen` (autoreleased), or nullptr when there is no screen (its
+    /// creation failed), so whoever replaces the running scene with it keeps the current one.
+    static engine::Scene* sceneWith(CMLayer* screen);
     /// The engine layer's initialisation, then the push-notification node moves into this layer.
     bool init() override;
     /// Takes its place with the back button, then the children enter (and are asked before it).

@@ -50,11 +50,7 @@ CMLevelSelectionScreen* CMLevelSelectionScreen::create(int mode) {
 }
 
 engine::Scene* CMLevelSelectionScreen::createScene(int mode) {
-    CMLevelSelectionScreen* screen = create(mode);
-    if (screen == nullptr) return nullptr;
-    engine::Scene* scene = engine::Scene::create();
-    scene->addChild(screen);
-    return scene;
+    return sceneWith(create(mode));
 }
 
 bool CMLevelSelectionScreen::isInSelectionWindow(float worldX, float visibleWidth, bool pad) {

@@ -12,9 +12,7 @@ CMLoadingScreen* CMLoadingScreen::create() {
 }
 
 engine::Scene* CMLoadingScreen::createScene() {
-    engine::Scene* scene = engine::Scene::create();
-    scene->addChild(create());
-    return scene;
+    return sceneWith(create());
 }
 
 void CMLoadingScreen::onEnter() {

@@ -30,9 +30,7 @@ CMLoginScreen* CMLoginScreen::create() {
 }
 
 engine::Scene* CMLoginScreen::createScene() {
-    engine::Scene* scene = engine::Scene::create();
-    scene->addChild(create());
-    return scene;
+    return sceneWith(create());
 }
 
 void CMLoginScreen::onEnter() {

@@ -47,9 +47,7 @@ CMSettingScreen* CMSettingScreen::create() {
 }
 
 engine::Scene* CMSettingScreen::createScene() {
-    engine::Scene* scene = engine::Scene::create();
-    scene->addChild(create());
-    return scene;
+    return sceneWith(create());
 }
 
 bool CMSettingScreen::init() {

@@ -31,9 +31,7 @@ CMShopScreen* CMShopScreen::create() {
 }
 
 engine::Scene* CMShopScreen::createScene() {
-    engine::Scene* scene = engine::Scene::create();
-    scene->addChild(create());
-    return scene;
+    return sceneWith(create());
 }
 
 bool CMShopScreen::init() {

@@ -44,9 +44,7 @@ CMWelcomeScreen* CMWelcomeScreen::create() {
 }
 
 engine::Scene* CMWelcomeScreen::createScene() {
-    engine::Scene* scene = engine::Scene::create();
-    scene->addChild(create());
-    return scene;
+    return sceneWith(create());
 }
 
 void CMWelcomeScreen::onEnter() {

@@ -21,11 +21,7 @@ constexpr engine::Vec2 kMiddle{0.5f, 0.5f};
 }  // namespace
 
 engine::Scene* CMCreateGamePopUp::createScene() {
-    CMCreateGamePopUp* screen = create();
-    if (screen == nullptr) return nullptr;
-    engine::Scene* scene = engine::Scene::create();
-    scene->addChild(screen);
-    return scene;
+    return sceneWith(create());
 }
 
 CMCreateGamePopUp* CMCreateGamePopUp::create() {

@@ -43,11 +43,7 @@ const char* titleFor(PopUpType mode) {
 }  // namespace
 
 engine::Scene* CMPopLayer::createScene(PopUpType mode) {
-    CMPopLayer* screen = create(mode);
-    if (screen == nullptr) return nullptr;
-    engine::Scene* scene = engine::Scene::create();
-    scene->addChild(screen);
-    return scene;
+    return sceneWith(create(mode));
 }
 
 CMPopLayer* CMPopLayer::create(PopUpType mode) {

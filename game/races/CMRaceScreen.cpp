@@ -66,11 +66,7 @@ const char* failureMessage(int kind) {
 }  // namespace
 
 engine::Scene* CMRaceScreen::createScene() {
-    CMRaceScreen* screen = create();
-    if (screen == nullptr) return nullptr;
-    engine::Scene* scene = engine::Scene::create();
-    scene->addChild(screen);
-    return scene;
+    return sceneWith(create());
 }
 
 CMRaceScreen* CMRaceScreen::create() {

@@ -57,11 +57,7 @@ constexpr TabLook kFriendsLook{{"RightButtonBorder.png", "SelectedRightButtonBor
 }  // namespace
 
 engine::Scene* CMScore::createScene() {
-    CMScore* screen = create();
-    if (screen == nullptr) return nullptr;
-    engine::Scene* scene = engine::Scene::create();
-    scene->addChild(screen);
-    return scene;
+    return sceneWith(create());
 }
 
 CMScore* CMScore::create() {
