@@ -15,6 +15,30 @@
 namespace harness {
 namespace {
 
+// The points of a stroke from `start`: `length` to the right, dipping by `drop` at first and
+// bending up by `lift` towards the end; the lift-off repeats the last point, so the final ramp
+// ends where the finger left.
+std::vector<engine::Vec2> bentStroke(engine::Vec2 start, float length, float drop, float lift, int pieces) {
+    std::vector<engine::Vec2> points;
+    for (int k = 0; k <= pieces; ++k) {
+        const float s = static_cast<float>(k) / static_cast<float>(pieces);
+        points.push_back({start.x + length * s, start.y - drop * s + lift * s * s});
+    }
+    points.push_back(points.back());
+    return points;
+}
+
+// A ramp through a hazard is taken away at once: no use drawing one.
+bool nearAHazard(const std::vector<engine::Vec2>& points, const std::vector<engine::Vec2>& hazards,
+                 const std::vector<engine::Size>& sizes) {
+    for (const engine::Vec2& q : points) {
+        for (std::size_t j = 0; j < hazards.size(); ++j) {
+            if (q.distance(hazards[j]) < 0.6f * std::max(sizes[j].width, sizes[j].height)) return true;
+        }
+    }
+    return false;
+}
+
 // Captions of the buttons the player presses, most wanted first. "Tap Screen To Begin" is the
 // start screen: the whole screen is its button.
 const char* const kButtons[] = {"Tap Screen To Begin", "Play Again", "OK", "Continue", "Earn Life", "Ignore"};
@@ -295,23 +319,8 @@ std::optional<Autoplayer::Stroke> Autoplayer::planDodge(const View& view,
             const engine::Vec2 start{view.ball.x - 0.02f * size.width, view.ball.y - view.ballRadius - 8.0f};
             if (h.y < start.y - 0.25f * size.height) return std::nullopt;  // far below: it passes under
             Stroke stroke;
-            constexpr int kPoints = 10;
-            const float length = 0.22f * size.width;
-            for (int k = 0; k <= kPoints; ++k) {
-                const float s = static_cast<float>(k) / kPoints;
-                stroke.points.push_back(
-                    {start.x + length * s, start.y - 0.02f * size.height * s + 0.3f * size.height * s * s});
-            }
-            stroke.points.push_back(stroke.points.back());
-            // A ramp through a hazard is taken away at once: no use drawing it.
-            for (const engine::Vec2& q : stroke.points) {
-                for (std::size_t j = 0; j < view.hazards.size(); ++j) {
-                    if (q.distance(view.hazards[j]) <
-                        0.6f * std::max(view.hazardSizes[j].width, view.hazardSizes[j].height)) {
-                        return std::nullopt;
-                    }
-                }
-            }
+            stroke.points = bentStroke(start, 0.22f * size.width, 0.02f * size.height, 0.3f * size.height, 10);
+            if (nearAHazard(stroke.points, view.hazards, view.hazardSizes)) return std::nullopt;
             lastRamp_ = stroke.points;
             return stroke;
         }
@@ -341,20 +350,8 @@ std::optional<Autoplayer::Stroke> Autoplayer::planReach(const View& view) {
         const engine::Vec2 start{view.ball.x - 0.02f * size.width, view.ball.y - view.ballRadius - 8.0f};
         if (start.y - 0.05f * size.height < 0.16f * size.height) return std::nullopt;
         Stroke stroke;
-        constexpr int kPoints = 10;
-        for (int k = 0; k <= kPoints; ++k) {
-            const float s = static_cast<float>(k) / kPoints;
-            stroke.points.push_back({start.x + length * s, start.y - drop * s + lift * s * s});
-        }
-        stroke.points.push_back(stroke.points.back());
-        for (const engine::Vec2& q : stroke.points) {
-            for (std::size_t j = 0; j < view.hazards.size(); ++j) {
-                if (q.distance(view.hazards[j]) <
-                    0.6f * std::max(view.hazardSizes[j].width, view.hazardSizes[j].height)) {
-                    return std::nullopt;
-                }
-            }
-        }
+        stroke.points = bentStroke(start, length, drop, lift, 10);
+        if (nearAHazard(stroke.points, view.hazards, view.hazardSizes)) return std::nullopt;
         lastRamp_ = stroke.points;
         return stroke;
     }
