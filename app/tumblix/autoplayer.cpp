@@ -319,7 +319,8 @@ std::optional<Autoplayer::Stroke> Autoplayer::planDodge(const View& view,
             const engine::Vec2 start{view.ball.x - 0.02f * size.width, view.ball.y - view.ballRadius - 8.0f};
             if (h.y < start.y - 0.25f * size.height) return std::nullopt;  // far below: it passes under
             Stroke stroke;
-            stroke.points = bentStroke(start, 0.22f * size.width, 0.02f * size.height, 0.3f * size.height, 10);
+            stroke.points =
+                bentStroke(start, 0.22f * size.width, 0.02f * size.height, 0.3f * size.height, 10);
             if (nearAHazard(stroke.points, view.hazards, view.hazardSizes)) return std::nullopt;
             lastRamp_ = stroke.points;
             return stroke;

@@ -58,7 +58,8 @@ void DemoLayer::buildScenery() {
     for (int i = 0; i < 3; ++i) {
         auto* shape = box(colours[i], size.height * 0.12f, size.height * 0.12f);
         shape->setPosition({size.width * (0.25f + 0.25f * static_cast<float>(i)), size.height * 0.45f});
-        shape->runAction(engine::RepeatForever::create(engine::RotateBy::create(2.0f + static_cast<float>(i), 360.0f)));
+        shape->runAction(
+            engine::RepeatForever::create(engine::RotateBy::create(2.0f + static_cast<float>(i), 360.0f)));
         addChild(shape, 0);
     }
     // A title and a rolling ball from the asset pack (the launch loads the fonts' search paths and
@@ -72,9 +73,9 @@ void DemoLayer::buildScenery() {
         ball->setScale(size.height * 0.1f / ball->getContentSize().height);
         ball->setPosition({size.width * 0.1f, size.height * 0.25f});
         ball->setName("ball");
-        ball->runAction(engine::RepeatForever::create(engine::Sequence::create(
-            {engine::MoveBy::create(4.0f, {size.width * 0.8f, 0.0f}),
-             engine::MoveBy::create(4.0f, {-size.width * 0.8f, 0.0f})})));
+        ball->runAction(engine::RepeatForever::create(
+            engine::Sequence::create({engine::MoveBy::create(4.0f, {size.width * 0.8f, 0.0f}),
+                                      engine::MoveBy::create(4.0f, {-size.width * 0.8f, 0.0f})})));
         ball->runAction(engine::RepeatForever::create(engine::RotateBy::create(1.0f, 180.0f)));
         addChild(ball, 1);
     }
@@ -90,7 +91,8 @@ void DemoLayer::dropMarker(const engine::Vec2& at) {
     auto* marker = box({255, 120, 0, 255}, getContentSize().height * 0.08f, getContentSize().height * 0.08f);
     marker->setPosition(at);
     marker->setTag(kMarkerTag);
-    marker->runAction(engine::Sequence::create({engine::FadeOut::create(1.0f), engine::RemoveSelf::create()}));
+    marker->runAction(
+        engine::Sequence::create({engine::FadeOut::create(1.0f), engine::RemoveSelf::create()}));
     addChild(marker, 1);
     ++markers_;
 }

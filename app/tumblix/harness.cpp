@@ -468,7 +468,8 @@ void Harness::applyScriptEvents(std::uint64_t frame) {
                 break;
             case ScriptEvent::Type::autoplay:
                 // The autoplaying player takes over from here (the script drove the menus up to it).
-                if (!context_->autoplayer) context_->autoplayer = std::make_unique<Autoplayer>(options_.seed.value_or(0));
+                if (!context_->autoplayer)
+                    context_->autoplayer = std::make_unique<Autoplayer>(options_.seed.value_or(0));
                 break;
             case ScriptEvent::Type::key:
                 if (event.key == ScriptEvent::Key::enter) engine::TextInput::current().returnKey();

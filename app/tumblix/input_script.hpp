@@ -20,7 +20,19 @@
 namespace harness {
 
 struct ScriptEvent {
-    enum class Type { began, moved, ended, cancelled, background, foreground, clock, tap, text, key, autoplay };
+    enum class Type {
+        began,
+        moved,
+        ended,
+        cancelled,
+        background,
+        foreground,
+        clock,
+        tap,
+        text,
+        key,
+        autoplay
+    };
     enum class Key { enter, backspace, back };  // back: the phone's back button (Escape)
     std::uint64_t frame = 0;
     Type type = Type::began;

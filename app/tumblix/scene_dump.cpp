@@ -9,7 +9,9 @@
 namespace harness {
 namespace {
 
-double rounded(float v) { return std::round(static_cast<double>(v) * 100.0) / 100.0; }
+double rounded(float v) {
+    return std::round(static_cast<double>(v) * 100.0) / 100.0;
+}
 
 // What a node shows beyond its geometry: a label's text, a sprite's frame.
 void describeContent(const engine::Node& node, engine::Value& out) {

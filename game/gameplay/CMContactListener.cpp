@@ -236,7 +236,8 @@ void CMContactListener::ballDied(CMGameLayer* gameLayer, const char* cause) {
         gameLayer->lives -= 1;
         if (gameLayer->hud != nullptr) gameLayer->hud->updateLifeLabel(gameLayer->lives);
     }
-    if (engine::Journal* j = journal()) j->record("death", {{"cause", std::string(cause)}, {"score", gameLayer->score}});
+    if (engine::Journal* j = journal())
+        j->record("death", {{"cause", std::string(cause)}, {"score", gameLayer->score}});
     gameLayer->addGameOverScreen(kGameOverTypeDefault, false);
 }
 

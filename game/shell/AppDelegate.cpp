@@ -14,8 +14,12 @@
 
 namespace {
 
-engine::Preferences& prefs() { return engine::Services::current().get<engine::Preferences>(); }
-engine::Audio* audio() { return engine::Services::current().tryGet<engine::Audio>(); }
+engine::Preferences& prefs() {
+    return engine::Services::current().get<engine::Preferences>();
+}
+engine::Audio* audio() {
+    return engine::Services::current().tryGet<engine::Audio>();
+}
 
 }  // namespace
 
@@ -52,7 +56,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
 void AppDelegate::applicationDidEnterBackground() {
     LivesClock::accumulateStored();
     prefs().setBool(PrefKey::kWelcomeScreenUpdate, false);
-    if (CMUtility::getNumberOfLives() <= LivesClock::kMaxLives - 1 && CMUtility::getNotificationValue() == 1.0f) {
+    if (CMUtility::getNumberOfLives() <= LivesClock::kMaxLives - 1 &&
+        CMUtility::getNotificationValue() == 1.0f) {
         CMHostBridge::sendMessageWithParams("scheduleNotificationForLivesToComeback");
     }
     prefs().setBool(PrefKey::kDisableMenuItemTouch, false);
@@ -73,9 +78,14 @@ void AppDelegate::applicationWillEnterForeground() {
     engine::Services::current().get<engine::Stage>().startLoop();
 
     switch (prefs().getInt(PrefKey::kWelcomeScreen, 0)) {
-        case 1: runOrReplace(screens_.welcome, "welcome screen"); break;
-        case 2: runOrReplace(screens_.raceLobby, "race lobby"); break;
-        default: break;
+        case 1:
+            runOrReplace(screens_.welcome, "welcome screen");
+            break;
+        case 2:
+            runOrReplace(screens_.raceLobby, "race lobby");
+            break;
+        default:
+            break;
     }
     if (CMUtility::getMusicValue() != 0.0f) {
         if (auto* sound = audio()) sound->resumeMusic();

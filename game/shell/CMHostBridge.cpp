@@ -36,19 +36,21 @@ void CMHostBridge::sendMessageWithParams(const std::string& name, const engine::
     shared();
     auto* transport = engine::Services::current().tryGet<engine::HostBridge>();
     if (transport == nullptr) {
-        engine::log(engine::LogLevel::warning, "HostBridge", "no host transport; message %s dropped", name.c_str());
+        engine::log(engine::LogLevel::warning, "HostBridge", "no host transport; message %s dropped",
+                    name.c_str());
         return;
     }
     transport->send(name, params);
 }
 
 bool CMHostBridge::hasSelector(const std::string& name) const {
-    return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& entry) { return entry.name == name; });
+    return std::any_of(entries_.begin(), entries_.end(),
+                       [&](const Entry& entry) { return entry.name == name; });
 }
 
 std::size_t CMHostBridge::countInGroup(const std::string& group) const {
-    return static_cast<std::size_t>(
-        std::count_if(entries_.begin(), entries_.end(), [&](const Entry& entry) { return entry.group == group; }));
+    return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(),
+                                                  [&](const Entry& entry) { return entry.group == group; }));
 }
 
 void CMHostBridge::route(const engine::HostCrossing& call) {
@@ -63,6 +65,7 @@ void CMHostBridge::route(const engine::HostCrossing& call) {
     // action runs cannot leave it pointing at a dead entry.
     Handler handler = entry->handler;
     engine::Value params = call.params;
-    entry->target->runAction(engine::CallFuncN::create(
-        [handler = std::move(handler), params = std::move(params)](engine::Node* sender) { handler(sender, params); }));
+    entry->target->runAction(
+        engine::CallFuncN::create([handler = std::move(handler), params = std::move(params)](
+                                      engine::Node* sender) { handler(sender, params); }));
 }

@@ -39,7 +39,9 @@ namespace {
 
 constexpr int kBallCount = 10;
 
-engine::Preferences& prefs() { return engine::Services::current().get<engine::Preferences>(); }
+engine::Preferences& prefs() {
+    return engine::Services::current().get<engine::Preferences>();
+}
 
 std::string formatKey(const char* format, int value) {
     char buffer[128];
@@ -53,7 +55,9 @@ std::string ballKey(int userId, int ball) {
     return buffer;
 }
 
-int currentUserId() { return User::shared()->getUserID(); }
+int currentUserId() {
+    return User::shared()->getUserID();
+}
 
 // The store's audio engine; remembered in soundEngine for code that reads it.
 engine::Audio* audio() {
@@ -65,11 +69,19 @@ engine::Audio* audio() {
 
 // ---- Lives --------------------------------------------------------------------------------------
 
-void CMUtility::setNumberOflives(int lives) { prefs().setInt(PrefKey::kLives, lives); }
-int CMUtility::getNumberOfLives() { return prefs().getInt(PrefKey::kLives, PrefDefault::kLives); }
+void CMUtility::setNumberOflives(int lives) {
+    prefs().setInt(PrefKey::kLives, lives);
+}
+int CMUtility::getNumberOfLives() {
+    return prefs().getInt(PrefKey::kLives, PrefDefault::kLives);
+}
 
-void CMUtility::setGameOverTime() { prefs().setString(PrefKey::kGameOverTime, getCurrentTime()); }
-std::string CMUtility::getGameOverTime() { return prefs().getString(PrefKey::kGameOverTime); }
+void CMUtility::setGameOverTime() {
+    prefs().setString(PrefKey::kGameOverTime, getCurrentTime());
+}
+std::string CMUtility::getGameOverTime() {
+    return prefs().getString(PrefKey::kGameOverTime);
+}
 
 double CMUtility::getTimeDifference() {
     const LivesState state = LivesClock::load();
@@ -80,7 +92,9 @@ std::string CMUtility::getCurrentTime() {
     return std::to_string(static_cast<long>(std::floor(LivesClock::now())));
 }
 
-int CMUtility::getWaitingTimeForLives() { return LivesClock::kSecondsPerLife; }
+int CMUtility::getWaitingTimeForLives() {
+    return LivesClock::kSecondsPerLife;
+}
 
 void CMUtility::afterAdcolony() {
     if (getMusicValue() == 1.0f) {
@@ -91,12 +105,24 @@ void CMUtility::afterAdcolony() {
 
 // ---- Settings -----------------------------------------------------------------------------------
 
-void CMUtility::setMusicValue(float value) { prefs().setFloat(PrefKey::kMusic, value); }
-float CMUtility::getMusicValue() { return prefs().getFloat(PrefKey::kMusic, PrefDefault::kSwitchOn); }
-void CMUtility::setSoundValue(float value) { prefs().setFloat(PrefKey::kSound, value); }
-float CMUtility::getSoundValue() { return prefs().getFloat(PrefKey::kSound, PrefDefault::kSwitchOn); }
-void CMUtility::setNotificationValue(float value) { prefs().setFloat(PrefKey::kNotification, value); }
-float CMUtility::getNotificationValue() { return prefs().getFloat(PrefKey::kNotification, PrefDefault::kSwitchOn); }
+void CMUtility::setMusicValue(float value) {
+    prefs().setFloat(PrefKey::kMusic, value);
+}
+float CMUtility::getMusicValue() {
+    return prefs().getFloat(PrefKey::kMusic, PrefDefault::kSwitchOn);
+}
+void CMUtility::setSoundValue(float value) {
+    prefs().setFloat(PrefKey::kSound, value);
+}
+float CMUtility::getSoundValue() {
+    return prefs().getFloat(PrefKey::kSound, PrefDefault::kSwitchOn);
+}
+void CMUtility::setNotificationValue(float value) {
+    prefs().setFloat(PrefKey::kNotification, value);
+}
+float CMUtility::getNotificationValue() {
+    return prefs().getFloat(PrefKey::kNotification, PrefDefault::kSwitchOn);
+}
 
 // ---- Progress -----------------------------------------------------------------------------------
 
@@ -113,7 +139,9 @@ void CMUtility::setBallUnlocked(int ball, bool flag) {
     for (int i = 1; i <= kBallCount; ++i) store.setBool(ballKey(userId, i), i <= ball ? flag : false);
 }
 
-bool CMUtility::getBallUnlocked(int ball) { return prefs().getBool(ballKey(currentUserId(), ball), ball <= 2); }
+bool CMUtility::getBallUnlocked(int ball) {
+    return prefs().getBool(ballKey(currentUserId(), ball), ball <= 2);
+}
 
 int CMUtility::getLastBallUnlocked() {
     int count = 0;
@@ -123,19 +151,31 @@ int CMUtility::getLastBallUnlocked() {
 
 void CMUtility::resetUserDefaults(bool flag) {
     const int loginType = User::shared()->getuserLoginType();
-    const bool loggedIn = loginType == static_cast<int>(UserLogin::Facebook) ||
-                          loginType == static_cast<int>(UserLogin::Guest);
+    const bool loggedIn =
+        loginType == static_cast<int>(UserLogin::Facebook) || loginType == static_cast<int>(UserLogin::Guest);
     const int count = loggedIn ? getLastBallUnlocked() : ballsCountUnlockedByUser;
     for (int ball = 1; ball <= count; ++ball) setBallUnlocked(ball, flag);
     setBallUnlocked(2, true);
 }
 
-void CMUtility::setCurrentBallUsed(int ball) { prefs().setInt(PrefKey::kCurrentBall, ball); }
-int CMUtility::getCurrentBallUsed() { return prefs().getInt(PrefKey::kCurrentBall, PrefDefault::kCurrentBall); }
-void CMUtility::setUserScore(int score) { prefs().setInt(PrefKey::kCurrentUserScore, score); }
-int CMUtility::getUserScore() { return prefs().getInt(PrefKey::kCurrentUserScore); }
-void CMUtility::setGameWon(int count) { prefs().setInt(PrefKey::kGameWon, count); }
-int CMUtility::getGameWon() { return prefs().getInt(PrefKey::kGameWon, 0); }
+void CMUtility::setCurrentBallUsed(int ball) {
+    prefs().setInt(PrefKey::kCurrentBall, ball);
+}
+int CMUtility::getCurrentBallUsed() {
+    return prefs().getInt(PrefKey::kCurrentBall, PrefDefault::kCurrentBall);
+}
+void CMUtility::setUserScore(int score) {
+    prefs().setInt(PrefKey::kCurrentUserScore, score);
+}
+int CMUtility::getUserScore() {
+    return prefs().getInt(PrefKey::kCurrentUserScore);
+}
+void CMUtility::setGameWon(int count) {
+    prefs().setInt(PrefKey::kGameWon, count);
+}
+int CMUtility::getGameWon() {
+    return prefs().getInt(PrefKey::kGameWon, 0);
+}
 
 std::string CMUtility::playerLevelTitle(int score) {
     if (score < 100) return "Beginner";
@@ -145,13 +185,21 @@ std::string CMUtility::playerLevelTitle(int score) {
     return "Legend";
 }
 
-void CMUtility::setPlayerLevelStatus(int score) { prefs().setString(PrefKey::kPlayerLevelStatus, playerLevelTitle(score)); }
-std::string CMUtility::getPlayerLevelStatus() { return prefs().getString(PrefKey::kPlayerLevelStatus); }
+void CMUtility::setPlayerLevelStatus(int score) {
+    prefs().setString(PrefKey::kPlayerLevelStatus, playerLevelTitle(score));
+}
+std::string CMUtility::getPlayerLevelStatus() {
+    return prefs().getString(PrefKey::kPlayerLevelStatus);
+}
 
 // ---- Races --------------------------------------------------------------------------------------
 
-void CMUtility::setGameCompletionTime(int seconds) { prefs().setInt(PrefKey::kGameCompletionTime, seconds); }
-int CMUtility::getGameCompletionTime() { return prefs().getInt(PrefKey::kGameCompletionTime, 0); }
+void CMUtility::setGameCompletionTime(int seconds) {
+    prefs().setInt(PrefKey::kGameCompletionTime, seconds);
+}
+int CMUtility::getGameCompletionTime() {
+    return prefs().getInt(PrefKey::kGameCompletionTime, 0);
+}
 void CMUtility::setOpponentMaxScore(int score, int opponentId) {
     prefs().setInt(formatKey(PrefKey::kOpponentMaxScoreFormat, opponentId), score);
 }
@@ -161,8 +209,12 @@ int CMUtility::getOpponentMaxScore(int opponentId) {
 
 // ---- Device -------------------------------------------------------------------------------------
 
-void CMUtility::setDeviceToken(const std::string& token) { prefs().setString(PrefKey::kDeviceToken, token); }
-std::string CMUtility::getDeviceToken() { return prefs().getString(PrefKey::kDeviceToken); }
+void CMUtility::setDeviceToken(const std::string& token) {
+    prefs().setString(PrefKey::kDeviceToken, token);
+}
+std::string CMUtility::getDeviceToken() {
+    return prefs().getString(PrefKey::kDeviceToken);
+}
 
 namespace {
 
@@ -174,15 +226,31 @@ void setSecret(const char* key, const std::string& value) {
 
 }  // namespace
 
-void CMUtility::setFacebookToken(const std::string& token) { setSecret(PrefKey::kFacebookToken, token); }
-std::string CMUtility::getFacebookToken() { return prefs().getString(PrefKey::kFacebookToken); }
-void CMUtility::setLoginToken(const std::string& token) { setSecret(PrefKey::kLoginToken, token); }
-std::string CMUtility::getLoginToken() { return prefs().getString(PrefKey::kLoginToken); }
+void CMUtility::setFacebookToken(const std::string& token) {
+    setSecret(PrefKey::kFacebookToken, token);
+}
+std::string CMUtility::getFacebookToken() {
+    return prefs().getString(PrefKey::kFacebookToken);
+}
+void CMUtility::setLoginToken(const std::string& token) {
+    setSecret(PrefKey::kLoginToken, token);
+}
+std::string CMUtility::getLoginToken() {
+    return prefs().getString(PrefKey::kLoginToken);
+}
 
-void CMUtility::setCountryCode(const std::string& code) { prefs().setString(PrefKey::kCountryCode, code); }
-std::string CMUtility::getCountryCode() { return prefs().getString(PrefKey::kCountryCode, PrefDefault::kCountryCode); }
-void CMUtility::setDeviceAdvertisementID(const std::string& id) { prefs().setString(PrefKey::kAdvertisementId, id); }
-std::string CMUtility::getDeviceAdvertisementID() { return prefs().getString(PrefKey::kAdvertisementId); }
+void CMUtility::setCountryCode(const std::string& code) {
+    prefs().setString(PrefKey::kCountryCode, code);
+}
+std::string CMUtility::getCountryCode() {
+    return prefs().getString(PrefKey::kCountryCode, PrefDefault::kCountryCode);
+}
+void CMUtility::setDeviceAdvertisementID(const std::string& id) {
+    prefs().setString(PrefKey::kAdvertisementId, id);
+}
+std::string CMUtility::getDeviceAdvertisementID() {
+    return prefs().getString(PrefKey::kAdvertisementId);
+}
 
 void CMUtility::setDeviceTokenRegistered(int userId, int value) {
     prefs().setInt(formatKey(PrefKey::kDeviceRegistrationFormat, userId), value);
@@ -199,22 +267,36 @@ bool CMUtility::isCountryFlagRegistered(int userId) {
 
 // ---- Flags and counters -------------------------------------------------------------------------
 
-void CMUtility::setWelcomeScreen(bool running) { prefs().setBool(PrefKey::kWelcomeScreenUpdate, running); }
-bool CMUtility::getWelcomeScreen() { return prefs().getBool(PrefKey::kWelcomeScreenUpdate); }
-void CMUtility::setShieldPowertiming(int distance) { prefs().setInt(PrefKey::kShieldTiming, distance); }
-int CMUtility::getShieldPower() { return prefs().getInt(PrefKey::kShieldTiming, PrefDefault::kShieldTiming); }
+void CMUtility::setWelcomeScreen(bool running) {
+    prefs().setBool(PrefKey::kWelcomeScreenUpdate, running);
+}
+bool CMUtility::getWelcomeScreen() {
+    return prefs().getBool(PrefKey::kWelcomeScreenUpdate);
+}
+void CMUtility::setShieldPowertiming(int distance) {
+    prefs().setInt(PrefKey::kShieldTiming, distance);
+}
+int CMUtility::getShieldPower() {
+    return prefs().getInt(PrefKey::kShieldTiming, PrefDefault::kShieldTiming);
+}
 void CMUtility::addMessageForMessageScreen(const std::string& message) {
     prefs().setString(PrefKey::kMessageForMessageBox, message);
 }
 std::string CMUtility::getMessageForMessageScreen() {
     return prefs().getString(PrefKey::kMessageForMessageBox, PrefDefault::kMessageForMessageBox);
 }
-void CMUtility::setBatchCount(int count) { badge = count; }
-int CMUtility::getBatchCount() { return badge; }
+void CMUtility::setBatchCount(int count) {
+    badge = count;
+}
+int CMUtility::getBatchCount() {
+    return badge;
+}
 
 // ---- Screen and resources -----------------------------------------------------------------------
 
-engine::Size CMUtility::getVisibleSize() { return engine::Services::current().get<engine::Stage>().getVisibleSize(); }
+engine::Size CMUtility::getVisibleSize() {
+    return engine::Services::current().get<engine::Stage>().getVisibleSize();
+}
 
 float CMUtility::getScaleFactor() {
     if (!isPad) return 0.46f;
@@ -222,11 +304,11 @@ float CMUtility::getScaleFactor() {
 }
 
 SearchPathChoice CMUtility::chooseSearchPaths(float width, float height) {
-    static constexpr const char* kScreenFolders[] = {"Background", "Sky", "Spikes", "ShopScreen",
-                                                     "Score", "ParticleEffect", "GameChart"};
-    static constexpr const char* kSharedFolders[] = {"FloatingBombs", "Rocket", "WindAnim", "AsteroidBlast",
-                                                     "PowerUps", "GamePlay", "AsteroidTrail", "CommonGraphics",
-                                                     "SettingScreen"};
+    static constexpr const char* kScreenFolders[] = {
+        "Background", "Sky", "Spikes", "ShopScreen", "Score", "ParticleEffect", "GameChart"};
+    static constexpr const char* kSharedFolders[] = {"FloatingBombs", "Rocket",         "WindAnim",
+                                                     "AsteroidBlast", "PowerUps",       "GamePlay",
+                                                     "AsteroidTrail", "CommonGraphics", "SettingScreen"};
     SearchPathChoice choice;
     const float ratio = height > 0 ? width / height : 0.0f;
     std::string layoutFolder;
@@ -251,7 +333,8 @@ SearchPathChoice CMUtility::chooseSearchPaths(float width, float height) {
     for (const char* folder : kScreenFolders) choice.paths.push_back(layoutFolder + "/" + folder);
     choice.paths.push_back(choice.folder);
     for (const char* folder : kSharedFolders) choice.paths.push_back(choice.folder + "/" + folder);
-    for (const char* folder : {"common", "Resources", "soundsAndroid", "fonts"}) choice.paths.push_back(folder);
+    for (const char* folder : {"common", "Resources", "soundsAndroid", "fonts"})
+        choice.paths.push_back(folder);
     return choice;
 }
 
@@ -285,7 +368,9 @@ std::string CMUtility::getDefaultPathToSavePic() {
     return engine::Services::current().get<engine::Files>().writableDir();
 }
 
-int CMUtility::getDeviceType() { return 1; }
+int CMUtility::getDeviceType() {
+    return 1;
+}
 
 // ---- Sound --------------------------------------------------------------------------------------
 
@@ -335,15 +420,23 @@ int CMUtility::getVariationInVelocity(int score) {
 
 int CMUtility::raceCourseLength(int highScore, int type) {
     int base = 60;
-    if (highScore >= 1000) base = 87;
-    else if (highScore >= 600) base = 78;
-    else if (highScore >= 300) base = 72;
-    else if (highScore >= 100) base = 66;
+    if (highScore >= 1000)
+        base = 87;
+    else if (highScore >= 600)
+        base = 78;
+    else if (highScore >= 300)
+        base = 72;
+    else if (highScore >= 100)
+        base = 66;
     switch (type) {
-        case kRaceShort: return base * 2;
-        case kRaceMedium: return base * 4;
-        case kRaceLong: return base * 6;
-        default: return base;
+        case kRaceShort:
+            return base * 2;
+        case kRaceMedium:
+            return base * 4;
+        case kRaceLong:
+            return base * 6;
+        default:
+            return base;
     }
 }
 
@@ -353,11 +446,24 @@ int CMUtility::getMultiplayerRaceTiming() {
 
 int CMUtility::getSpikesNumber(int level) {
     switch (level) {
-        case 1: case 10: return 1;
-        case 2: case 5: case 9: case kRaceShort: case kRaceLong: return 2;
-        case 4: case 6: case 8: case kRaceMedium: return 4;
-        case 7: return 5;
-        default: return 3;
+        case 1:
+        case 10:
+            return 1;
+        case 2:
+        case 5:
+        case 9:
+        case kRaceShort:
+        case kRaceLong:
+            return 2;
+        case 4:
+        case 6:
+        case 8:
+        case kRaceMedium:
+            return 4;
+        case 7:
+            return 5;
+        default:
+            return 3;
     }
 }
 

@@ -38,7 +38,9 @@ namespace {
 
 constexpr int W = LivesClock::kSecondsPerLife;
 
-engine::Preferences& prefs() { return engine::Services::current().get<engine::Preferences>(); }
+engine::Preferences& prefs() {
+    return engine::Services::current().get<engine::Preferences>();
+}
 
 // The stored time point: a decimal number; empty or not a number reads as 0.
 long parseTimePoint(const std::string& text) {
@@ -52,7 +54,9 @@ long parseTimePoint(const std::string& text) {
     return ec == std::errc() ? value : 0;
 }
 
-long wholeSeconds(double now) { return static_cast<long>(std::floor(now)); }
+long wholeSeconds(double now) {
+    return static_cast<long>(std::floor(now));
+}
 
 }  // namespace
 
@@ -60,7 +64,9 @@ long LivesClock::elapsed(const LivesState& state, double now) {
     return static_cast<long>(now - static_cast<double>(state.recordedAt));
 }
 
-void LivesClock::record(LivesState& state, double now) { state.recordedAt = wholeSeconds(now); }
+void LivesClock::record(LivesState& state, double now) {
+    state.recordedAt = wholeSeconds(now);
+}
 
 void LivesClock::accumulate(LivesState& state, double now) {
     if (state.waiting == 0) return;
@@ -89,7 +95,8 @@ void LivesClock::credit(LivesState& state, double now, const CreditRule& rule) {
         const long t = state.waited + elapsed(state, now);
         const long n = t / W;
         if (n >= 1) {
-            const bool capped = rule.capResetsClock ? state.lives + n >= kMaxLives : state.lives + n > kMaxLives;
+            const bool capped =
+                rule.capResetsClock ? state.lives + n >= kMaxLives : state.lives + n > kMaxLives;
             if (!capped) {
                 state.lives = static_cast<int>(state.lives + n);
                 state.waited = static_cast<int>(t % W);
@@ -166,7 +173,9 @@ void LivesClock::save(const LivesState& before, const LivesState& after) {
     }
 }
 
-double LivesClock::now() { return engine::Services::current().get<engine::Clock>().now(); }
+double LivesClock::now() {
+    return engine::Services::current().get<engine::Clock>().now();
+}
 
 void LivesClock::accumulateStored() {
     const LivesState before = load();

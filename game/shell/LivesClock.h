@@ -54,9 +54,9 @@ extern const CreditRule kWelcomeScreen;
 
 /// One second of the welcome screen's countdown, as the screen shows it.
 struct WelcomeTick {
-    int minutes = 0;          ///< shown as "%02d:"
-    int seconds = 0;          ///< shown as "%02d"
-    float barPercent = 0;     ///< the lives bar
+    int minutes = 0;            ///< shown as "%02d:"
+    int seconds = 0;            ///< shown as "%02d"
+    float barPercent = 0;       ///< the lives bar
     bool refreshLives = false;  ///< the bar was full before this second: show L again
     bool lifeReturned = false;  ///< a life came back this second (time labels refreshed)
     bool finished = false;      ///< all ten lives are back: hide the time labels, stop
@@ -64,10 +64,10 @@ struct WelcomeTick {
 
 /// One second of the countdown of a run opened with no lives (the HUD's lives box).
 struct NoLivesTick {
-    int secondsLeft = 0;        ///< c, seconds to the next life
+    int secondsLeft = 0;  ///< c, seconds to the next life
     int minutes = 0;
     int seconds = 0;
-    bool lifeReturned = false;  ///< a full period passed: one life back
+    bool lifeReturned = false;    ///< a full period passed: one life back
     bool livesAvailable = false;  ///< L > 0: the box turns into "Continue" / "Quit"
     bool refreshTimer = false;    ///< the timer label shows secondsLeft
     bool stop = false;            ///< the countdown ends

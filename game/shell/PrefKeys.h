@@ -79,6 +79,7 @@ inline constexpr int kCurrentBall = 1;
 inline constexpr int kShieldTiming = 70;
 inline constexpr int kGenerateLife = 3;
 inline constexpr const char* kCountryCode = " ";
-inline constexpr const char* kMessageForMessageBox = "Unable to connect to server, check your internet connection";
+inline constexpr const char* kMessageForMessageBox =
+    "Unable to connect to server, check your internet connection";
 
 }  // namespace PrefDefault

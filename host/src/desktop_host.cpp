@@ -74,7 +74,8 @@ const DeviceIdentity& DesktopHost::Impl::device() {
         std::string path = config.identityPath;
         if (path.empty()) {
             auto* files = services.tryGet<engine::Files>();
-            path = (files != nullptr ? files->writableDir() : engine::Files::defaultWritableDir()) + "desktop_host.json";
+            path = (files != nullptr ? files->writableDir() : engine::Files::defaultWritableDir()) +
+                   "desktop_host.json";
         }
         identity = loadOrCreateIdentity(path);
     }
@@ -87,11 +88,11 @@ void DesktopHost::Impl::attach() {
         if (auto self = weak.lock()) self->onMessage(json);
     });
     if (auto* journal = services.tryGet<engine::Journal>()) {
-        observerId = bridge.addObserver(
-            [journal](engine::HostDirection direction, const engine::HostCrossing& crossing, const std::string&) {
-                journal->record(direction == engine::HostDirection::toHost ? "host-out" : "host-in",
-                                {{"name", crossing.name}, {"params", redacted(crossing.params)}});
-            });
+        observerId = bridge.addObserver([journal](engine::HostDirection direction,
+                                                  const engine::HostCrossing& crossing, const std::string&) {
+            journal->record(direction == engine::HostDirection::toHost ? "host-out" : "host-in",
+                            {{"name", crossing.name}, {"params", redacted(crossing.params)}});
+        });
     }
     if (auto* stage = services.tryGet<engine::Stage>()) {
         frameListener = stage->onFrameEnd([weak](std::uint64_t) {
@@ -119,32 +120,39 @@ void DesktopHost::Impl::installHandlers() {
         engine::Value details = engine::Value::object();
         if (script.identity) {
             details.set("name", script.identity->name).set("id", script.identity->id);
-            details.set("FB_ACCESS_TOKEN", script.identity->token.empty() ? device().accessToken : script.identity->token);
+            details.set("FB_ACCESS_TOKEN",
+                        script.identity->token.empty() ? device().accessToken : script.identity->token);
         } else {
-            details.set("name", device().userName).set("id", device().facebookId).set("FB_ACCESS_TOKEN", device().accessToken);
+            details.set("name", device().userName)
+                .set("id", device().facebookId)
+                .set("FB_ACCESS_TOKEN", device().accessToken);
         }
         answer("loginDetailViaFacebook", details);
     };
     handlers["getTokenIDOfPhone"] = [this](const engine::Value&) {
         const std::string token = !notificationsAllowed() ? kPlaceholderPushToken
-                                  : script.pushToken    ? *script.pushToken
-                                                        : device().pushToken;
+                                  : script.pushToken      ? *script.pushToken
+                                                          : device().pushToken;
         answer("setTokenIDOfPhone", engine::Value::object().set("TOKEN_ID", token));
     };
     handlers["callForCountryCode"] = [this](const engine::Value&) {
-        answer("getCountryCode", engine::Value::object().set("countryCode", script.country.value_or(device().country)));
+        answer("getCountryCode",
+               engine::Value::object().set("countryCode", script.country.value_or(device().country)));
     };
     handlers["getDeviceAdvertisementID"] = [this](const engine::Value&) {
         answer("setAdvertisementID",
-               engine::Value::object().set("Advertisement_ID", script.advertisingId.value_or(device().advertisingId)));
+               engine::Value::object().set("Advertisement_ID",
+                                           script.advertisingId.value_or(device().advertisingId)));
     };
     handlers["setBadge"] = [this](const engine::Value&) { answer("replaceNewScene"); };
     handlers["showAdColonyAd"] = [this](const engine::Value&) { showVideo(); };
-    for (const char* name : {"facebookLogout", "facebookInviteFriends", "preLoadAds", "preLoadAdColony",
-                             "initGoogleAdMob", "showBannerAd", "hideBannerAd", "showInterstialad",
-                             "setChartBoostVariable", "rateIt", "scheduleNotificationForLivesToComeback",
-                             "cancelLifeNotification"}) {
-        handlers[name] = [this, message = std::string(name)](const engine::Value& params) { logOnly(message, params); };
+    for (const char* name :
+         {"facebookLogout", "facebookInviteFriends", "preLoadAds", "preLoadAdColony", "initGoogleAdMob",
+          "showBannerAd", "hideBannerAd", "showInterstialad", "setChartBoostVariable", "rateIt",
+          "scheduleNotificationForLivesToComeback", "cancelLifeNotification"}) {
+        handlers[name] = [this, message = std::string(name)](const engine::Value& params) {
+            logOnly(message, params);
+        };
     }
 }
 
@@ -159,7 +167,8 @@ void DesktopHost::Impl::onMessage(const std::string& json) {
     const auto handler = handlers.find(crossing->name);
     if (handler == handlers.end()) {
         errors.push_back(crossing->name);
-        engine::log(engine::LogLevel::error, kTag, "unknown host message \"%s\"; ignored", crossing->name.c_str());
+        engine::log(engine::LogLevel::error, kTag, "unknown host message \"%s\"; ignored",
+                    crossing->name.c_str());
         return;
     }
     handler->second(crossing->params);
@@ -168,10 +177,12 @@ void DesktopHost::Impl::onMessage(const std::string& json) {
 void DesktopHost::Impl::logOnly(const std::string& name, const engine::Value& params) {
     logged.push_back(name);
     if (name == "scheduleNotificationForLivesToComeback" && !notificationsAllowed()) {
-        engine::log(engine::LogLevel::info, kTag, "%s: notifications are not allowed; nothing scheduled", name.c_str());
+        engine::log(engine::LogLevel::info, kTag, "%s: notifications are not allowed; nothing scheduled",
+                    name.c_str());
         return;
     }
-    engine::log(engine::LogLevel::info, kTag, "%s %s", name.c_str(), params.isNull() ? "" : params.toJson().c_str());
+    engine::log(engine::LogLevel::info, kTag, "%s %s", name.c_str(),
+                params.isNull() ? "" : params.toJson().c_str());
 }
 
 void DesktopHost::Impl::checkNetwork() {
@@ -208,8 +219,9 @@ void DesktopHost::Impl::checkNetwork() {
 }
 
 void DesktopHost::Impl::showVideo() {
-    const VideoOutcome outcome =
-        script.videos.empty() ? VideoOutcome::watched : script.videos[std::min(videoCalls, script.videos.size() - 1)];
+    const VideoOutcome outcome = script.videos.empty()
+                                     ? VideoOutcome::watched
+                                     : script.videos[std::min(videoCalls, script.videos.size() - 1)];
     ++videoCalls;
     if (overlay) {
         engine::log(engine::LogLevel::warning, kTag, "showAdColonyAd while a video is showing; ignored");
@@ -221,7 +233,8 @@ void DesktopHost::Impl::showVideo() {
     auto* stage = services.tryGet<engine::Stage>();
     engine::Scene* scene = stage != nullptr ? stage->getRunningScene() : nullptr;
     if (scene != nullptr) scene->addChild(overlay, 0x7fffffff);
-    engine::log(engine::LogLevel::info, kTag, "rewarded video started (%s)", overlayWatched ? "watched" : "skipped");
+    engine::log(engine::LogLevel::info, kTag, "rewarded video started (%s)",
+                overlayWatched ? "watched" : "skipped");
     if (stage == nullptr) finishVideo();
 }
 
@@ -265,12 +278,24 @@ DesktopHost::DesktopHost(engine::Services& services, DesktopHostConfig config, H
     impl_->attach();
 }
 
-DesktopHost::~DesktopHost() { impl_->detach(); }
+DesktopHost::~DesktopHost() {
+    impl_->detach();
+}
 
-bool DesktopHost::notificationsAllowed() const { return impl_->notificationsAllowed(); }
-void DesktopHost::setServerBaseUrl(std::string url) { impl_->config.serverBaseUrl = std::move(url); }
-const std::vector<std::string>& DesktopHost::errors() const { return impl_->errors; }
-const std::vector<std::string>& DesktopHost::logged() const { return impl_->logged; }
-bool DesktopHost::isShowingVideo() const { return static_cast<bool>(impl_->overlay); }
+bool DesktopHost::notificationsAllowed() const {
+    return impl_->notificationsAllowed();
+}
+void DesktopHost::setServerBaseUrl(std::string url) {
+    impl_->config.serverBaseUrl = std::move(url);
+}
+const std::vector<std::string>& DesktopHost::errors() const {
+    return impl_->errors;
+}
+const std::vector<std::string>& DesktopHost::logged() const {
+    return impl_->logged;
+}
+bool DesktopHost::isShowingVideo() const {
+    return static_cast<bool>(impl_->overlay);
+}
 
 }  // namespace host

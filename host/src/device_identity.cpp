@@ -45,7 +45,8 @@ std::string member(const engine::Value& root, const char* key) {
 }  // namespace
 
 std::string osUserName() {
-    if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_name != nullptr && *entry->pw_name) {
+    if (const passwd* entry = getpwuid(getuid());
+        entry != nullptr && entry->pw_name != nullptr && *entry->pw_name) {
         return entry->pw_name;
     }
     for (const char* variable : {"USER", "LOGNAME"}) {

@@ -201,8 +201,9 @@ void recountRanks(Database& database) {
     database.transaction(Access::Write, [](Connection& c) {
         ranks::rebuild(c);
         c.query("UPDATE board_tops SET version = version + 1");
-        c.query("INSERT INTO board_tops (board, shard, version) SELECT DISTINCT board, 0, 1 FROM score_counts"
-                " WHERE board NOT IN (SELECT board FROM board_tops)");
+        c.query(
+            "INSERT INTO board_tops (board, shard, version) SELECT DISTINCT board, 0, 1 FROM score_counts"
+            " WHERE board NOT IN (SELECT board FROM board_tops)");
     });
 }
 

@@ -341,8 +341,21 @@ constexpr const char* kPlayerColumns = R"(
     FROM users WHERE )";
 
 enum PlayerColumn : std::size_t {
-    kId, kKind, kFacebookId, kName, kEmail, kDeviceToken, kCountryCode, kNotifications, kBadge, kLives,
-    kLivesGranted, kBallsUnlocked, kMaxScore, kMaxScoreBall, kMaxScoreAt,
+    kId,
+    kKind,
+    kFacebookId,
+    kName,
+    kEmail,
+    kDeviceToken,
+    kCountryCode,
+    kNotifications,
+    kBadge,
+    kLives,
+    kLivesGranted,
+    kBallsUnlocked,
+    kMaxScore,
+    kMaxScoreBall,
+    kMaxScoreAt,
 };
 
 Player playerFrom(const Row& row) {

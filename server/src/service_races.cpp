@@ -43,7 +43,18 @@ Game loadGame(Connection& c, std::int64_t gameId) {
         FROM games WHERE id = ?)",
                               {gameId});
     if (rows.empty()) throw Refusal("This race no longer exists");
-    enum Column : std::size_t { kId, kPlayer1, kPlayer2, kRaceType, kStatus, kSent, kTurn, kP1Score, kP2Score, kCancelled };
+    enum Column : std::size_t {
+        kId,
+        kPlayer1,
+        kPlayer2,
+        kRaceType,
+        kStatus,
+        kSent,
+        kTurn,
+        kP1Score,
+        kP2Score,
+        kCancelled
+    };
     const Row& r = rows.front();
     Game game;
     game.id = r.integer(kId);
@@ -198,10 +209,28 @@ constexpr const char* kGameListQuery = R"(
     ORDER BY g.updated_at DESC, g.id DESC LIMIT ?)";
 
 enum GameListColumn : std::size_t {
-    kId, kRaceType, kStatus, kChallengeSent, kTurn, kPlayer1, kPlayer2,
-    kP1Score, kP1Time, kP2Score, kP2Time, kP1Deleted, kP2Deleted, kP1Notify, kP2Notify,
-    kP1Bit, kP2Bit, kWinner, kCancelled, kCancelledBy,
-    kPlayer1Detail, kPlayer2Detail = kPlayer1Detail + kDetailColumns,
+    kId,
+    kRaceType,
+    kStatus,
+    kChallengeSent,
+    kTurn,
+    kPlayer1,
+    kPlayer2,
+    kP1Score,
+    kP1Time,
+    kP2Score,
+    kP2Time,
+    kP1Deleted,
+    kP2Deleted,
+    kP1Notify,
+    kP2Notify,
+    kP1Bit,
+    kP2Bit,
+    kWinner,
+    kCancelled,
+    kCancelledBy,
+    kPlayer1Detail,
+    kPlayer2Detail = kPlayer1Detail + kDetailColumns,
 };
 
 }  // namespace

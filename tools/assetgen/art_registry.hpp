@@ -14,7 +14,7 @@ namespace assetgen {
 
 struct RegisteredFrame {
     std::string name;
-    int x = 0, y = 0;          // top-left of the stored pixels in the atlas
+    int x = 0, y = 0;           // top-left of the stored pixels in the atlas
     int width = 0, height = 0;  // upright size
     bool rotated = false;       // stored turned 90° clockwise
 };

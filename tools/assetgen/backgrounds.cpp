@@ -22,13 +22,25 @@ using namespace art;
 
 namespace {
 
-enum class Prop { RoundTree, Cactus, Palm, Pine, AutumnTree, Lollipop, Crag, Building, Mushroom, Flag, Crystal };
+enum class Prop {
+    RoundTree,
+    Cactus,
+    Palm,
+    Pine,
+    AutumnTree,
+    Lollipop,
+    Crag,
+    Building,
+    Mushroom,
+    Flag,
+    Crystal
+};
 enum class SkyKind { Clouds, Sun, Snow, Stars, Embers, Aurora };
 
 struct Theme {
-    Rgb edge;          // sky colour at the tile edges (top and bottom of the sky, top of the ground)
-    Rgb skyDeep;       // sky colour midway up the sky tile
-    Rgb horizon;       // sky colour at the horizon of the ground tile
+    Rgb edge;     // sky colour at the tile edges (top and bottom of the sky, top of the ground)
+    Rgb skyDeep;  // sky colour midway up the sky tile
+    Rgb horizon;  // sky colour at the horizon of the ground tile
     Rgb farHill, nearHill, soil;
     Prop prop;
     SkyKind sky;
@@ -37,19 +49,45 @@ struct Theme {
 
 Theme themeFor(int n) {
     switch (n) {
-        case 1: return {hex(0x5DB8F5), hex(0x3A8FE0), hex(0xBDE9FF), hex(0x7BC96F), hex(0x4CAF3E), hex(0x7A5230), Prop::RoundTree, SkyKind::Clouds};
-        case 2: return {hex(0xF7B45A), hex(0xF08A3C), hex(0xFFE7A8), hex(0xE9B866), hex(0xD99A45), hex(0xB8742F), Prop::Cactus, SkyKind::Sun};
-        case 3: return {hex(0x62D2F0), hex(0x2FB0E0), hex(0xD8F7FF), hex(0x3FA9D9), hex(0xF3D58E), hex(0xD9B26A), Prop::Palm, SkyKind::Clouds, true};
-        case 4: return {hex(0xA9CFEF), hex(0x7FB0E0), hex(0xEAF6FF), hex(0xDDE9F5), hex(0xFFFFFF), hex(0xB9CCE0), Prop::Pine, SkyKind::Snow};
-        case 5: return {hex(0xF5A25D), hex(0xD9694A), hex(0xFFD9A0), hex(0xB5653A), hex(0x8E4A2A), hex(0x5E3420), Prop::AutumnTree, SkyKind::Clouds};
-        case 6: return {hex(0xFFB3D9), hex(0xF58CC8), hex(0xFFE6F3), hex(0xB9E3FF), hex(0xFFD3E8), hex(0xE7A0C8), Prop::Lollipop, SkyKind::Clouds};
-        case 7: return {hex(0x5A1A1A), hex(0x3A0E12), hex(0xE05A2A), hex(0x3A2A2A), hex(0x241A1A), hex(0x160F0F), Prop::Crag, SkyKind::Embers};
-        case 8: return {hex(0x1C2A5A), hex(0x0E1636), hex(0x4A5FA8), hex(0x2A3A6E), hex(0x1A244A), hex(0x141A33), Prop::Building, SkyKind::Stars};
-        case 9: return {hex(0x5A2A8A), hex(0x3A1466), hex(0xE08AFF), hex(0x2AB5A0), hex(0x17826F), hex(0x0E4A40), Prop::Mushroom, SkyKind::Stars};
-        case 10: return {hex(0x2A1A4A), hex(0x140A2A), hex(0xFFB85A), hex(0x6A3A6A), hex(0x3A2246), hex(0x221430), Prop::Crystal, SkyKind::Sun};
-        case 11: return {hex(0x7FC9F2), hex(0x5AA8E8), hex(0xFFE0B0), hex(0x86C76A), hex(0x5FAF48), hex(0x6E5A3A), Prop::Flag, SkyKind::Sun};
-        case 12: return {hex(0x6A5AA8), hex(0x3A2E7A), hex(0xFF9A7A), hex(0x4A4A8A), hex(0x34386E), hex(0x232646), Prop::Flag, SkyKind::Clouds};
-        default: return {hex(0x102A3A), hex(0x06141F), hex(0x2A7A8A), hex(0x1F3F4F), hex(0x15303C), hex(0x0C1C24), Prop::Pine, SkyKind::Aurora};
+        case 1:
+            return {hex(0x5DB8F5), hex(0x3A8FE0), hex(0xBDE9FF),   hex(0x7BC96F),
+                    hex(0x4CAF3E), hex(0x7A5230), Prop::RoundTree, SkyKind::Clouds};
+        case 2:
+            return {hex(0xF7B45A), hex(0xF08A3C), hex(0xFFE7A8), hex(0xE9B866),
+                    hex(0xD99A45), hex(0xB8742F), Prop::Cactus,  SkyKind::Sun};
+        case 3:
+            return {hex(0x62D2F0), hex(0x2FB0E0), hex(0xD8F7FF),   hex(0x3FA9D9), hex(0xF3D58E),
+                    hex(0xD9B26A), Prop::Palm,    SkyKind::Clouds, true};
+        case 4:
+            return {hex(0xA9CFEF), hex(0x7FB0E0), hex(0xEAF6FF), hex(0xDDE9F5),
+                    hex(0xFFFFFF), hex(0xB9CCE0), Prop::Pine,    SkyKind::Snow};
+        case 5:
+            return {hex(0xF5A25D), hex(0xD9694A), hex(0xFFD9A0),    hex(0xB5653A),
+                    hex(0x8E4A2A), hex(0x5E3420), Prop::AutumnTree, SkyKind::Clouds};
+        case 6:
+            return {hex(0xFFB3D9), hex(0xF58CC8), hex(0xFFE6F3),  hex(0xB9E3FF),
+                    hex(0xFFD3E8), hex(0xE7A0C8), Prop::Lollipop, SkyKind::Clouds};
+        case 7:
+            return {hex(0x5A1A1A), hex(0x3A0E12), hex(0xE05A2A), hex(0x3A2A2A),
+                    hex(0x241A1A), hex(0x160F0F), Prop::Crag,    SkyKind::Embers};
+        case 8:
+            return {hex(0x1C2A5A), hex(0x0E1636), hex(0x4A5FA8),  hex(0x2A3A6E),
+                    hex(0x1A244A), hex(0x141A33), Prop::Building, SkyKind::Stars};
+        case 9:
+            return {hex(0x5A2A8A), hex(0x3A1466), hex(0xE08AFF),  hex(0x2AB5A0),
+                    hex(0x17826F), hex(0x0E4A40), Prop::Mushroom, SkyKind::Stars};
+        case 10:
+            return {hex(0x2A1A4A), hex(0x140A2A), hex(0xFFB85A), hex(0x6A3A6A),
+                    hex(0x3A2246), hex(0x221430), Prop::Crystal, SkyKind::Sun};
+        case 11:
+            return {hex(0x7FC9F2), hex(0x5AA8E8), hex(0xFFE0B0), hex(0x86C76A),
+                    hex(0x5FAF48), hex(0x6E5A3A), Prop::Flag,    SkyKind::Sun};
+        case 12:
+            return {hex(0x6A5AA8), hex(0x3A2E7A), hex(0xFF9A7A), hex(0x4A4A8A),
+                    hex(0x34386E), hex(0x232646), Prop::Flag,    SkyKind::Clouds};
+        default:
+            return {hex(0x102A3A), hex(0x06141F), hex(0x2A7A8A), hex(0x1F3F4F),
+                    hex(0x15303C), hex(0x0C1C24), Prop::Pine,    SkyKind::Aurora};
     }
 }
 
@@ -78,7 +116,8 @@ void hillPath(cairo_t* cr, double w, double bottom, double base, double amp, std
 }
 
 // Mountain ridges: a periodic zigzag with a given number of peaks.
-void ridgePath(cairo_t* cr, double w, double bottom, double base, double height, int peaks, std::uint64_t seed) {
+void ridgePath(cairo_t* cr, double w, double bottom, double base, double height, int peaks,
+               std::uint64_t seed) {
     Rng rng(seed);
     std::vector<double> tops(peaks);
     for (auto& t : tops) t = rng.uniform(0.55, 1.0);
@@ -116,7 +155,8 @@ void drawProp(cairo_t* cr, Prop prop, double x, double y, double s, Rng& rng, co
             cairo_rectangle(cr, x - s * 0.06, y - s * 0.45, s * 0.12, s * 0.45);
             outlineFill(cr, hex(0x7A4A28), ink, lw);
             for (int i = 0; i < 3; ++i) {
-                cairo_arc(cr, x + (i - 1) * s * 0.17, y - s * (0.62 + (i == 1 ? 0.12 : 0)), s * 0.24, 0, 2 * M_PI);
+                cairo_arc(cr, x + (i - 1) * s * 0.17, y - s * (0.62 + (i == 1 ? 0.12 : 0)), s * 0.24, 0,
+                          2 * M_PI);
                 outlineFill(cr, leaf, ink, lw);
             }
             cairo_arc(cr, x - s * 0.08, y - s * 0.82, s * 0.08, 0, 2 * M_PI);
@@ -140,17 +180,21 @@ void drawProp(cairo_t* cr, Prop prop, double x, double y, double s, Rng& rng, co
         }
         case Prop::Palm: {
             cairo_move_to(cr, x - s * 0.05, y);
-            cairo_curve_to(cr, x - s * 0.05, y - s * 0.4, x + s * 0.1, y - s * 0.7, x + s * 0.15, y - s * 0.85);
+            cairo_curve_to(cr, x - s * 0.05, y - s * 0.4, x + s * 0.1, y - s * 0.7, x + s * 0.15,
+                           y - s * 0.85);
             cairo_line_to(cr, x + s * 0.22, y - s * 0.84);
             cairo_curve_to(cr, x + s * 0.18, y - s * 0.7, x + s * 0.05, y - s * 0.4, x + s * 0.06, y);
             cairo_close_path(cr);
             outlineFill(cr, hex(0xA9743E), ink, lw);
             for (int i = 0; i < 5; ++i) {
                 const double a = -M_PI * (0.05 + i * 0.22);
-                const double tx = x + s * 0.18 + std::cos(a) * s * 0.45, ty = y - s * 0.85 + std::sin(a) * s * 0.3 + s * 0.18;
+                const double tx = x + s * 0.18 + std::cos(a) * s * 0.45,
+                             ty = y - s * 0.85 + std::sin(a) * s * 0.3 + s * 0.18;
                 cairo_move_to(cr, x + s * 0.18, y - s * 0.86);
-                cairo_curve_to(cr, x + s * 0.18 + std::cos(a) * s * 0.2, y - s * 1.0, tx, ty - s * 0.12, tx, ty);
-                cairo_curve_to(cr, tx - std::cos(a) * s * 0.1, ty - s * 0.1, x + s * 0.2, y - s * 0.9, x + s * 0.18, y - s * 0.82);
+                cairo_curve_to(cr, x + s * 0.18 + std::cos(a) * s * 0.2, y - s * 1.0, tx, ty - s * 0.12, tx,
+                               ty);
+                cairo_curve_to(cr, tx - std::cos(a) * s * 0.1, ty - s * 0.1, x + s * 0.2, y - s * 0.9,
+                               x + s * 0.18, y - s * 0.82);
                 outlineFill(cr, hex(0x3E9E34), ink, lw);
             }
             break;
@@ -230,7 +274,8 @@ void drawProp(cairo_t* cr, Prop prop, double x, double y, double s, Rng& rng, co
             cairo_close_path(cr);
             outlineFill(cr, rng.below(2) ? hex(0xFF5FD0) : hex(0x5FE0FF), ink, lw);
             for (int i = 0; i < 3; ++i) {
-                cairo_arc(cr, x + (i - 1) * s * 0.15, y - s * (0.62 + (i == 1 ? 0.08 : 0)), s * 0.04, 0, 2 * M_PI);
+                cairo_arc(cr, x + (i - 1) * s * 0.15, y - s * (0.62 + (i == 1 ? 0.08 : 0)), s * 0.04, 0,
+                          2 * M_PI);
                 setColor(cr, palette::kWhite);
                 cairo_fill(cr);
             }
@@ -254,11 +299,14 @@ void drawProp(cairo_t* cr, Prop prop, double x, double y, double s, Rng& rng, co
         case Prop::Flag: {
             cairo_rectangle(cr, x - s * 0.02, y - s * 0.9, s * 0.04, s * 0.9);
             outlineFill(cr, hex(0xDDDDDD), ink, lw);
-            const Rgb c = (rng.below(3) == 0) ? palette::kRed : (rng.below(2) ? palette::kYellow : palette::kBlue);
+            const Rgb c =
+                (rng.below(3) == 0) ? palette::kRed : (rng.below(2) ? palette::kYellow : palette::kBlue);
             cairo_move_to(cr, x + s * 0.02, y - s * 0.9);
-            cairo_curve_to(cr, x + s * 0.2, y - s * 0.95, x + s * 0.3, y - s * 0.8, x + s * 0.42, y - s * 0.82);
+            cairo_curve_to(cr, x + s * 0.2, y - s * 0.95, x + s * 0.3, y - s * 0.8, x + s * 0.42,
+                           y - s * 0.82);
             cairo_line_to(cr, x + s * 0.42, y - s * 0.6);
-            cairo_curve_to(cr, x + s * 0.3, y - s * 0.58, x + s * 0.2, y - s * 0.73, x + s * 0.02, y - s * 0.68);
+            cairo_curve_to(cr, x + s * 0.3, y - s * 0.58, x + s * 0.2, y - s * 0.73, x + s * 0.02,
+                           y - s * 0.68);
             cairo_close_path(cr);
             outlineFill(cr, c, ink, lw);
             break;
@@ -295,8 +343,8 @@ void cloud(cairo_t* cr, double x, double y, double s, double alpha) {
 }
 
 // Features of the sky, wrapped in x (period w) and in y (period h) so the tiles join.
-void skyFeatures(cairo_t* cr, const Theme& t, double w, double h, double unit, std::uint64_t seed, double yFrom,
-                 double yTo) {
+void skyFeatures(cairo_t* cr, const Theme& t, double w, double h, double unit, std::uint64_t seed,
+                 double yFrom, double yTo) {
     Rng rng(seed);
     auto wrapped = [&](double x, double y, double margin, const std::function<void(double, double)>& draw) {
         for (int cx = -1; cx <= 1; ++cx) {
@@ -313,7 +361,8 @@ void skyFeatures(cairo_t* cr, const Theme& t, double w, double h, double unit, s
         case SkyKind::Sun: {
             const int n = t.sky == SkyKind::Clouds ? 7 : 3;
             for (int i = 0; i < n; ++i) {
-                const double x = rng.uniform(0, w), y = yFrom + rng.uniform(0, span), s = unit * rng.uniform(2.2, 4.2);
+                const double x = rng.uniform(0, w), y = yFrom + rng.uniform(0, span),
+                             s = unit * rng.uniform(2.2, 4.2);
                 const double a = rng.uniform(0.55, 0.9);
                 wrapped(x, y, s, [&](double px, double py) { cloud(cr, px, py, s, a); });
             }
@@ -321,7 +370,8 @@ void skyFeatures(cairo_t* cr, const Theme& t, double w, double h, double unit, s
         }
         case SkyKind::Snow: {
             for (int i = 0; i < 120; ++i) {
-                const double x = rng.uniform(0, w), y = yFrom + rng.uniform(0, span), r = unit * rng.uniform(0.04, 0.1);
+                const double x = rng.uniform(0, w), y = yFrom + rng.uniform(0, span),
+                             r = unit * rng.uniform(0.04, 0.1);
                 wrapped(x, y, r, [&](double px, double py) {
                     cairo_arc(cr, px, py, r, 0, 2 * M_PI);
                     cairo_set_source_rgba(cr, 1, 1, 1, 0.85);
@@ -333,7 +383,8 @@ void skyFeatures(cairo_t* cr, const Theme& t, double w, double h, double unit, s
         case SkyKind::Stars:
         case SkyKind::Aurora: {
             for (int i = 0; i < 140; ++i) {
-                const double x = rng.uniform(0, w), y = yFrom + rng.uniform(0, span), r = unit * rng.uniform(0.03, 0.09);
+                const double x = rng.uniform(0, w), y = yFrom + rng.uniform(0, span),
+                             r = unit * rng.uniform(0.03, 0.09);
                 const double a = rng.uniform(0.4, 1);
                 const bool sparkle = rng.below(8) == 0;
                 wrapped(x, y, r * 4, [&](double px, double py) {
@@ -354,8 +405,12 @@ void skyFeatures(cairo_t* cr, const Theme& t, double w, double h, double unit, s
                     cairo_pattern_add_color_stop_rgba(p, 0.5, 0.3, 1, 0.7, 0.35);
                     cairo_pattern_add_color_stop_rgba(p, 1, 0.5, 0.4, 1, 0);
                     cairo_move_to(cr, 0, base);
-                    for (double x = 0; x <= w; x += 8) cairo_line_to(cr, x, base + unit * std::sin(2 * M_PI * (band + 2) * x / w + band) - unit * 1.5);
-                    for (double x = w; x >= 0; x -= 8) cairo_line_to(cr, x, base + unit * std::sin(2 * M_PI * (band + 2) * x / w + band) + unit * 1.5);
+                    for (double x = 0; x <= w; x += 8)
+                        cairo_line_to(
+                            cr, x, base + unit * std::sin(2 * M_PI * (band + 2) * x / w + band) - unit * 1.5);
+                    for (double x = w; x >= 0; x -= 8)
+                        cairo_line_to(
+                            cr, x, base + unit * std::sin(2 * M_PI * (band + 2) * x / w + band) + unit * 1.5);
                     cairo_close_path(cr);
                     cairo_set_source(cr, p);
                     cairo_fill(cr);
@@ -366,8 +421,10 @@ void skyFeatures(cairo_t* cr, const Theme& t, double w, double h, double unit, s
         }
         case SkyKind::Embers: {
             for (int i = 0; i < 90; ++i) {
-                const double x = rng.uniform(0, w), y = yFrom + rng.uniform(0, span), r = unit * rng.uniform(0.05, 0.14);
-                wrapped(x, y, r * 3, [&](double px, double py) { glow(cr, px, py, r * 3, palette::kOrange, 0.8); });
+                const double x = rng.uniform(0, w), y = yFrom + rng.uniform(0, span),
+                             r = unit * rng.uniform(0.05, 0.14);
+                wrapped(x, y, r * 3,
+                        [&](double px, double py) { glow(cr, px, py, r * 3, palette::kOrange, 0.8); });
             }
             break;
         }
@@ -452,7 +509,8 @@ Canvas groundTile(const Theme& t, int w, int h2, double unit, int n) {
         for (int i = 0; i < 3; ++i) {
             const double y = h * (1.42 + i * 0.05);
             cairo_move_to(cr, 0, y);
-            for (double x = 0; x <= w; x += 4) cairo_line_to(cr, x, y + unit * 0.08 * std::sin(2 * M_PI * (10 + i * 4) * x / w));
+            for (double x = 0; x <= w; x += 4)
+                cairo_line_to(cr, x, y + unit * 0.08 * std::sin(2 * M_PI * (10 + i * 4) * x / w));
             cairo_set_source_rgba(cr, 1, 1, 1, 0.45);
             cairo_set_line_width(cr, line * 0.8);
             cairo_stroke(cr);
@@ -468,13 +526,15 @@ Canvas groundTile(const Theme& t, int w, int h2, double unit, int n) {
     cairo_stroke(cr);
     // A lighter lip along the hill crest, and pebbles in the soil.
     cairo_move_to(cr, 0, hillY(0, w, nearBase, nearAmp, 90 + n) + line * 2);
-    for (double x = 0; x <= w; x += 4) cairo_line_to(cr, x, hillY(x, w, nearBase, nearAmp, 90 + n) + line * 2);
+    for (double x = 0; x <= w; x += 4)
+        cairo_line_to(cr, x, hillY(x, w, nearBase, nearAmp, 90 + n) + line * 2);
     setColor(cr, t.nearHill.lighter(0.35), 0.7);
     cairo_set_line_width(cr, line * 1.2);
     cairo_stroke(cr);
     Rng rng(120 + n);
     for (int i = 0; i < 40; ++i) {
-        const double x = rng.uniform(0, w), y = rng.uniform(h * 1.72, h2 - unit * 0.3), r = unit * rng.uniform(0.08, 0.2);
+        const double x = rng.uniform(0, w), y = rng.uniform(h * 1.72, h2 - unit * 0.3),
+                     r = unit * rng.uniform(0.08, 0.2);
         for (int copy = -1; copy <= 1; ++copy) {
             cairo_save(cr);
             cairo_translate(cr, x + copy * w, y);
@@ -494,11 +554,16 @@ struct SpikeStyle {
 
 SpikeStyle spikeStyle(int n) {
     switch (n) {
-        case 1: return {hex(0xF2F4F8), hex(0x7D8594), hex(0x4A4F5A)};   // steel
-        case 2: return {hex(0xFFE9A0), hex(0xC98A1E), hex(0x7A4A12)};   // gold
-        case 3: return {hex(0xE6FBFF), hex(0x6FC6E8), hex(0x2F7FA8)};   // ice
-        case 4: return {hex(0xFFB08A), hex(0xC8321E), hex(0x5A1010)};   // red-hot
-        default: return {hex(0xD8B5FF), hex(0x6A3AA8), hex(0x2A1446)};  // dark thorns
+        case 1:
+            return {hex(0xF2F4F8), hex(0x7D8594), hex(0x4A4F5A)};  // steel
+        case 2:
+            return {hex(0xFFE9A0), hex(0xC98A1E), hex(0x7A4A12)};  // gold
+        case 3:
+            return {hex(0xE6FBFF), hex(0x6FC6E8), hex(0x2F7FA8)};  // ice
+        case 4:
+            return {hex(0xFFB08A), hex(0xC8321E), hex(0x5A1010)};  // red-hot
+        default:
+            return {hex(0xD8B5FF), hex(0x6A3AA8), hex(0x2A1446)};  // dark thorns
     }
 }
 
@@ -564,13 +629,16 @@ void writeBackgrounds(Pack& pack, const ArtScale& s, std::string_view folder) {
     const double unit = s.height / 20.0;  // the ball's size: scenery is measured in balls
     for (int n = 1; n <= 13; ++n) {
         const Theme t = themeFor(n);
-        writePicture(pack, folder, join(folder, "Background", "gameBackground_" + std::to_string(n) + ".jpeg"),
+        writePicture(pack, folder,
+                     join(folder, "Background", "gameBackground_" + std::to_string(n) + ".jpeg"),
                      groundTile(t, w, h2, unit, n));
-        writePicture(pack, folder, join(folder, "Sky", "sky_" + std::to_string(n) + ".jpeg"), skyTile(t, w, h2, unit, n));
+        writePicture(pack, folder, join(folder, "Sky", "sky_" + std::to_string(n) + ".jpeg"),
+                     skyTile(t, w, h2, unit, n));
     }
     const int spikeH = s.px(64);
     for (int n = 1; n <= 5; ++n) {
-        writePicture(pack, folder, join(folder, "Spikes", "spikes_" + std::to_string(n) + ".png"), spikesStrip(n, w, spikeH));
+        writePicture(pack, folder, join(folder, "Spikes", "spikes_" + std::to_string(n) + ".png"),
+                     spikesStrip(n, w, spikeH));
     }
     // The ball selection screen's background behind a locked ball: the first level's
     // scenery in grey under a dark veil.

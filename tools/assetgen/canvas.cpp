@@ -15,7 +15,8 @@ namespace assetgen {
 Canvas::Canvas(int width, int height) : width_(std::max(1, width)), height_(std::max(1, height)) {
     surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_);
     cr_ = cairo_create(surface_);
-    if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) throw std::runtime_error("assetgen: cannot create a canvas");
+    if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS)
+        throw std::runtime_error("assetgen: cannot create a canvas");
     // Fixed text rendering options: output must not depend on the machine's font settings.
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
@@ -91,7 +92,8 @@ std::vector<std::uint8_t> encodeJpeg(cairo_surface_t* surface, int quality) {
     const unsigned char* pixels = cairo_image_surface_get_data(surface);
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
     for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y) * stride);
+        const auto* row =
+            reinterpret_cast<const std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y) * stride);
         std::uint8_t* dst = rgb.data() + static_cast<std::size_t>(y) * width * 3;
         for (int x = 0; x < width; ++x) {
             const std::uint32_t p = row[x];

@@ -41,7 +41,7 @@ void pattern(cairo_t* cr, double cx, double cy, double r, int index) {
             break;
         }
         case 2: {  // beach ball: six coloured segments around a white cap
-            const Rgb colours[] = {palette::kBlue, palette::kWhite, palette::kRed,
+            const Rgb colours[] = {palette::kBlue,  palette::kWhite,  palette::kRed,
                                    palette::kWhite, palette::kYellow, palette::kWhite};
             for (int i = 0; i < 6; ++i) {
                 cairo_move_to(cr, cx, cy);
@@ -72,7 +72,8 @@ void pattern(cairo_t* cr, double cx, double cy, double r, int index) {
             Rng rng(4);
             for (int i = 0; i < 18; ++i) {
                 const double a = rng.uniform(0, 2 * M_PI), d = std::sqrt(rng.uniform(0, 1)) * r;
-                starPath(cr, cx + d * std::cos(a), cy + d * std::sin(a), r * rng.uniform(0.05, 0.14), r * 0.03, 4);
+                starPath(cr, cx + d * std::cos(a), cy + d * std::sin(a), r * rng.uniform(0.05, 0.14),
+                         r * 0.03, 4);
                 setColor(cr, palette::kWhite, rng.uniform(0.6, 1));
                 cairo_fill(cr);
             }
@@ -96,8 +97,12 @@ void pattern(cairo_t* cr, double cx, double cy, double r, int index) {
             for (int i = 0; i < 6; ++i) {
                 cairo_new_path(cr);
                 const double a0 = i * M_PI / 3;
-                for (double t = 0; t <= 1.0; t += 0.05) cairo_line_to(cr, cx + r * 1.2 * t * std::cos(a0 + t * 2.2), cy + r * 1.2 * t * std::sin(a0 + t * 2.2));
-                for (double t = 1.0; t >= 0; t -= 0.05) cairo_line_to(cr, cx + r * 1.2 * t * std::cos(a0 + 0.5 + t * 2.2), cy + r * 1.2 * t * std::sin(a0 + 0.5 + t * 2.2));
+                for (double t = 0; t <= 1.0; t += 0.05)
+                    cairo_line_to(cr, cx + r * 1.2 * t * std::cos(a0 + t * 2.2),
+                                  cy + r * 1.2 * t * std::sin(a0 + t * 2.2));
+                for (double t = 1.0; t >= 0; t -= 0.05)
+                    cairo_line_to(cr, cx + r * 1.2 * t * std::cos(a0 + 0.5 + t * 2.2),
+                                  cy + r * 1.2 * t * std::sin(a0 + 0.5 + t * 2.2));
                 cairo_close_path(cr);
                 setColor(cr, palette::kPink);
                 cairo_fill(cr);
@@ -194,17 +199,28 @@ void pattern(cairo_t* cr, double cx, double cy, double r, int index) {
 
 Rgb rimColour(int index) {
     switch (index) {
-        case 1: return palette::kOrange.darker(0.5);
-        case 2: return palette::kNavy;
-        case 3: return palette::kGreen.darker(0.55);
-        case 4: return palette::kPurple.darker(0.6);
-        case 5: return hex(0x6F7A10);
-        case 6: return palette::kPink.darker(0.5);
-        case 7: return palette::kTeal.darker(0.55);
-        case 8: return hex(0x2A0A04);
-        case 9: return hex(0x0A1433);
-        case 10: return hex(0xA35A00);
-        default: return palette::kGrey.darker(0.5);
+        case 1:
+            return palette::kOrange.darker(0.5);
+        case 2:
+            return palette::kNavy;
+        case 3:
+            return palette::kGreen.darker(0.55);
+        case 4:
+            return palette::kPurple.darker(0.6);
+        case 5:
+            return hex(0x6F7A10);
+        case 6:
+            return palette::kPink.darker(0.5);
+        case 7:
+            return palette::kTeal.darker(0.55);
+        case 8:
+            return hex(0x2A0A04);
+        case 9:
+            return hex(0x0A1433);
+        case 10:
+            return hex(0xA35A00);
+        default:
+            return palette::kGrey.darker(0.5);
     }
 }
 
@@ -323,19 +339,19 @@ void drawBallSheets(const ArtScale& s, SheetBuilder& ballSheet, SheetBuilder& ga
     const int small = s.px(38);   // the ball in play: about a twentieth of the visible height
     const int large = s.px(220);  // the selection screen's ball
     for (int i = 1; i <= 10; ++i) {
-        ballSheet.frame("Ball" + std::to_string(i) + ".png", large, large, [&](cairo_t* cr) {
-            drawBall(cr, large / 2.0, large / 2.0, large / 2.0, i);
-        });
-        gamePlay.frame("unlockedball_" + std::to_string(i) + ".png", small, small, [&](cairo_t* cr) {
-            drawBall(cr, small / 2.0, small / 2.0, small / 2.0, i);
-        });
+        ballSheet.frame("Ball" + std::to_string(i) + ".png", large, large,
+                        [&](cairo_t* cr) { drawBall(cr, large / 2.0, large / 2.0, large / 2.0, i); });
+        gamePlay.frame("unlockedball_" + std::to_string(i) + ".png", small, small,
+                       [&](cairo_t* cr) { drawBall(cr, small / 2.0, small / 2.0, small / 2.0, i); });
     }
-    ballSheet.frame("Grey.png", large, large, [&](cairo_t* cr) { drawBall(cr, large / 2.0, large / 2.0, large / 2.0, 0); });
+    ballSheet.frame("Grey.png", large, large,
+                    [&](cairo_t* cr) { drawBall(cr, large / 2.0, large / 2.0, large / 2.0, 0); });
     const int lockW = s.px(84), lockH = s.px(100);
     ballSheet.frame("LevelLock.png", lockW, lockH, [&](cairo_t* cr) { padlock(cr, lockW, lockH); });
     // The selection screen's "Play" tab (its caption is a label the game puts on it).
     const int tabW = s.px(260), tabH = s.px(84);
-    ballSheet.frame("LevelTextBase.png", tabW, tabH, [&](cairo_t* cr) { button(cr, tabW, tabH, palette::kGreen, false); });
+    ballSheet.frame("LevelTextBase.png", tabW, tabH,
+                    [&](cairo_t* cr) { button(cr, tabW, tabH, palette::kGreen, false); });
 
     // Ball 10's turning core: a translucent flare that spins at a different speed than
     // the ball, so the sun seems to boil.
@@ -356,12 +372,14 @@ void drawBallSheets(const ArtScale& s, SheetBuilder& ballSheet, SheetBuilder& ga
     });
 
     const int bubbleSize = s.px(60);
-    shield.frame("BallShield.png", bubbleSize, bubbleSize, [&](cairo_t* cr) { bubble(cr, bubbleSize, 0.6, 1.0); });
+    shield.frame("BallShield.png", bubbleSize, bubbleSize,
+                 [&](cairo_t* cr) { bubble(cr, bubbleSize, 0.6, 1.0); });
     for (int i = 0; i <= 10; ++i) {
-        shield.frame("shieldAnimation_" + std::to_string(i) + ".png", bubbleSize, bubbleSize, [&](cairo_t* cr) {
-            const double pulse = 0.85 + 0.15 * std::cos(i * 2 * M_PI / 11);
-            bubble(cr, bubbleSize, i * 2 * M_PI / 11, pulse);
-        });
+        shield.frame("shieldAnimation_" + std::to_string(i) + ".png", bubbleSize, bubbleSize,
+                     [&](cairo_t* cr) {
+                         const double pulse = 0.85 + 0.15 * std::cos(i * 2 * M_PI / 11);
+                         bubble(cr, bubbleSize, i * 2 * M_PI / 11, pulse);
+                     });
     }
     for (int i = 0; i <= 1; ++i) {
         shield.frame("shieldVisible_" + std::to_string(i) + ".png", bubbleSize, bubbleSize,
@@ -377,8 +395,8 @@ void drawBallSheets(const ArtScale& s, SheetBuilder& ballSheet, SheetBuilder& ga
             glow(cr, c, c, r1, hex(0x5FD8FF), 0.35);
             for (int b = 0; b < 4; ++b) {
                 const double a = rng.uniform(0, 2 * M_PI), spread = rng.uniform(0.4, 0.9);
-                bolt(cr, rng, c + r0 * std::cos(a), c + r0 * std::sin(a), c + r1 * 0.92 * std::cos(a + spread),
-                     c + r1 * 0.92 * std::sin(a + spread), 5, 0.25);
+                bolt(cr, rng, c + r0 * std::cos(a), c + r0 * std::sin(a),
+                     c + r1 * 0.92 * std::cos(a + spread), c + r1 * 0.92 * std::sin(a + spread), 5, 0.25);
                 strokeElectric(cr, std::max(1.0, aura * 0.018), 1.0);
             }
         });
@@ -400,8 +418,8 @@ void drawBallSheets(const ArtScale& s, SheetBuilder& ballSheet, SheetBuilder& ga
             for (int b = 0; b < 3; ++b) {
                 const double startY = cy + rng.uniform(-0.25, 0.25) * trailH;
                 const double length = trailW * rng.uniform(0.55, 0.95);
-                bolt(cr, rng, trailW - small * 0.3, startY, trailW - length, cy + rng.uniform(-0.2, 0.2) * trailH, 7,
-                     0.12);
+                bolt(cr, rng, trailW - small * 0.3, startY, trailW - length,
+                     cy + rng.uniform(-0.2, 0.2) * trailH, 7, 0.12);
                 strokeElectric(cr, std::max(1.0, trailH * 0.03), 1.0 - b * 0.25);
             }
         });

@@ -41,8 +41,8 @@ void explosion(cairo_t* cr, double size, double t, std::uint64_t seed, bool rock
         const double x = c + d * std::cos(a), y = c + d * std::sin(a) - smoke * size * 0.08;
         cairo_arc(cr, x, y, r, 0, 2 * M_PI);
         const Rgb grey = hex(0x4E4A52).mix(hex(0x9A98A0), smoke);
-        fillRadial(cr, x - r * 0.3, y - r * 0.3, r * 1.2, grey.lighter(0.2), grey.darker(0.2), 0.85 * smoke * fade,
-                   0.75 * smoke * fade);
+        fillRadial(cr, x - r * 0.3, y - r * 0.3, r * 1.2, grey.lighter(0.2), grey.darker(0.2),
+                   0.85 * smoke * fade, 0.75 * smoke * fade);
         cairo_new_path(cr);
     }
     // Fire puffs.
@@ -132,7 +132,8 @@ void rocketPicture(cairo_t* cr, double w, double h, int frame) {
     const double flameLen = w * (0.2 + 0.06 * std::sin(frame * 1.7)) + rng.uniform(0, w * 0.03);
     cairo_move_to(cr, bodyR, cy - rad * 0.7);
     cairo_curve_to(cr, bodyR + flameLen * 0.5, cy - rad, bodyR + flameLen, cy - rad * 0.2, w - 1, cy);
-    cairo_curve_to(cr, bodyR + flameLen, cy + rad * 0.2, bodyR + flameLen * 0.5, cy + rad, bodyR, cy + rad * 0.7);
+    cairo_curve_to(cr, bodyR + flameLen, cy + rad * 0.2, bodyR + flameLen * 0.5, cy + rad, bodyR,
+                   cy + rad * 0.7);
     cairo_close_path(cr);
     fillRadial(cr, bodyR, cy, flameLen * 1.1, palette::kYellow.lighter(0.5), palette::kRed, 1, 0.3);
     cairo_new_path(cr);
@@ -246,7 +247,6 @@ void boomerang(cairo_t* cr, double size) {
     cairo_restore(cr);
 }
 
-
 // A tumbling rock with a flame licking off its upper right side (it falls down-left).
 void asteroid(cairo_t* cr, double size, int frame, std::uint64_t seed, Rgb rock) {
     const double c = size / 2, r = size * 0.36;
@@ -278,7 +278,8 @@ void asteroid(cairo_t* cr, double size, int frame, std::uint64_t seed, Rgb rock)
     cairo_set_line_width(cr, std::max(1.0, size * 0.04));
     cairo_stroke(cr);
     for (int i = 0; i < 4; ++i) {
-        const double a = shape.uniform(0, 2 * M_PI), d = shape.uniform(0.2, 0.55) * r, cr2 = r * shape.uniform(0.12, 0.22);
+        const double a = shape.uniform(0, 2 * M_PI), d = shape.uniform(0.2, 0.55) * r,
+                     cr2 = r * shape.uniform(0.12, 0.22);
         cairo_arc(cr, d * std::cos(a), d * std::sin(a), cr2, 0, 2 * M_PI);
         setColor(cr, rock.darker(0.35));
         cairo_fill_preserve(cr);
@@ -326,8 +327,8 @@ void shieldCrest(cairo_t* cr, double size, double glint) {
                        size * 0.9 - inset);
         cairo_curve_to(cr, c - size * 0.2, size * 0.78 - inset, c - size * 0.34 + inset, size * 0.55,
                        c - size * 0.34 + inset, size * 0.2 + inset);
-        cairo_curve_to(cr, c - size * 0.32 + inset, size * 0.16 + inset, c - size * 0.2, size * 0.18 + inset, c,
-                       size * 0.1 + inset);
+        cairo_curve_to(cr, c - size * 0.32 + inset, size * 0.16 + inset, c - size * 0.2, size * 0.18 + inset,
+                       c, size * 0.1 + inset);
         cairo_close_path(cr);
     };
     crest(0);
@@ -367,14 +368,25 @@ void drawIcon(cairo_t* cr, Icon icon, double cx, double cy, double size) {
             cairo_translate(cr, 0, size * 0.28);
             rocketPicture(cr, size, size * 0.44, 2);
             break;
-        case Icon::Wind: windGust(cr, size, size, 2); break;
-        case Icon::Boomerang: boomerang(cr, size); break;
-        case Icon::Asteroid: asteroid(cr, size, 1, 11, hex(0x8A6A52)); break;
-        case Icon::HealthPack: healthPack(cr, size); break;
-        case Icon::ShieldPack: shieldCrest(cr, size, 0.4); break;
+        case Icon::Wind:
+            windGust(cr, size, size, 2);
+            break;
+        case Icon::Boomerang:
+            boomerang(cr, size);
+            break;
+        case Icon::Asteroid:
+            asteroid(cr, size, 1, 11, hex(0x8A6A52));
+            break;
+        case Icon::HealthPack:
+            healthPack(cr, size);
+            break;
+        case Icon::ShieldPack:
+            shieldCrest(cr, size, 0.4);
+            break;
         case Icon::Heart:
             heartPath(cr, size / 2, size / 2, size * 0.95);
-            fillRadial(cr, size * 0.4, size * 0.35, size * 0.8, palette::kPink.lighter(0.3), palette::kRed.darker(0.15));
+            fillRadial(cr, size * 0.4, size * 0.35, size * 0.8, palette::kPink.lighter(0.3),
+                       palette::kRed.darker(0.15));
             setColor(cr, palette::kInk);
             cairo_set_line_width(cr, std::max(1.5, size * 0.05));
             cairo_stroke(cr);
@@ -389,7 +401,8 @@ void drawHazardSheets(const ArtScale& s, SheetBuilder& gamePlay, SheetBuilder& f
                       SheetBuilder& particles) {
     const int bombW = s.px(60), bombH = s.px(72);
     for (int i = 0; i <= 5; ++i)
-        floatingBomb.frame(numbered("floatingBomb_", i), bombW, bombH, [&](cairo_t* cr) { bomb(cr, bombW, bombH, i); });
+        floatingBomb.frame(numbered("floatingBomb_", i), bombW, bombH,
+                           [&](cairo_t* cr) { bomb(cr, bombW, bombH, i); });
     const int blast = s.px(130);
     for (int i = 0; i <= 12; ++i) {
         bombExplosion.frame(numbered("bombExplosion_", i), blast, blast, [&](cairo_t* cr) {
@@ -406,7 +419,8 @@ void drawHazardSheets(const ArtScale& s, SheetBuilder& gamePlay, SheetBuilder& f
     }
     const int rocketW = s.px(100), rocketH = s.px(44);
     for (int i = 0; i <= 8; ++i)
-        rocket.frame(numbered("Rocket", i), rocketW, rocketH, [&](cairo_t* cr) { rocketPicture(cr, rocketW, rocketH, i); });
+        rocket.frame(numbered("Rocket", i), rocketW, rocketH,
+                     [&](cairo_t* cr) { rocketPicture(cr, rocketW, rocketH, i); });
     for (int i = 0; i <= 10; ++i) {
         rocketExplosion.frame(numbered("rocketExplosion_", i), blast, blast,
                               [&](cairo_t* cr) { explosion(cr, blast, i / 10.0, 1004, false); });
@@ -431,7 +445,8 @@ void drawHazardSheets(const ArtScale& s, SheetBuilder& gamePlay, SheetBuilder& f
     const int boom = s.px(64);
     gamePlay.frame("boomerang.png", boom, boom, [&](cairo_t* cr) { boomerang(cr, boom); });
     const int packSize = s.px(52);
-    gamePlay.frame("healthPackYellow.png", packSize, packSize, [&](cairo_t* cr) { healthPack(cr, packSize); });
+    gamePlay.frame("healthPackYellow.png", packSize, packSize,
+                   [&](cairo_t* cr) { healthPack(cr, packSize); });
     for (int i = 0; i <= 6; ++i) {
         gamePlay.frame(numbered("shieldIcon", i), packSize, packSize,
                        [&](cairo_t* cr) { shieldCrest(cr, packSize, i / 6.0); });
@@ -439,7 +454,8 @@ void drawHazardSheets(const ArtScale& s, SheetBuilder& gamePlay, SheetBuilder& f
 
     // Plain textures for particle systems: a soft dot, a spark, a star, a smoke puff.
     const int p = s.px(32);
-    particles.frame("particleGlow.png", p, p, [&](cairo_t* cr) { glow(cr, p / 2.0, p / 2.0, p / 2.0, palette::kWhite, 1); });
+    particles.frame("particleGlow.png", p, p,
+                    [&](cairo_t* cr) { glow(cr, p / 2.0, p / 2.0, p / 2.0, palette::kWhite, 1); });
     particles.frame("particleSpark.png", p, p, [&](cairo_t* cr) {
         starPath(cr, p / 2.0, p / 2.0, p * 0.5, p * 0.08, 4);
         cairo_set_source_rgb(cr, 1, 1, 1);
@@ -454,7 +470,8 @@ void drawHazardSheets(const ArtScale& s, SheetBuilder& gamePlay, SheetBuilder& f
     particles.frame("particleSmoke.png", p, p, [&](cairo_t* cr) {
         Rng rng(5);
         for (int i = 0; i < 5; ++i)
-            glow(cr, p * rng.uniform(0.35, 0.65), p * rng.uniform(0.35, 0.65), p * 0.32, palette::kWhite, 0.5);
+            glow(cr, p * rng.uniform(0.35, 0.65), p * rng.uniform(0.35, 0.65), p * 0.32, palette::kWhite,
+                 0.5);
     });
 }
 

@@ -24,7 +24,9 @@ double Rng::uniform(double a, double b) {
     return a + (b - a) * (static_cast<double>(next() >> 11) / 9007199254740992.0);
 }
 
-void setColor(cairo_t* cr, Rgb c, double alpha) { cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha); }
+void setColor(cairo_t* cr, Rgb c, double alpha) {
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
+}
 
 void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
     r = std::max(0.0, std::min({r, w / 2, h / 2}));
@@ -111,7 +113,8 @@ void panel(cairo_t* cr, double x, double y, double w, double h, const PanelStyle
     }
 }
 
-void button(cairo_t* cr, double w, double h, Rgb colour, bool pressed, std::string_view label, double radiusFactor) {
+void button(cairo_t* cr, double w, double h, Rgb colour, bool pressed, std::string_view label,
+            double radiusFactor) {
     const double lip = std::max(2.0, h * 0.09);  // the darker underside that gives depth
     const double o = std::max(2.0, h * 0.05);
     const double r = (h - lip) * radiusFactor;
@@ -173,7 +176,8 @@ double fittedSize(cairo_t* cr, const std::string& str, const TextStyle& s) {
     return size;
 }
 
-void paintText(cairo_t* cr, const std::string& str, double x, double baseline, const TextStyle& s, double size) {
+void paintText(cairo_t* cr, const std::string& str, double x, double baseline, const TextStyle& s,
+               double size) {
     if (s.shadow) {
         cairo_move_to(cr, x, baseline + size * 0.08);
         cairo_text_path(cr, str.c_str());
@@ -249,7 +253,8 @@ void ballShine(cairo_t* cr, double cx, double cy, double r) {
     cairo_save(cr);
     cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
     cairo_clip(cr);
-    cairo_pattern_t* bl = cairo_pattern_create_radial(cx + r * 0.2, cy + r * 1.1, 0, cx + r * 0.2, cy + r * 1.1, r * 0.7);
+    cairo_pattern_t* bl =
+        cairo_pattern_create_radial(cx + r * 0.2, cy + r * 1.1, 0, cx + r * 0.2, cy + r * 1.1, r * 0.7);
     cairo_pattern_add_color_stop_rgba(bl, 0, 1, 1, 1, 0.35);
     cairo_pattern_add_color_stop_rgba(bl, 1, 1, 1, 1, 0);
     cairo_set_source(cr, bl);
@@ -284,7 +289,8 @@ void starPath(cairo_t* cr, double cx, double cy, double outer, double inner, int
 void heartPath(cairo_t* cr, double cx, double cy, double s) {
     cairo_new_sub_path(cr);
     cairo_move_to(cr, cx, cy + s * 0.42);
-    cairo_curve_to(cr, cx - s * 0.62, cy + s * 0.02, cx - s * 0.55, cy - s * 0.5, cx - s * 0.22, cy - s * 0.45);
+    cairo_curve_to(cr, cx - s * 0.62, cy + s * 0.02, cx - s * 0.55, cy - s * 0.5, cx - s * 0.22,
+                   cy - s * 0.45);
     cairo_curve_to(cr, cx - s * 0.08, cy - s * 0.43, cx, cy - s * 0.32, cx, cy - s * 0.22);
     cairo_curve_to(cr, cx, cy - s * 0.32, cx + s * 0.08, cy - s * 0.43, cx + s * 0.22, cy - s * 0.45);
     cairo_curve_to(cr, cx + s * 0.55, cy - s * 0.5, cx + s * 0.62, cy + s * 0.02, cx, cy + s * 0.42);
@@ -377,7 +383,8 @@ void bellIcon(cairo_t* cr, double cx, double cy, double s) {
     cairo_new_sub_path(cr);
     cairo_move_to(cr, cx - s * 0.38, cy + s * 0.22);
     cairo_curve_to(cr, cx - s * 0.26, cy + s * 0.05, cx - s * 0.3, cy - s * 0.36, cx, cy - s * 0.36);
-    cairo_curve_to(cr, cx + s * 0.3, cy - s * 0.36, cx + s * 0.26, cy + s * 0.05, cx + s * 0.38, cy + s * 0.22);
+    cairo_curve_to(cr, cx + s * 0.3, cy - s * 0.36, cx + s * 0.26, cy + s * 0.05, cx + s * 0.38,
+                   cy + s * 0.22);
     cairo_close_path(cr);
     cairo_fill(cr);
     cairo_arc(cr, cx, cy + s * 0.3, s * 0.09, 0, 2 * M_PI);

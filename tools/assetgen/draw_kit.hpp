@@ -25,8 +25,8 @@ constexpr Rgb hex(std::uint32_t v) {
 
 // The palette: warm wood and cream for boxes, saturated candy colours for buttons and balls.
 namespace palette {
-inline constexpr Rgb kInk = hex(0x3F1C08);        // outlines and dark text (the game's brown)
-inline constexpr Rgb kWood = hex(0xB4713D);       // box body
+inline constexpr Rgb kInk = hex(0x3F1C08);   // outlines and dark text (the game's brown)
+inline constexpr Rgb kWood = hex(0xB4713D);  // box body
 inline constexpr Rgb kWoodLight = hex(0xE2A866);
 inline constexpr Rgb kCream = hex(0xFFF3D6);
 inline constexpr Rgb kParchment = hex(0xF6DDB0);
@@ -65,7 +65,8 @@ void fillVertical(cairo_t* cr, double y0, double y1, Rgb top, Rgb bottom, double
 void fillRadial(cairo_t* cr, double cx, double cy, double r, Rgb inner, Rgb outer, double innerAlpha = 1.0,
                 double outerAlpha = 1.0);
 /// A soft dark halo under a rounded rectangle, drawn as stacked translucent rings.
-void softShadow(cairo_t* cr, double x, double y, double w, double h, double r, double spread, double alpha = 0.35);
+void softShadow(cairo_t* cr, double x, double y, double w, double h, double r, double spread,
+                double alpha = 0.35);
 /// A soft round glow (e.g. under balls, around lights).
 void glow(cairo_t* cr, double cx, double cy, double r, Rgb c, double alpha);
 
@@ -75,9 +76,9 @@ struct PanelStyle {
     Rgb outline = palette::kInk;
     double radius = 16;
     double outlineWidth = 4;
-    double shadow = 0;      // spread of the drop shadow; 0 for none
-    bool sheen = true;      // white highlight over the upper half
-    bool innerRim = true;   // thin light line inside the outline
+    double shadow = 0;     // spread of the drop shadow; 0 for none
+    bool sheen = true;     // white highlight over the upper half
+    bool innerRim = true;  // thin light line inside the outline
 };
 /// A glossy rounded panel filling (x, y, w, h) less its shadow.
 void panel(cairo_t* cr, double x, double y, double w, double h, const PanelStyle& style);
@@ -93,8 +94,8 @@ struct TextStyle {
     Rgb outline = palette::kInk;
     double outlineWidth = 0;  // 0 for none
     bool bold = true;
-    double maxWidth = 0;      // when > 0 the size shrinks until the text fits
-    bool shadow = false;      // a dark copy one step lower
+    double maxWidth = 0;  // when > 0 the size shrinks until the text fits
+    bool shadow = false;  // a dark copy one step lower
 };
 /// Draws text centred on (cx, cy) (centre of the ink box, vertically by cap height).
 void text(cairo_t* cr, std::string_view s, double cx, double cy, const TextStyle& style);

@@ -79,7 +79,8 @@ void resultFlag(cairo_t* cr, double w, double h, int phase) {
 
 void downArrow(cairo_t* cr, double size) {
     cairo_arc(cr, size / 2, size / 2, size * 0.45, 0, 2 * M_PI);
-    fillRadial(cr, size * 0.4, size * 0.35, size * 0.6, palette::kBlue.lighter(0.4), palette::kBlue.darker(0.2));
+    fillRadial(cr, size * 0.4, size * 0.35, size * 0.6, palette::kBlue.lighter(0.4),
+               palette::kBlue.darker(0.2));
     setColor(cr, palette::kInk);
     cairo_set_line_width(cr, std::max(1.5, size * 0.05));
     cairo_stroke(cr);
@@ -176,7 +177,8 @@ void tab(cairo_t* cr, double w, double h, bool left, Rgb colour, bool frameOnly)
 
 }  // namespace
 
-void drawRaceSheets(const ArtScale& s, SheetBuilder& gameChart, SheetBuilder& raceFriend, SheetBuilder& popUp) {
+void drawRaceSheets(const ArtScale& s, SheetBuilder& gameChart, SheetBuilder& raceFriend,
+                    SheetBuilder& popUp) {
     {
         const int w = s.px(820), h = s.px(480);
         gameChart.frame("gameChartBox.png", w, h, [&](cairo_t* cr) {
@@ -190,27 +192,35 @@ void drawRaceSheets(const ArtScale& s, SheetBuilder& gameChart, SheetBuilder& ra
         });
     }
     const int cw = s.px(640), ch = s.px(100);
-    gameChart.frame("GameChartCellBase.png", cw, ch, [&](cairo_t* cr) { tintableStrip(cr, cw, ch, ch * 0.3); });
+    gameChart.frame("GameChartCellBase.png", cw, ch,
+                    [&](cairo_t* cr) { tintableStrip(cr, cw, ch, ch * 0.3); });
     const int sw = s.px(200), sh = s.px(56);
-    gameChart.frame("ChallengePressed.png", sw, sh, [&](cairo_t* cr) { button(cr, sw, sh, palette::kTeal, false); });
+    gameChart.frame("ChallengePressed.png", sw, sh,
+                    [&](cairo_t* cr) { button(cr, sw, sh, palette::kTeal, false); });
     const int fw = s.px(110), fh = s.px(76);
     for (int i = 0; i <= 1; ++i) {
-        gameChart.frame("DResult_" + std::to_string(i) + ".png", fw, fh, [&](cairo_t* cr) { resultFlag(cr, fw, fh, i); });
+        gameChart.frame("DResult_" + std::to_string(i) + ".png", fw, fh,
+                        [&](cairo_t* cr) { resultFlag(cr, fw, fh, i); });
     }
     const int pb = s.px(84);
     gameChart.frame("picBase.png", pb, pb,
                     [&](cairo_t* cr) { pictureFrame(cr, pb, s.px(3), pb * 0.2, hex(0xC8C8C8)); });
     {
         const int w = s.px(480), h = s.px(420);
-        gameChart.frame("PopupBox.png", w, h, [&](cairo_t* cr) { board(cr, w, h, s.px(24), hex(0x6D4C9F), hex(0x3B2666)); });
+        gameChart.frame("PopupBox.png", w, h,
+                        [&](cairo_t* cr) { board(cr, w, h, s.px(24), hex(0x6D4C9F), hex(0x3B2666)); });
     }
     const int bw = s.px(260), bh = s.px(70);
-    gameChart.frame("playButtonPressed.png", bw, bh, [&](cairo_t* cr) { button(cr, bw, bh, palette::kGreen, false); });
-    gameChart.frame("playButton.png", bw, bh, [&](cairo_t* cr) { button(cr, bw, bh, palette::kGreen, true); });
+    gameChart.frame("playButtonPressed.png", bw, bh,
+                    [&](cairo_t* cr) { button(cr, bw, bh, palette::kGreen, false); });
+    gameChart.frame("playButton.png", bw, bh,
+                    [&](cairo_t* cr) { button(cr, bw, bh, palette::kGreen, true); });
 
     const int rw = s.px(280), rh = s.px(84);
-    raceFriend.frame("raceFriendUnPressed.png", rw, rh, [&](cairo_t* cr) { button(cr, rw, rh, palette::kPurple, false); });
-    raceFriend.frame("raceFriendPressed.png", rw, rh, [&](cairo_t* cr) { button(cr, rw, rh, palette::kPurple, true); });
+    raceFriend.frame("raceFriendUnPressed.png", rw, rh,
+                     [&](cairo_t* cr) { button(cr, rw, rh, palette::kPurple, false); });
+    raceFriend.frame("raceFriendPressed.png", rw, rh,
+                     [&](cairo_t* cr) { button(cr, rw, rh, palette::kPurple, true); });
 
     const int titleW = s.px(820), titleH = s.px(74);
     popUp.frame("Box.png", titleW, titleH, [&](cairo_t* cr) {
@@ -222,14 +232,19 @@ void drawRaceSheets(const ArtScale& s, SheetBuilder& gameChart, SheetBuilder& ra
         panel(cr, 0, 0, titleW, titleH, style);
     });
     const int fieldH = s.px(64);
-    popUp.frame("RandomRaceType.png", s.px(380), fieldH, [&](cairo_t* cr) { field(cr, s.px(380), fieldH, palette::kYellow); });
-    popUp.frame("RaceType.png", s.px(260), fieldH, [&](cairo_t* cr) { field(cr, s.px(260), fieldH, palette::kYellow); });
-    popUp.frame("FriendList.png", s.px(440), fieldH, [&](cairo_t* cr) { field(cr, s.px(440), fieldH, hex(0xDDEEFF)); });
+    popUp.frame("RandomRaceType.png", s.px(380), fieldH,
+                [&](cairo_t* cr) { field(cr, s.px(380), fieldH, palette::kYellow); });
+    popUp.frame("RaceType.png", s.px(260), fieldH,
+                [&](cairo_t* cr) { field(cr, s.px(260), fieldH, palette::kYellow); });
+    popUp.frame("FriendList.png", s.px(440), fieldH,
+                [&](cairo_t* cr) { field(cr, s.px(440), fieldH, hex(0xDDEEFF)); });
     const int arrow = s.px(48);
     popUp.frame("DownArrow.png", arrow, arrow, [&](cairo_t* cr) { downArrow(cr, arrow); });
     const int ok = s.px(170);
-    popUp.frame("OKButton.png", ok, fieldH, [&](cairo_t* cr) { button(cr, ok, fieldH, palette::kGreen, false); });
-    popUp.frame("OKSelected.png", ok, fieldH, [&](cairo_t* cr) { button(cr, ok, fieldH, palette::kGreen, true); });
+    popUp.frame("OKButton.png", ok, fieldH,
+                [&](cairo_t* cr) { button(cr, ok, fieldH, palette::kGreen, false); });
+    popUp.frame("OKSelected.png", ok, fieldH,
+                [&](cairo_t* cr) { button(cr, ok, fieldH, palette::kGreen, true); });
     // Sized to the versus screen: its names stand 0.8 of this height below each picture's centre,
     // between the picture and its level title.
     const int wb = s.px(100);
@@ -247,15 +262,20 @@ void drawRaceSheets(const ArtScale& s, SheetBuilder& gameChart, SheetBuilder& ra
 
 void drawScoreSheet(const ArtScale& s, SheetBuilder& score) {
     const int w = s.px(940), h = s.px(690);
-    score.frame("ScoreBase.png", w, h, [&](cairo_t* cr) { board(cr, w, h, s.px(28), palette::kWoodLight, palette::kWood.darker(0.15)); });
+    score.frame("ScoreBase.png", w, h, [&](cairo_t* cr) {
+        board(cr, w, h, s.px(28), palette::kWoodLight, palette::kWood.darker(0.15));
+    });
     const int tw = s.px(300), th = s.px(84), iw = s.px(262), ih = s.px(66);
     for (int left = 0; left <= 1; ++left) {
         const std::string side = left ? "Left" : "Right";
-        score.frame(side + "ButtonBorder.png", tw, th, [&](cairo_t* cr) { tab(cr, tw, th, left, palette::kWood, true); });
+        score.frame(side + "ButtonBorder.png", tw, th,
+                    [&](cairo_t* cr) { tab(cr, tw, th, left, palette::kWood, true); });
         score.frame("Selected" + side + "ButtonBorder.png", tw, th,
                     [&](cairo_t* cr) { tab(cr, tw, th, left, palette::kYellow, true); });
-        score.frame(side + "UnselectedButton.png", iw, ih, [&](cairo_t* cr) { tab(cr, iw, ih, left, palette::kWood.darker(0.2), false); });
-        score.frame(side + "SelectedButton.png", iw, ih, [&](cairo_t* cr) { tab(cr, iw, ih, left, palette::kOrange, false); });
+        score.frame(side + "UnselectedButton.png", iw, ih,
+                    [&](cairo_t* cr) { tab(cr, iw, ih, left, palette::kWood.darker(0.2), false); });
+        score.frame(side + "SelectedButton.png", iw, ih,
+                    [&](cairo_t* cr) { tab(cr, iw, ih, left, palette::kOrange, false); });
     }
     const int bw = s.px(880), bh = s.px(420);
     score.frame("TableBase.png", bw, bh, [&](cairo_t* cr) {

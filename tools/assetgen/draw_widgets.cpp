@@ -18,7 +18,8 @@ using namespace art;
 namespace {
 
 // A round candy button with an icon drawn by the callback in white at (c, c) of size s.
-void roundButton(cairo_t* cr, double size, Rgb colour, bool pressed, const std::function<void(double, double)>& icon) {
+void roundButton(cairo_t* cr, double size, Rgb colour, bool pressed,
+                 const std::function<void(double, double)>& icon) {
     const double c = size / 2, o = std::max(1.5, size * 0.05), lip = size * 0.06;
     const double cy = pressed ? c + lip * 0.5 : c - lip * 0.3;
     const double r = c - o - lip * 0.5;
@@ -221,7 +222,8 @@ void leaderBall(cairo_t* cr, double size) {
     cairo_save(cr);
     cairo_arc(cr, c, c, r, 0, 2 * M_PI);
     cairo_clip(cr);
-    const Rgb bands[] = {palette::kRed, palette::kOrange, palette::kYellow, palette::kGreen, palette::kBlue, palette::kPurple};
+    const Rgb bands[] = {palette::kRed,   palette::kOrange, palette::kYellow,
+                         palette::kGreen, palette::kBlue,   palette::kPurple};
     for (int i = 0; i < 6; ++i) {
         cairo_move_to(cr, c, c);
         cairo_arc(cr, c, c, r * 1.2, i * M_PI / 3, (i + 1) * M_PI / 3);
@@ -246,7 +248,8 @@ void leaderBall(cairo_t* cr, double size) {
     cairo_stroke(cr);
 }
 
-void toggleIcon(cairo_t* cr, double size, Rgb colour, bool on, const std::function<void(double, double)>& glyph) {
+void toggleIcon(cairo_t* cr, double size, Rgb colour, bool on,
+                const std::function<void(double, double)>& glyph) {
     roundButton(cr, size, on ? colour : palette::kGrey, !on, [&](double cx, double cy) {
         setColor(cr, palette::kWhite);
         glyph(cx, cy);
@@ -257,7 +260,8 @@ void toggleIcon(cairo_t* cr, double size, Rgb colour, bool on, const std::functi
 }  // namespace
 
 Canvas drawMenuBox(const ArtScale& s) {
-    const int w = static_cast<int>(s.layout.designWidth * 0.9), h = static_cast<int>(s.layout.designHeight * 0.86);
+    const int w = static_cast<int>(s.layout.designWidth * 0.9),
+              h = static_cast<int>(s.layout.designHeight * 0.86);
     Canvas box(w, h);
     framedBoard(box.cr(), w, h, s.px(30), palette::kWoodLight, palette::kWood.darker(0.1), hex(0xFFF8E6),
                 palette::kParchment);
@@ -267,7 +271,8 @@ Canvas drawMenuBox(const ArtScale& s) {
 void drawCommonSheet(const ArtScale& s, SheetBuilder& common) {
     common.add("MenuBox.png", drawMenuBox(s));
     {
-        const int w = static_cast<int>(s.layout.designWidth * 0.88), h = static_cast<int>(s.layout.designHeight * 0.84);
+        const int w = static_cast<int>(s.layout.designWidth * 0.88),
+                  h = static_cast<int>(s.layout.designHeight * 0.84);
         common.frame("GameOverBase.png", w, h, [&](cairo_t* cr) {
             framedBoard(cr, w, h, s.px(30), hex(0x4FA3E0), hex(0x1D5C9E), hex(0xFFC56A), hex(0xE08A2E));
             // Golden stars over the top edge.
@@ -282,8 +287,10 @@ void drawCommonSheet(const ArtScale& s, SheetBuilder& common) {
         });
     }
     const int bw = s.px(190), bh = s.px(68);
-    common.frame("GameOverButton.png", bw, bh, [&](cairo_t* cr) { button(cr, bw, bh, palette::kOrange, false); });
-    common.frame("GameOverButtonSolid.png", bw, bh, [&](cairo_t* cr) { button(cr, bw, bh, palette::kGreen, false); });
+    common.frame("GameOverButton.png", bw, bh,
+                 [&](cairo_t* cr) { button(cr, bw, bh, palette::kOrange, false); });
+    common.frame("GameOverButtonSolid.png", bw, bh,
+                 [&](cairo_t* cr) { button(cr, bw, bh, palette::kGreen, false); });
     const int uw = s.px(340), uh = s.px(72);
     common.frame("UnPressed.png", uw, uh, [&](cairo_t* cr) { button(cr, uw, uh, palette::kOrange, false); });
     common.frame("Pressed.png", uw, uh, [&](cairo_t* cr) { button(cr, uw, uh, palette::kOrange, true); });
@@ -295,7 +302,8 @@ void drawCommonSheet(const ArtScale& s, SheetBuilder& common) {
     common.frame("Close.png", close, close, [&](cairo_t* cr) { closeButton(cr, close); });
     const int backW = s.px(84), backH = s.px(64);
     common.frame("BackButton.png", backW, backH, [&](cairo_t* cr) { backButton(cr, backW, backH, false); });
-    common.frame("BackButtonPressed.png", backW, backH, [&](cairo_t* cr) { backButton(cr, backW, backH, true); });
+    common.frame("BackButtonPressed.png", backW, backH,
+                 [&](cairo_t* cr) { backButton(cr, backW, backH, true); });
     const int pic = s.px(100);
     common.frame("profilePic.png", pic, pic, [&](cairo_t* cr) { profileFrame(cr, pic); });
     common.frame("BlankUser.png", pic, pic, [&](cairo_t* cr) { blankUser(cr, pic); });
@@ -310,13 +318,15 @@ void drawCommonSheet(const ArtScale& s, SheetBuilder& common) {
     const int fb = s.px(48);
     common.frame("fb.png", fb, fb, [&](cairo_t* cr) { facebookBadge(cr, fb); });
     const int barW = s.px(300), barH = s.px(44);
-    common.frame("Bar0.png", barW, barH, [&](cairo_t* cr) { trough(cr, barW, barH, palette::kWoodLight, hex(0x3A2A20)); });
+    common.frame("Bar0.png", barW, barH,
+                 [&](cairo_t* cr) { trough(cr, barW, barH, palette::kWoodLight, hex(0x3A2A20)); });
     common.frame("Bar1.png", barW, barH, [&](cairo_t* cr) {
         trough(cr, barW, barH, palette::kRed.lighter(0.2), hex(0x5A0A0A));
         glow(cr, barW / 2.0, barH / 2.0, barW * 0.5, palette::kRed, 0.35);
     });
     const int fillW = barW - s.px(18), fillH = s.px(26);
-    common.frame("progressBar2.png", fillW, fillH, [&](cairo_t* cr) { barFill(cr, fillW, fillH, palette::kYellow); });
+    common.frame("progressBar2.png", fillW, fillH,
+                 [&](cairo_t* cr) { barFill(cr, fillW, fillH, palette::kYellow); });
 }
 
 void drawHudFrames(const ArtScale& s, SheetBuilder& gamePlay) {
@@ -331,8 +341,10 @@ void drawHudFrames(const ArtScale& s, SheetBuilder& gamePlay) {
     gamePlay.frame("pauseIcon.png", pause, pause, [&](cairo_t* cr) {
         roundButton(cr, pause, palette::kBlue, false, [&](double cx, double cy) {
             outlinedIcon(cr, pause * 0.06, [&] {
-                roundedRect(cr, cx - pause * 0.16, cy - pause * 0.17, pause * 0.11, pause * 0.34, pause * 0.03);
-                roundedRect(cr, cx + pause * 0.05, cy - pause * 0.17, pause * 0.11, pause * 0.34, pause * 0.03);
+                roundedRect(cr, cx - pause * 0.16, cy - pause * 0.17, pause * 0.11, pause * 0.34,
+                            pause * 0.03);
+                roundedRect(cr, cx + pause * 0.05, cy - pause * 0.17, pause * 0.11, pause * 0.34,
+                            pause * 0.03);
             });
         });
     });
@@ -354,7 +366,8 @@ void drawMenuSheets(const ArtScale& s, SheetBuilder& welcome, SheetBuilder& logi
     const int badge = s.px(44);
     welcome.frame("RedCircle.png", badge, badge, [&](cairo_t* cr) {
         cairo_arc(cr, badge / 2.0, badge / 2.0, badge * 0.45, 0, 2 * M_PI);
-        fillRadial(cr, badge * 0.4, badge * 0.35, badge * 0.55, palette::kRed.lighter(0.35), palette::kRed.darker(0.2));
+        fillRadial(cr, badge * 0.4, badge * 0.35, badge * 0.55, palette::kRed.lighter(0.35),
+                   palette::kRed.darker(0.2));
         setColor(cr, palette::kWhite);
         cairo_set_line_width(cr, badge * 0.07);
         cairo_stroke(cr);
@@ -374,7 +387,8 @@ void drawMenuSheets(const ArtScale& s, SheetBuilder& welcome, SheetBuilder& logi
     welcome.frame("SettingButton.png", gear, gear, settingButton(false));
     welcome.frame("SettingButtonPressed.png", gear, gear, settingButton(true));
     const int lbW = s.px(220), lbH = s.px(40);
-    welcome.frame("lifebar1.png", lbW, lbH, [&](cairo_t* cr) { trough(cr, lbW, lbH, palette::kWoodLight, hex(0x3A2A20)); });
+    welcome.frame("lifebar1.png", lbW, lbH,
+                  [&](cairo_t* cr) { trough(cr, lbW, lbH, palette::kWoodLight, hex(0x3A2A20)); });
     welcome.frame("lifebar2.png", lbW - s.px(16), s.px(24),
                   [&](cairo_t* cr) { barFill(cr, lbW - s.px(16), s.px(24), palette::kPink); });
 
@@ -390,7 +404,8 @@ void drawMenuSheets(const ArtScale& s, SheetBuilder& welcome, SheetBuilder& logi
         t.maxWidth = lw * 0.72;
         text(cr, "Login with Facebook", lw * 0.56, lh * 0.45, t);
     });
-    login.frame("PlayAsGuest.png", lw, lh, [&](cairo_t* cr) { button(cr, lw, lh, palette::kOrange, false, "Play as guest"); });
+    login.frame("PlayAsGuest.png", lw, lh,
+                [&](cairo_t* cr) { button(cr, lw, lh, palette::kOrange, false, "Play as guest"); });
     const int uw = s.px(360), uh = s.px(64);
     login.frame("Username.png", uw, uh, [&](cairo_t* cr) {
         const double o = s.px(3);
@@ -404,7 +419,8 @@ void drawMenuSheets(const ArtScale& s, SheetBuilder& welcome, SheetBuilder& logi
         cairo_fill(cr);
     });
     const int bw = s.px(260), bh = s.px(80);
-    login.frame("Login.png", bw, bh, [&](cairo_t* cr) { button(cr, bw, bh, palette::kGreen, false, "Login"); });
+    login.frame("Login.png", bw, bh,
+                [&](cairo_t* cr) { button(cr, bw, bh, palette::kGreen, false, "Login"); });
 
     // Settings.
     {
@@ -416,17 +432,32 @@ void drawMenuSheets(const ArtScale& s, SheetBuilder& welcome, SheetBuilder& logi
     }
     const int t = s.px(110);
     auto music = [&](cairo_t* cr, double cx, double cy) { noteIcon(cr, cx, cy, t * 0.55); };
-    auto sound = [&](cairo_t* cr, double cx, double cy) { speakerIcon(cr, cx + t * 0.05, cy, t * 0.55, true); };
+    auto sound = [&](cairo_t* cr, double cx, double cy) {
+        speakerIcon(cr, cx + t * 0.05, cy, t * 0.55, true);
+    };
     auto bell = [&](cairo_t* cr, double cx, double cy) { bellIcon(cr, cx, cy, t * 0.55); };
     // Each switch's pair is (off face, on face) in the order the settings screen lists them.
-    settings.frame("Music.png", t, t, [&](cairo_t* cr) { toggleIcon(cr, t, palette::kPink, false, [&](double x, double y) { music(cr, x, y); }); });
-    settings.frame("MusicPressed.png", t, t, [&](cairo_t* cr) { toggleIcon(cr, t, palette::kPink, true, [&](double x, double y) { music(cr, x, y); }); });
-    settings.frame("Sound.png", t, t, [&](cairo_t* cr) { toggleIcon(cr, t, palette::kTeal, false, [&](double x, double y) { sound(cr, x, y); }); });
-    settings.frame("SoundPressed.png", t, t, [&](cairo_t* cr) { toggleIcon(cr, t, palette::kTeal, true, [&](double x, double y) { sound(cr, x, y); }); });
-    settings.frame("NotificationPressed.png", t, t, [&](cairo_t* cr) { toggleIcon(cr, t, palette::kOrange, false, [&](double x, double y) { bell(cr, x, y); }); });
-    settings.frame("Notification.png", t, t, [&](cairo_t* cr) { toggleIcon(cr, t, palette::kOrange, true, [&](double x, double y) { bell(cr, x, y); }); });
+    settings.frame("Music.png", t, t, [&](cairo_t* cr) {
+        toggleIcon(cr, t, palette::kPink, false, [&](double x, double y) { music(cr, x, y); });
+    });
+    settings.frame("MusicPressed.png", t, t, [&](cairo_t* cr) {
+        toggleIcon(cr, t, palette::kPink, true, [&](double x, double y) { music(cr, x, y); });
+    });
+    settings.frame("Sound.png", t, t, [&](cairo_t* cr) {
+        toggleIcon(cr, t, palette::kTeal, false, [&](double x, double y) { sound(cr, x, y); });
+    });
+    settings.frame("SoundPressed.png", t, t, [&](cairo_t* cr) {
+        toggleIcon(cr, t, palette::kTeal, true, [&](double x, double y) { sound(cr, x, y); });
+    });
+    settings.frame("NotificationPressed.png", t, t, [&](cairo_t* cr) {
+        toggleIcon(cr, t, palette::kOrange, false, [&](double x, double y) { bell(cr, x, y); });
+    });
+    settings.frame("Notification.png", t, t, [&](cairo_t* cr) {
+        toggleIcon(cr, t, palette::kOrange, true, [&](double x, double y) { bell(cr, x, y); });
+    });
     const int ow = s.px(220), oh = s.px(70);
-    settings.frame("Logout.png", ow, oh, [&](cairo_t* cr) { button(cr, ow, oh, palette::kRed, false, "Logout"); });
+    settings.frame("Logout.png", ow, oh,
+                   [&](cairo_t* cr) { button(cr, ow, oh, palette::kRed, false, "Logout"); });
 
     // Shop.
     {

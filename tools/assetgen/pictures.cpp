@@ -34,11 +34,11 @@ void writeLayoutSheets(Pack& pack, const ArtScale& s, std::string_view wideTwin)
     const std::string_view l = s.layout.folder;
     SheetBuilder common("commonGraphics"), ball("Ball"), gamePlay("gamePlaySpritesheet"),
         shield("ShieldAnimation"), electric("ElectricTrailEffect"), floatingBomb("floatingBomb"),
-        bombExplosion("bombExplosion"), rocket("Rocket"), rocketExplosion("rocketExplosion"), wind("windAnim"),
-        asteroidBlast("asteroidBlast"), asteroidTrail("asteroidTrail"), particles("ParticleEffect"),
-        welcome("welcomeScreenSpriteSheet"), login("loginScreenSpriteSheet"), settings("settingScreen"),
-        shop("ShopScreenSpriteSheet"), gameChart("gameChart"), raceFriend("raceFriendSpritesheet"),
-        popUp("PopUp"), score("ScoreSpriteSheet");
+        bombExplosion("bombExplosion"), rocket("Rocket"), rocketExplosion("rocketExplosion"),
+        wind("windAnim"), asteroidBlast("asteroidBlast"), asteroidTrail("asteroidTrail"),
+        particles("ParticleEffect"), welcome("welcomeScreenSpriteSheet"), login("loginScreenSpriteSheet"),
+        settings("settingScreen"), shop("ShopScreenSpriteSheet"), gameChart("gameChart"),
+        raceFriend("raceFriendSpritesheet"), popUp("PopUp"), score("ScoreSpriteSheet");
 
     drawCommonSheet(s, common);
     drawBallSheets(s, ball, gamePlay, shield, electric);
@@ -92,19 +92,17 @@ void writeWidthPictures(Pack& pack, const ArtScale& s) {
 void writePicture(Pack& pack, std::string_view layout, const std::string& path, const Canvas& canvas) {
     const bool jpeg = path.size() > 5 && path.ends_with(".jpeg");
     pack.write(path, jpeg ? encodeJpeg(canvas.surface(), 86) : encodePng(canvas.surface()));
-    ArtRegistry::of(pack).addPicture(RegisteredPicture{std::string(layout), path, canvas.width(), canvas.height(),
+    ArtRegistry::of(pack).addPicture(RegisteredPicture{std::string(layout), path, canvas.width(),
+                                                       canvas.height(),
                                                        std::make_shared<Canvas>(canvas.thumbnail(128))});
 }
 
 void generatePictures(Pack& pack) {
     const ArtScale pad(kLayouts[0]), hd(kLayouts[1]), wide(kLayouts[2]);
     std::vector<std::function<void()>> jobs = {
-        [&] { writeLayoutSheets(pack, pad, {}); },
-        [&] { writeLayoutSheets(pack, hd, wide.layout.folder); },
-        [&] { writeWidthPictures(pack, pad); },
-        [&] { writeWidthPictures(pack, hd); },
-        [&] { writeWidthPictures(pack, wide); },
-        [&] { writeFlags(pack); },
+        [&] { writeLayoutSheets(pack, pad, {}); }, [&] { writeLayoutSheets(pack, hd, wide.layout.folder); },
+        [&] { writeWidthPictures(pack, pad); },    [&] { writeWidthPictures(pack, hd); },
+        [&] { writeWidthPictures(pack, wide); },   [&] { writeFlags(pack); },
     };
     std::vector<std::exception_ptr> failures(jobs.size());
     std::vector<std::thread> threads;

@@ -43,7 +43,8 @@ void sunburst(cairo_t* cr, double w, double h, Rgb inner, Rgb outer) {
 // Rolling green hills along the bottom, with a few balls resting on them.
 void meadow(cairo_t* cr, double w, double h, double unit) {
     cairo_move_to(cr, 0, h);
-    for (double x = 0; x <= w; x += 4) cairo_line_to(cr, x, h * 0.86 + unit * 0.8 * std::sin(x / w * 2 * M_PI * 2 + 0.5));
+    for (double x = 0; x <= w; x += 4)
+        cairo_line_to(cr, x, h * 0.86 + unit * 0.8 * std::sin(x / w * 2 * M_PI * 2 + 0.5));
     cairo_line_to(cr, w, h);
     cairo_close_path(cr);
     fillVertical(cr, h * 0.8, h, hex(0x7BD45A), hex(0x3E8E2E));
@@ -60,8 +61,8 @@ void meadow(cairo_t* cr, double w, double h, double unit) {
 
 void titleLogo(cairo_t* cr, double w, double h) {
     const std::string words[] = {"Tumblix", "Vortan"};
-    const Rgb colours[] = {palette::kRed, palette::kOrange, palette::kYellow, palette::kGreen,
-                           palette::kTeal, palette::kBlue, palette::kPurple, palette::kPink};
+    const Rgb colours[] = {palette::kRed,  palette::kOrange, palette::kYellow, palette::kGreen,
+                           palette::kTeal, palette::kBlue,   palette::kPurple, palette::kPink};
     const double size = h * 0.44;
     cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
     cairo_set_font_size(cr, size);
@@ -137,18 +138,24 @@ struct HelpPage {
 
 const std::vector<HelpPage>& helpPages() {
     static const std::vector<HelpPage> pages = {
-        {"Draw Ramps", {"Drag your finger to draw a ramp.", "The ball rolls and bounces on it.", "Only your newest ramp stays:",
-                        "draw the next one ahead of the ball!"}},
-        {"Ink", {"Every line you draw costs ink.", "The bar at the top shows what is left.", "Long lines drain it faster.",
-                 "When the bar is empty, the run is over."}},
-        {"Hazards", {"Bombs and rockets freeze the ball.", "Wind grabs it and throws it back,", "the boomerang splits it in two,",
-                     "asteroids knock it away. Spikes pop it!"}},
-        {"Packs", {"Yellow ink pack: a full bar again.", "Shield pack: a bubble that guards", "you against every hazard a while.",
-                   "Heart pack: one extra life."}},
-        {"Lives", {"You have up to ten lives.", "Each run that ends costs one.", "A spent life comes back every five",
-                   "minutes, even while the game is closed."}},
-        {"Races", {"Race a friend, a guest or anyone.", "You both race the same course:", "the shorter time wins the race.",
-                   "Check the game chart for results!"}},
+        {"Draw Ramps",
+         {"Drag your finger to draw a ramp.", "The ball rolls and bounces on it.",
+          "Only your newest ramp stays:", "draw the next one ahead of the ball!"}},
+        {"Ink",
+         {"Every line you draw costs ink.", "The bar at the top shows what is left.",
+          "Long lines drain it faster.", "When the bar is empty, the run is over."}},
+        {"Hazards",
+         {"Bombs and rockets freeze the ball.", "Wind grabs it and throws it back,",
+          "the boomerang splits it in two,", "asteroids knock it away. Spikes pop it!"}},
+        {"Packs",
+         {"Yellow ink pack: a full bar again.", "Shield pack: a bubble that guards",
+          "you against every hazard a while.", "Heart pack: one extra life."}},
+        {"Lives",
+         {"You have up to ten lives.", "Each run that ends costs one.", "A spent life comes back every five",
+          "minutes, even while the game is closed."}},
+        {"Races",
+         {"Race a friend, a guest or anyone.", "You both race the same course:",
+          "the shorter time wins the race.", "Check the game chart for results!"}},
     };
     return pages;
 }
@@ -184,7 +191,8 @@ void helpIllustration(cairo_t* cr, int page, double x, double y, double w, doubl
             double dashes[] = {unit * 0.3, unit * 0.3};
             cairo_set_dash(cr, dashes, 2, 0);
             cairo_move_to(cr, x + w * 0.3, y + h * 0.25);
-            cairo_curve_to(cr, x + w * 0.45, y + h * 0.2, x + w * 0.6, y + h * 0.22, x + w * 0.75, y + h * 0.3);
+            cairo_curve_to(cr, x + w * 0.45, y + h * 0.2, x + w * 0.6, y + h * 0.22, x + w * 0.75,
+                           y + h * 0.3);
             cairo_set_line_width(cr, unit * 0.1);
             cairo_stroke(cr);
             cairo_set_dash(cr, nullptr, 0, 0);
@@ -195,7 +203,8 @@ void helpIllustration(cairo_t* cr, int page, double x, double y, double w, doubl
             roundedRect(cr, cx - bw / 2, cy - bh - unit, bw, bh, bh / 2);
             setColor(cr, hex(0x3A2A20));
             cairo_fill(cr);
-            roundedRect(cr, cx - bw / 2 + unit * 0.2, cy - bh - unit + unit * 0.2, bw * 0.45, bh - unit * 0.4, bh / 2);
+            roundedRect(cr, cx - bw / 2 + unit * 0.2, cy - bh - unit + unit * 0.2, bw * 0.45, bh - unit * 0.4,
+                        bh / 2);
             fillVertical(cr, cy - bh - unit, cy - unit, palette::kYellow.lighter(0.4), palette::kOrange);
             cairo_new_path(cr);
             boltPath(cr, cx + bw / 2, cy - bh / 2 - unit, unit * 0.9, unit * 1.4);
@@ -234,7 +243,8 @@ void helpIllustration(cairo_t* cr, int page, double x, double y, double w, doubl
                 const double hx = x + w * (0.14 + 0.18 * (i % 5)), hy = y + h * (i < 5 ? 0.32 : 0.58);
                 heartPath(cr, hx, hy, unit * 1.4);
                 if (i < 7) {
-                    fillRadial(cr, hx - unit * 0.2, hy - unit * 0.2, unit, palette::kPink.lighter(0.3), palette::kRed);
+                    fillRadial(cr, hx - unit * 0.2, hy - unit * 0.2, unit, palette::kPink.lighter(0.3),
+                               palette::kRed);
                 } else {
                     setColor(cr, palette::kGrey.lighter(0.4));
                     cairo_fill_preserve(cr);
@@ -339,11 +349,13 @@ void writeScreens(Pack& pack, const ArtScale& s, std::string_view folder) {
         t.outlineWidth = unit * 0.12;
         t.shadow = true;
         text(cr, "Loading...", w / 2, h * 0.58, t);
-        for (int i = 0; i < 5; ++i) drawBall(cr, w / 2 + (i - 2) * unit * 1.6, h * 0.66, unit * 0.6, i * 2 + 1);
+        for (int i = 0; i < 5; ++i)
+            drawBall(cr, w / 2 + (i - 2) * unit * 1.6, h * 0.66, unit * 0.6, i * 2 + 1);
         writePicture(pack, folder, at(folder, "LoadingScreen.jpeg"), c);
     }
     for (int page = 1; page <= 6; ++page) {
-        writePicture(pack, folder, at(folder, "helpScreen_" + std::to_string(page) + ".jpeg"), helpPage(s, page));
+        writePicture(pack, folder, at(folder, "helpScreen_" + std::to_string(page) + ".jpeg"),
+                     helpPage(s, page));
     }
     {
         // The pop-up shade: dims the screen behind a pop-up (and catches its touches).

@@ -27,10 +27,16 @@ struct Placement {
     bool rotated;
 };
 
-bool storesRotated(const Canvas& c) { return c.height() >= 48 && c.height() > 2 * c.width(); }
+bool storesRotated(const Canvas& c) {
+    return c.height() >= 48 && c.height() > 2 * c.width();
+}
 
-int storedWidth(const Canvas& c) { return storesRotated(c) ? c.height() : c.width(); }
-int storedHeight(const Canvas& c) { return storesRotated(c) ? c.width() : c.height(); }
+int storedWidth(const Canvas& c) {
+    return storesRotated(c) ? c.height() : c.width();
+}
+int storedHeight(const Canvas& c) {
+    return storesRotated(c) ? c.width() : c.height();
+}
 
 // Places the frames (given in packing order) on shelves of the given width; returns the height.
 int shelve(const std::vector<std::size_t>& order, const std::vector<const Canvas*>& canvases, int atlasWidth,
@@ -57,7 +63,8 @@ int shelve(const std::vector<std::size_t>& order, const std::vector<const Canvas
 
 SheetBuilder::SheetBuilder(std::string name) : name_(std::move(name)) {}
 
-void SheetBuilder::frame(std::string frameName, int width, int height, const std::function<void(cairo_t*)>& draw) {
+void SheetBuilder::frame(std::string frameName, int width, int height,
+                         const std::function<void(cairo_t*)>& draw) {
     Canvas canvas(width, height);
     draw(canvas.cr());
     add(std::move(frameName), std::move(canvas));
@@ -65,13 +72,14 @@ void SheetBuilder::frame(std::string frameName, int width, int height, const std
 
 void SheetBuilder::add(std::string frameName, Canvas canvas) {
     for (const auto& f : frames_) {
-        if (f.name == frameName) throw std::runtime_error("assetgen: frame " + frameName + " twice in " + name_);
+        if (f.name == frameName)
+            throw std::runtime_error("assetgen: frame " + frameName + " twice in " + name_);
     }
     frames_.push_back({std::move(frameName), std::move(canvas)});
 }
 
-std::string formatFrameList(const std::vector<PlistFrame>& frames, std::string_view textureName, int atlasWidth,
-                            int atlasHeight) {
+std::string formatFrameList(const std::vector<PlistFrame>& frames, std::string_view textureName,
+                            int atlasWidth, int atlasHeight) {
     // Built by appending: GCC 12 warns falsely (-Wrestrict) on "{" + std::string chains.
     auto size = [](int w, int h) {
         std::string out(1, '{');
@@ -103,7 +111,8 @@ std::string formatFrameList(const std::vector<PlistFrame>& frames, std::string_v
     return plist.finish();
 }
 
-void SheetBuilder::write(Pack& pack, std::string_view layout, std::initializer_list<std::string_view> folders) const {
+void SheetBuilder::write(Pack& pack, std::string_view layout,
+                         std::initializer_list<std::string_view> folders) const {
     std::vector<const Canvas*> canvases;
     std::vector<std::size_t> order;
     for (std::size_t i = 0; i < frames_.size(); ++i) {

@@ -46,7 +46,7 @@ struct PlistFrame {
     int x, y, width, height;
     bool rotated;
 };
-std::string formatFrameList(const std::vector<PlistFrame>& frames, std::string_view textureName, int atlasWidth,
-                            int atlasHeight);
+std::string formatFrameList(const std::vector<PlistFrame>& frames, std::string_view textureName,
+                            int atlasWidth, int atlasHeight);
 
 }  // namespace assetgen

@@ -73,8 +73,8 @@ SDL_Texture* Renderer::Impl::textureFor(Texture* texture) {
         }
     }
     auto upload = std::make_shared<TextureUpload>();
-    upload->texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, image.width(),
-                                        image.height());
+    upload->texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                        image.width(), image.height());
     if (!upload->texture) {
         logFault(kTag, "cannot upload texture " + texture->getKey() + ": " + SDL_GetError());
         return nullptr;
@@ -95,8 +95,10 @@ void Renderer::Impl::setTarget(SDL_Texture* target) {
 }
 
 void Renderer::Impl::applyClip() {
-    if (clipOn) SDL_RenderSetClipRect(renderer, &clip);
-    else SDL_RenderSetClipRect(renderer, nullptr);
+    if (clipOn)
+        SDL_RenderSetClipRect(renderer, &clip);
+    else
+        SDL_RenderSetClipRect(renderer, nullptr);
 }
 
 void Renderer::Impl::resetBounds() {
@@ -108,7 +110,8 @@ void Renderer::Impl::resetBounds() {
 // plain fill: the software renderer otherwise rasterises and blends it pixel by pixel, which is
 // most of a headless frame when the scene has full-screen colour layers.
 bool Renderer::Impl::fillOpaqueRect(const RenderContext& ctx, const RenderContext::Command& c) {
-    if (c.texture || coverageOnly || c.indexCount != 6 || sdlBlendMode(c.blend) != SDL_BLENDMODE_BLEND) return false;
+    if (c.texture || coverageOnly || c.indexCount != 6 || sdlBlendMode(c.blend) != SDL_BLENDMODE_BLEND)
+        return false;
     const auto& vertices = ctx.vertices();
     const auto& indices = ctx.indices();
     const Vertex& first = vertices[indices[c.firstIndex]];
@@ -174,7 +177,8 @@ void Renderer::Impl::addTriangles(const RenderContext& ctx, const RenderContext:
         SDL_Vertex out;
         out.position.x = (v.position.x - viewOrigin.x) * scaleX;
         out.position.y = h - (v.position.y - viewOrigin.y) * scaleY;
-        out.color = coverageOnly ? SDL_Color{255, 255, 255, 255} : SDL_Color{v.color.r, v.color.g, v.color.b, v.color.a};
+        out.color = coverageOnly ? SDL_Color{255, 255, 255, 255}
+                                 : SDL_Color{v.color.r, v.color.g, v.color.b, v.color.a};
         out.tex_coord.x = v.texCoord.x;
         out.tex_coord.y = v.texCoord.y;
         boundsMinX = std::min(boundsMinX, out.position.x);
@@ -217,7 +221,8 @@ void Renderer::Impl::flush() {
     if (batchTexture) SDL_SetTextureBlendMode(batchTexture, batchBlend);
     SDL_SetRenderDrawBlendMode(renderer, batchBlend);
     // Each vertex is used once, so the vertices go without an index list.
-    SDL_RenderGeometry(renderer, batchTexture, batchVertices.data(), static_cast<int>(batchVertices.size()), nullptr, 0);
+    SDL_RenderGeometry(renderer, batchTexture, batchVertices.data(), static_cast<int>(batchVertices.size()),
+                       nullptr, 0);
     ++stats.drawCalls;
     batchVertices.clear();
 }
@@ -225,7 +230,9 @@ void Renderer::Impl::flush() {
 void Renderer::Impl::executeList(const RenderContext& ctx, const std::vector<RenderContext::Command>& list) {
     for (const auto& c : list) {
         switch (c.kind) {
-            case RenderContext::CommandKind::triangles: addTriangles(ctx, c); break;
+            case RenderContext::CommandKind::triangles:
+                addTriangles(ctx, c);
+                break;
             case RenderContext::CommandKind::clipRect: {
                 flush();
                 const Vec2 a{(c.clip.getMinX() - viewOrigin.x) * scaleX,
@@ -265,8 +272,10 @@ Renderer::Impl::StencilTargets& Renderer::Impl::targetsForDepth(int depth) {
     auto make = [&](SDL_Texture*& tex, int access) {
         if (tex) return;
         tex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, access, width, height);
-        if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-        else logFault(kTag, std::string("cannot make a stencil target: ") + SDL_GetError());
+        if (tex)
+            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        else
+            logFault(kTag, std::string("cannot make a stencil target: ") + SDL_GetError());
     };
     make(t.stencil, SDL_TEXTUREACCESS_TARGET);
     make(t.content, SDL_TEXTUREACCESS_TARGET);
@@ -311,8 +320,10 @@ void Renderer::Impl::executeStencil(const RenderContext& ctx, const RenderContex
             bounds = SDL_Rect{0, 0, 0, 0};
             return;
         }
-        const int x0 = static_cast<int>(std::floor(boundsMinX)) - 1, y0 = static_cast<int>(std::floor(boundsMinY)) - 1;
-        const int x1 = static_cast<int>(std::ceil(boundsMaxX)) + 1, y1 = static_cast<int>(std::ceil(boundsMaxY)) + 1;
+        const int x0 = static_cast<int>(std::floor(boundsMinX)) - 1,
+                  y0 = static_cast<int>(std::floor(boundsMinY)) - 1;
+        const int x1 = static_cast<int>(std::ceil(boundsMaxX)) + 1,
+                  y1 = static_cast<int>(std::ceil(boundsMaxY)) + 1;
         bounds = intersect(SDL_Rect{x0, y0, x1 - x0, y1 - y0}, frame);
     };
 
@@ -327,7 +338,8 @@ void Renderer::Impl::executeStencil(const RenderContext& ctx, const RenderContex
         readPixels(t.content, region, contentPixels)) {
         // Keep the content where the stencil lets it through. The content target holds colours
         // blended onto transparent black (premultiplied); undo that for straight-alpha drawing.
-        const int threshold = coverage ? 0 : static_cast<int>(std::floor(std::max(0.0f, c.alphaThreshold) * 255.0f));
+        const int threshold =
+            coverage ? 0 : static_cast<int>(std::floor(std::max(0.0f, c.alphaThreshold) * 255.0f));
         const std::size_t n = static_cast<std::size_t>(region.w) * region.h;
         for (std::size_t i = 0; i < n; ++i) {
             std::uint8_t* px = &contentPixels[i * 4];
@@ -338,7 +350,8 @@ void Renderer::Impl::executeStencil(const RenderContext& ctx, const RenderContex
                 continue;
             }
             if (a < 255) {
-                for (int k = 0; k < 3; ++k) px[k] = static_cast<std::uint8_t>(std::min(255, (px[k] * 255 + a / 2) / a));
+                for (int k = 0; k < 3; ++k)
+                    px[k] = static_cast<std::uint8_t>(std::min(255, (px[k] * 255 + a / 2) / a));
             }
         }
         SDL_UpdateTexture(t.combined, &region, contentPixels.data(), region.w * 4);
@@ -356,12 +369,17 @@ void Renderer::Impl::executeStencil(const RenderContext& ctx, const RenderContex
 
 // ---- Renderer -------------------------------------------------------------------------------------
 
-Renderer::Renderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)), context_(std::make_unique<RenderContext>()) {}
+Renderer::Renderer(std::unique_ptr<Impl> impl)
+    : impl_(std::move(impl)), context_(std::make_unique<RenderContext>()) {}
 
 Renderer::~Renderer() = default;
 
-int Renderer::width() const { return impl_->width; }
-int Renderer::height() const { return impl_->height; }
+int Renderer::width() const {
+    return impl_->width;
+}
+int Renderer::height() const {
+    return impl_->height;
+}
 
 void Renderer::drawScene(Scene& scene) {
     Impl& r = *impl_;
@@ -387,7 +405,8 @@ void Renderer::drawScene(Scene& scene) {
     passes.reserve(cameras.size() + 1);
     passes.push_back({nullptr, 0});
     for (Camera* c : cameras) passes.push_back({c, c->getDepth()});
-    std::stable_sort(passes.begin(), passes.end(), [](const Pass& a, const Pass& b) { return a.depth < b.depth; });
+    std::stable_sort(passes.begin(), passes.end(),
+                     [](const Pass& a, const Pass& b) { return a.depth < b.depth; });
 
     for (const Pass& pass : passes) {
         Size view = design;
@@ -419,7 +438,8 @@ Image Renderer::readPixels() const {
         SDL_LockSurface(r.surface);
         for (int y = 0; y < r.height; ++y) {
             std::memcpy(&pixels[static_cast<std::size_t>(y) * r.width * 4],
-                        static_cast<const std::uint8_t*>(r.surface->pixels) + static_cast<std::size_t>(y) * r.surface->pitch,
+                        static_cast<const std::uint8_t*>(r.surface->pixels) +
+                            static_cast<std::size_t>(y) * r.surface->pitch,
                         static_cast<std::size_t>(r.width) * 4);
         }
         SDL_UnlockSurface(r.surface);

@@ -58,9 +58,15 @@ constexpr int kMaxDepth = 512;
 bool fromRapid(const rapidjson::Value& v, int depth, Value& out) {
     if (depth > kMaxDepth) return false;
     switch (v.GetType()) {
-        case rapidjson::kNullType: out = Value(); return true;
-        case rapidjson::kFalseType: out = Value(false); return true;
-        case rapidjson::kTrueType: out = Value(true); return true;
+        case rapidjson::kNullType:
+            out = Value();
+            return true;
+        case rapidjson::kFalseType:
+            out = Value(false);
+            return true;
+        case rapidjson::kTrueType:
+            out = Value(true);
+            return true;
         case rapidjson::kNumberType:
             if (v.IsInt64()) {
                 out = Value(static_cast<long long>(v.GetInt64()));
@@ -70,7 +76,9 @@ bool fromRapid(const rapidjson::Value& v, int depth, Value& out) {
                 out = Value(v.GetDouble());
             }
             return true;
-        case rapidjson::kStringType: out = Value(std::string(v.GetString(), v.GetStringLength())); return true;
+        case rapidjson::kStringType:
+            out = Value(std::string(v.GetString(), v.GetStringLength()));
+            return true;
         case rapidjson::kArrayType: {
             Value::Array items(v.Size());
             for (rapidjson::SizeType i = 0; i < v.Size(); ++i) {

@@ -39,6 +39,8 @@ Animation* AnimationCache::getAnimation(const std::string& name) const {
     return it->second.get();
 }
 
-void AnimationCache::removeAnimation(const std::string& name) { animations_.erase(name); }
+void AnimationCache::removeAnimation(const std::string& name) {
+    animations_.erase(name);
+}
 
 }  // namespace engine

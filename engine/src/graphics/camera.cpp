@@ -23,7 +23,9 @@ Camera* Camera::create() {
     return createOrthographic(size.width, size.height, -1024.0f, 1024.0f);
 }
 
-Vec2 Camera::getViewOrigin() const { return getNodeToWorldTransform().apply(Vec2{0.0f, 0.0f}); }
+Vec2 Camera::getViewOrigin() const {
+    return getNodeToWorldTransform().apply(Vec2{0.0f, 0.0f});
+}
 
 void Camera::draw(RenderContext&, const AffineTransform&) {}
 

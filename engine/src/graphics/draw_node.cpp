@@ -10,7 +10,9 @@ namespace engine {
 namespace {
 
 /// Enough sides for a circle of this radius to look round at screen size, within limits.
-int circleSegments(float radius) { return std::clamp(static_cast<int>(radius * 1.5f), 8, 48); }
+int circleSegments(float radius) {
+    return std::clamp(static_cast<int>(radius * 1.5f), 8, 48);
+}
 
 }  // namespace
 
@@ -40,7 +42,8 @@ void DrawNode::drawDot(const Vec2& center, float radius, const Color4F& color) {
         addVertex(center + Vec2{std::cos(a), std::sin(a)} * radius, color);
     }
     for (int i = 0; i < n; ++i) {
-        addTriangle(c, first + static_cast<std::uint32_t>(i), first + static_cast<std::uint32_t>((i + 1) % n));
+        addTriangle(c, first + static_cast<std::uint32_t>(i),
+                    first + static_cast<std::uint32_t>((i + 1) % n));
     }
 }
 
@@ -65,11 +68,13 @@ void DrawNode::drawPolygon(const Vec2* points, int count, const Color4F& fill, f
         const std::uint32_t first = static_cast<std::uint32_t>(local_.size());
         for (int i = 0; i < count; ++i) addVertex(points[i], fill);
         for (int i = 1; i + 1 < count; ++i) {
-            addTriangle(first, first + static_cast<std::uint32_t>(i), first + static_cast<std::uint32_t>(i + 1));
+            addTriangle(first, first + static_cast<std::uint32_t>(i),
+                        first + static_cast<std::uint32_t>(i + 1));
         }
     }
     if (borderWidth > 0.0f && borderColor.a > 0.0f) {
-        for (int i = 0; i < count; ++i) drawSegment(points[i], points[(i + 1) % count], borderWidth, borderColor);
+        for (int i = 0; i < count; ++i)
+            drawSegment(points[i], points[(i + 1) % count], borderWidth, borderColor);
     }
 }
 

@@ -6,7 +6,9 @@
 
 namespace engine {
 
-LayerColor* LayerColor::create() { return create(Color4B{0, 0, 0, 0}); }
+LayerColor* LayerColor::create() {
+    return create(Color4B{0, 0, 0, 0});
+}
 
 LayerColor* LayerColor::create(const Color4B& color) {
     auto* layer = new LayerColor();
@@ -32,7 +34,8 @@ void LayerColor::draw(RenderContext& ctx, const AffineTransform& transform) {
     if (size.isEmpty()) return;
     const std::uint8_t opacity = getDisplayedOpacity();
     if (opacity == 0 && blend_ != BlendFunc::DISABLE) return;
-    ctx.addSolidRect(Rect{Vec2{}, size}, transform, Color4B(getDisplayedColor(), opacity), getGlobalZOrder(), blend_);
+    ctx.addSolidRect(Rect{Vec2{}, size}, transform, Color4B(getDisplayedColor(), opacity), getGlobalZOrder(),
+                     blend_);
 }
 
 }  // namespace engine

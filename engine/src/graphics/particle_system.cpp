@@ -19,18 +19,29 @@ namespace {
 
 constexpr const char* kTag = "particles";
 
-float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+float clamp01(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
 
 Color4F readColor(const PlistValue& d, const char* prefix) {
     const std::string p(prefix);
-    return {d[p + "Red"].asFloat(), d[p + "Green"].asFloat(), d[p + "Blue"].asFloat(), d[p + "Alpha"].asFloat()};
+    return {d[p + "Red"].asFloat(), d[p + "Green"].asFloat(), d[p + "Blue"].asFloat(),
+            d[p + "Alpha"].asFloat()};
 }
 
 std::uint32_t blendFactor(const PlistValue& v) {
     using namespace BlendFactor;
-    static constexpr std::uint32_t known[] = {kZero,     kOne,          kSrcColor, kOneMinusSrcColor,
-                                              kSrcAlpha, kOneMinusSrcAlpha, kDstAlpha, kOneMinusDstAlpha,
-                                              kDstColor, kOneMinusDstColor, kSrcAlphaSaturate};
+    static constexpr std::uint32_t known[] = {kZero,
+                                              kOne,
+                                              kSrcColor,
+                                              kOneMinusSrcColor,
+                                              kSrcAlpha,
+                                              kOneMinusSrcAlpha,
+                                              kDstAlpha,
+                                              kOneMinusDstAlpha,
+                                              kDstColor,
+                                              kOneMinusDstColor,
+                                              kSrcAlphaSaturate};
     const auto f = static_cast<std::uint32_t>(std::max<std::int64_t>(0, v.asInt64(-1)));
     return std::find(std::begin(known), std::end(known), f) != std::end(known) ? f : 0xFFFFFFFFu;
 }
@@ -97,7 +108,8 @@ void ParticleSystem::setTotalParticles(int count) {
 bool ParticleSystem::initWithDictionary(const PlistValue& d, const std::string& folder) {
     if (!d.isDict()) return false;
     Settings& s = settings_;
-    setTotalParticles(static_cast<int>(std::clamp<std::int64_t>(d["maxParticles"].asInt64(), 0, kMaxTotalParticles)));
+    setTotalParticles(
+        static_cast<int>(std::clamp<std::int64_t>(d["maxParticles"].asInt64(), 0, kMaxTotalParticles)));
     s.life = d["particleLifespan"].asFloat();
     s.lifeVar = d["particleLifespanVariance"].asFloat();
     emissionRate_ = s.life > 0.0f ? static_cast<float>(particles_.size()) / s.life : 0.0f;
@@ -139,14 +151,20 @@ bool ParticleSystem::initWithDictionary(const PlistValue& d, const std::string& 
     s.rotatePerSecondVar = d["rotatePerSecondVariance"].asFloat();
 
     switch (d["positionType"].asInt()) {
-        case 1: positionType_ = PositionType::relative; break;
-        case 2: positionType_ = PositionType::grouped; break;
-        default: positionType_ = PositionType::free;
+        case 1:
+            positionType_ = PositionType::relative;
+            break;
+        case 2:
+            positionType_ = PositionType::grouped;
+            break;
+        default:
+            positionType_ = PositionType::free;
     }
 
     const std::uint32_t src = blendFactor(d["blendFuncSource"]);
     const std::uint32_t dst = blendFactor(d["blendFuncDestination"]);
-    blend_ = (src == 0xFFFFFFFFu || dst == 0xFFFFFFFFu) ? BlendFunc::ALPHA_NON_PREMULTIPLIED : BlendFunc{src, dst};
+    blend_ =
+        (src == 0xFFFFFFFFu || dst == 0xFFFFFFFFu) ? BlendFunc::ALPHA_NON_PREMULTIPLIED : BlendFunc{src, dst};
     // Textures here hold straight alpha, so the premultiplied pair becomes normal blending.
     if (blend_ == BlendFunc::ALPHA_PREMULTIPLIED) blend_ = BlendFunc::ALPHA_NON_PREMULTIPLIED;
 
@@ -201,7 +219,9 @@ float ParticleSystem::rnd() {
     return static_cast<float>(Services::current().get<Random>().uniform01() * 2.0 - 1.0);
 }
 
-Vec2 ParticleSystem::emitterWorldPosition() const { return getNodeToWorldTransform().apply(Vec2{}); }
+Vec2 ParticleSystem::emitterWorldPosition() const {
+    return getNodeToWorldTransform().apply(Vec2{});
+}
 
 void ParticleSystem::onEnter() {
     Node::onEnter();
@@ -236,18 +256,28 @@ void ParticleSystem::spawnParticle() {
 
     p.pos = {sourcePosition_.x + posVar_.x * rnd(), sourcePosition_.y + posVar_.y * rnd()};
     switch (positionType_) {
-        case PositionType::free: p.startPos = emitterWorldPosition(); break;
-        case PositionType::relative: p.startPos = getPosition(); break;
-        case PositionType::grouped: p.startPos = Vec2{}; break;
+        case PositionType::free:
+            p.startPos = emitterWorldPosition();
+            break;
+        case PositionType::relative:
+            p.startPos = getPosition();
+            break;
+        case PositionType::grouped:
+            p.startPos = Vec2{};
+            break;
     }
 
-    const Color4F c0{clamp01(s.startColor.r + s.startColorVar.r * rnd()), clamp01(s.startColor.g + s.startColorVar.g * rnd()),
-                     clamp01(s.startColor.b + s.startColorVar.b * rnd()), clamp01(s.startColor.a + s.startColorVar.a * rnd())};
-    const Color4F c1{clamp01(s.endColor.r + s.endColorVar.r * rnd()), clamp01(s.endColor.g + s.endColorVar.g * rnd()),
-                     clamp01(s.endColor.b + s.endColorVar.b * rnd()), clamp01(s.endColor.a + s.endColorVar.a * rnd())};
+    const Color4F c0{clamp01(s.startColor.r + s.startColorVar.r * rnd()),
+                     clamp01(s.startColor.g + s.startColorVar.g * rnd()),
+                     clamp01(s.startColor.b + s.startColorVar.b * rnd()),
+                     clamp01(s.startColor.a + s.startColorVar.a * rnd())};
+    const Color4F c1{
+        clamp01(s.endColor.r + s.endColorVar.r * rnd()), clamp01(s.endColor.g + s.endColorVar.g * rnd()),
+        clamp01(s.endColor.b + s.endColorVar.b * rnd()), clamp01(s.endColor.a + s.endColorVar.a * rnd())};
     p.color = c0;
-    p.deltaColor = dies ? Color4F{0, 0, 0, 0}
-                        : Color4F{(c1.r - c0.r) / ttl, (c1.g - c0.g) / ttl, (c1.b - c0.b) / ttl, (c1.a - c0.a) / ttl};
+    p.deltaColor =
+        dies ? Color4F{0, 0, 0, 0}
+             : Color4F{(c1.r - c0.r) / ttl, (c1.g - c0.g) / ttl, (c1.b - c0.b) / ttl, (c1.a - c0.a) / ttl};
 
     p.size = std::max(0.0f, s.startSize + s.startSizeVar * rnd());
     if (s.endSize == kStartSizeEqualToEndSize || dies) {
@@ -347,8 +377,12 @@ void ParticleSystem::draw(RenderContext& ctx, const AffineTransform& transform) 
                 center = p.startPos + p.pos * worldScale;
                 half *= worldScale;
                 break;
-            case PositionType::relative: center = parent.apply(p.startPos + p.pos); break;
-            case PositionType::grouped: center = transform.apply(p.pos); break;
+            case PositionType::relative:
+                center = parent.apply(p.startPos + p.pos);
+                break;
+            case PositionType::grouped:
+                center = transform.apply(p.pos);
+                break;
         }
         const float r = degreesToRadians(p.rotation);
         const float cr = std::cos(r), sr = std::sin(r);

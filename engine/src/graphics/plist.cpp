@@ -135,10 +135,17 @@ std::optional<PlistValue> convert(const pugi::xml_node& node, int depth, std::st
 void writeEscaped(std::string& out, std::string_view text) {
     for (char ch : text) {
         switch (ch) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            default: out += ch;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            default:
+                out += ch;
         }
     }
 }
@@ -147,7 +154,9 @@ void writeValue(std::string& out, const PlistValue& v, int indent) {
     const std::string tabs(static_cast<std::size_t>(indent), '\t');
     char buf[64];
     switch (v.kind()) {
-        case PlistValue::Kind::none: out += tabs + "<string></string>\n"; break;
+        case PlistValue::Kind::none:
+            out += tabs + "<string></string>\n";
+            break;
         case PlistValue::Kind::dict:
             if (v.members().empty()) {
                 out += tabs + "<dict/>\n";
@@ -176,7 +185,9 @@ void writeValue(std::string& out, const PlistValue& v, int indent) {
             writeEscaped(out, v.asString());
             out += "</string>\n";
             break;
-        case PlistValue::Kind::date: out += tabs + "<date>" + v.asString() + "</date>\n"; break;
+        case PlistValue::Kind::date:
+            out += tabs + "<date>" + v.asString() + "</date>\n";
+            break;
         case PlistValue::Kind::integer:
             std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v.asInt64()));
             out += tabs + "<integer>" + buf + "</integer>\n";
@@ -185,13 +196,16 @@ void writeValue(std::string& out, const PlistValue& v, int indent) {
             std::snprintf(buf, sizeof buf, "%.17g", v.asDouble());
             out += tabs + "<real>" + buf + "</real>\n";
             break;
-        case PlistValue::Kind::boolean: out += tabs + (v.asBool() ? "<true/>\n" : "<false/>\n"); break;
+        case PlistValue::Kind::boolean:
+            out += tabs + (v.asBool() ? "<true/>\n" : "<false/>\n");
+            break;
         case PlistValue::Kind::data: {
             static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
             const auto& d = v.asData();
             std::string enc;
             for (std::size_t i = 0; i < d.size(); i += 3) {
-                const std::uint32_t n = (std::uint32_t{d[i]} << 16) | (i + 1 < d.size() ? std::uint32_t{d[i + 1]} << 8 : 0u) |
+                const std::uint32_t n = (std::uint32_t{d[i]} << 16) |
+                                        (i + 1 < d.size() ? std::uint32_t{d[i + 1]} << 8 : 0u) |
                                         (i + 2 < d.size() ? std::uint32_t{d[i + 2]} : 0u);
                 enc += alphabet[(n >> 18) & 63];
                 enc += alphabet[(n >> 12) & 63];
@@ -239,14 +253,18 @@ PlistValue PlistValue::makeData(std::vector<std::uint8_t> bytes) {
 
 double PlistValue::asDouble(double fallback) const {
     switch (kind_) {
-        case Kind::integer: return static_cast<double>(integer_);
-        case Kind::real: return real_;
-        case Kind::boolean: return boolean_ ? 1.0 : 0.0;
+        case Kind::integer:
+            return static_cast<double>(integer_);
+        case Kind::real:
+            return real_;
+        case Kind::boolean:
+            return boolean_ ? 1.0 : 0.0;
         case Kind::string: {
             double d = 0;
             return parseDouble(text_, d) ? d : fallback;
         }
-        default: return fallback;
+        default:
+            return fallback;
     }
 }
 
@@ -259,9 +277,12 @@ std::int64_t PlistValue::asInt64(std::int64_t fallback) const {
 
 bool PlistValue::asBool(bool fallback) const {
     switch (kind_) {
-        case Kind::boolean: return boolean_;
-        case Kind::integer: return integer_ != 0;
-        case Kind::real: return real_ != 0.0;
+        case Kind::boolean:
+            return boolean_;
+        case Kind::integer:
+            return integer_ != 0;
+        case Kind::real:
+            return real_ != 0.0;
         case Kind::string: {
             std::string t = trimmed(text_);
             std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -269,7 +290,8 @@ bool PlistValue::asBool(bool fallback) const {
             if (t == "false" || t == "no" || t == "0" || t.empty()) return false;
             return fallback;
         }
-        default: return fallback;
+        default:
+            return fallback;
     }
 }
 
@@ -277,11 +299,17 @@ std::string PlistValue::asString(const std::string& fallback) const {
     char buf[64];
     switch (kind_) {
         case Kind::string:
-        case Kind::date: return text_;
-        case Kind::integer: return std::to_string(integer_);
-        case Kind::real: std::snprintf(buf, sizeof buf, "%.9g", real_); return buf;
-        case Kind::boolean: return boolean_ ? "true" : "false";
-        default: return fallback;
+        case Kind::date:
+            return text_;
+        case Kind::integer:
+            return std::to_string(integer_);
+        case Kind::real:
+            std::snprintf(buf, sizeof buf, "%.9g", real_);
+            return buf;
+        case Kind::boolean:
+            return boolean_ ? "true" : "false";
+        default:
+            return fallback;
     }
 }
 
@@ -294,7 +322,9 @@ const PlistValue& PlistValue::at(std::size_t index) const {
     return kind_ == Kind::array && index < array_.size() ? array_[index] : emptyValue();
 }
 
-bool PlistValue::contains(std::string_view key) const { return find(key) != nullptr; }
+bool PlistValue::contains(std::string_view key) const {
+    return find(key) != nullptr;
+}
 
 const PlistValue* PlistValue::find(std::string_view key) const {
     if (kind_ != Kind::dict) return nullptr;
@@ -339,8 +369,9 @@ std::optional<PlistValue> parsePlist(std::span<const std::uint8_t> bytes, std::s
         break;
     }
     pugi::xml_document doc;
-    const auto result = doc.load_buffer(bytes.data() + start, bytes.size() - start,
-                                        pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
+    const auto result =
+        doc.load_buffer(bytes.data() + start, bytes.size() - start,
+                        pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
     if (!result) {
         err = std::string("XML error: ") + result.description() + " at byte " + std::to_string(result.offset);
         return std::nullopt;
@@ -358,8 +389,9 @@ std::optional<PlistValue> parsePlist(std::span<const std::uint8_t> bytes, std::s
 }
 
 std::optional<PlistValue> parsePlist(std::string_view text, std::string* error) {
-    return parsePlist(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
-                      error);
+    return parsePlist(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+        error);
 }
 
 std::optional<PlistValue> loadPlistFile(const std::string& name) {
@@ -380,7 +412,8 @@ std::optional<PlistValue> loadPlistFile(const std::string& name) {
 std::string writePlist(const PlistValue& root) {
     std::string out =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
         "<plist version=\"1.0\">\n";
     writeValue(out, root, 0);
     out += "</plist>\n";
@@ -402,12 +435,18 @@ std::optional<std::vector<std::uint8_t>> decodeBase64(std::string_view text) {
         }
         if (padding) return std::nullopt;  // data after padding
         int v;
-        if (c >= 'A' && c <= 'Z') v = c - 'A';
-        else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-        else if (c >= '0' && c <= '9') v = c - '0' + 52;
-        else if (c == '+' || c == '-') v = 62;
-        else if (c == '/' || c == '_') v = 63;
-        else return std::nullopt;
+        if (c >= 'A' && c <= 'Z')
+            v = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            v = c - 'a' + 26;
+        else if (c >= '0' && c <= '9')
+            v = c - '0' + 52;
+        else if (c == '+' || c == '-')
+            v = 62;
+        else if (c == '/' || c == '_')
+            v = 63;
+        else
+            return std::nullopt;
         acc = (acc << 6) | static_cast<std::uint32_t>(v);
         bits += 6;
         if (bits >= 8) {
@@ -427,13 +466,16 @@ int parseGeometryNumbers(std::string_view text, float* out, int maxCount) {
     std::size_t pos = 0;
     while (found < maxCount && pos <= cleaned.size()) {
         const std::size_t comma = cleaned.find(',', pos);
-        const std::string_view piece =
-            std::string_view(cleaned).substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+        const std::string_view piece = std::string_view(cleaned).substr(
+            pos, comma == std::string::npos ? std::string::npos : comma - pos);
         double d = 0;
         out[found] = parseDouble(piece, d) ? static_cast<float>(d) : 0.0f;
-        if (!trimmed(piece).empty()) ++found;
-        else if (comma == std::string::npos) break;
-        else ++found;  // an empty slot between commas still counts as a number (0)
+        if (!trimmed(piece).empty())
+            ++found;
+        else if (comma == std::string::npos)
+            break;
+        else
+            ++found;  // an empty slot between commas still counts as a number (0)
         if (comma == std::string::npos) break;
         pos = comma + 1;
     }

@@ -35,7 +35,9 @@ void ProgressTimer::setSprite(Sprite* sprite) {
     setContentSize(sprite ? sprite->getContentSize() : Size{});
 }
 
-void ProgressTimer::setPercentage(float percentage) { percentage_ = std::clamp(percentage, 0.0f, 100.0f); }
+void ProgressTimer::setPercentage(float percentage) {
+    percentage_ = std::clamp(percentage, 0.0f, 100.0f);
+}
 
 void ProgressTimer::setMidpoint(const Vec2& midpoint) {
     midpoint_ = {std::clamp(midpoint.x, 0.0f, 1.0f), std::clamp(midpoint.y, 0.0f, 1.0f)};
@@ -60,10 +62,13 @@ void ProgressTimer::draw(RenderContext& ctx, const AffineTransform& transform) {
     const int opacity = sprite_->getOpacity() * getDisplayedOpacity() / 255;
     if (opacity == 0) return;
     const Color3B own = getDisplayedColor(), tint = sprite_->getColor();
-    const Color4B color(static_cast<std::uint8_t>(own.r * tint.r / 255), static_cast<std::uint8_t>(own.g * tint.g / 255),
+    const Color4B color(static_cast<std::uint8_t>(own.r * tint.r / 255),
+                        static_cast<std::uint8_t>(own.g * tint.g / 255),
                         static_cast<std::uint8_t>(own.b * tint.b / 255), static_cast<std::uint8_t>(opacity));
-    if (type_ == Type::bar) drawBar(ctx, transform, color);
-    else drawRadial(ctx, transform, color);
+    if (type_ == Type::bar)
+        drawBar(ctx, transform, color);
+    else
+        drawRadial(ctx, transform, color);
 }
 
 void ProgressTimer::drawBar(RenderContext& ctx, const AffineTransform& transform, const Color4B& color) {
@@ -75,7 +80,8 @@ void ProgressTimer::drawBar(RenderContext& ctx, const AffineTransform& transform
     if (x1 <= x0 || y1 <= y0) return;
     const Vec2 corners[4] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
     Vertex quad[4];
-    for (int i = 0; i < 4; ++i) quad[i] = {transform.apply(corners[i]), color, texCoordAt(pos, uv, corners[i])};
+    for (int i = 0; i < 4; ++i)
+        quad[i] = {transform.apply(corners[i]), color, texCoordAt(pos, uv, corners[i])};
     ctx.addQuad(sprite_->getTexture(), sprite_->getBlendFunc(), quad, getGlobalZOrder());
 }
 
@@ -125,7 +131,8 @@ void ProgressTimer::drawRadial(RenderContext& ctx, const AffineTransform& transf
         scratchIndices_.push_back(i);
         scratchIndices_.push_back(i + 1);
     }
-    ctx.addTriangles(sprite_->getTexture(), sprite_->getBlendFunc(), scratch_, scratchIndices_, getGlobalZOrder());
+    ctx.addTriangles(sprite_->getTexture(), sprite_->getBlendFunc(), scratch_, scratchIndices_,
+                     getGlobalZOrder());
 }
 
 }  // namespace engine

@@ -76,7 +76,8 @@ void RenderContext::addTriangles(Texture* texture, const BlendFunc& blend, std::
     ++drawCount_;
 }
 
-void RenderContext::addQuad(Texture* texture, const BlendFunc& blend, const Vertex (&quad)[4], float globalZ) {
+void RenderContext::addQuad(Texture* texture, const BlendFunc& blend, const Vertex (&quad)[4],
+                            float globalZ) {
     static constexpr std::uint32_t kQuadIndices[6] = {0, 1, 2, 2, 1, 3};
     addTriangles(texture, blend, std::span<const Vertex>(quad, 4), kQuadIndices, globalZ);
 }

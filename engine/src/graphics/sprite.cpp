@@ -66,7 +66,8 @@ Sprite* Sprite::createWithTexture(Texture* texture, const Rect& rect, bool rotat
     return s;
 }
 
-void Sprite::applyFrameGeometry(const Rect& rect, bool rotated, const Vec2& offset, const Size& originalSize) {
+void Sprite::applyFrameGeometry(const Rect& rect, bool rotated, const Vec2& offset,
+                                const Size& originalSize) {
     rect_ = rect;
     rotated_ = rotated;
     offset_ = offset;
@@ -84,7 +85,8 @@ void Sprite::setSpriteFrame(SpriteFrame* frame) {
 }
 
 void Sprite::setSpriteFrame(const std::string& frameName) {
-    if (SpriteFrame* frame = SpriteFrameCache::current().getSpriteFrameByName(frameName)) setSpriteFrame(frame);
+    if (SpriteFrame* frame = SpriteFrameCache::current().getSpriteFrameByName(frameName))
+        setSpriteFrame(frame);
 }
 
 SpriteFrame* Sprite::getSpriteFrame() const {
@@ -103,7 +105,9 @@ void Sprite::setDisplayFrame(Ref* frame) {
     if (auto* spriteFrame = dynamic_cast<SpriteFrame*>(frame)) setSpriteFrame(spriteFrame);
 }
 
-Ref* Sprite::getDisplayFrame() const { return getSpriteFrame(); }
+Ref* Sprite::getDisplayFrame() const {
+    return getSpriteFrame();
+}
 
 void Sprite::setTexture(Texture* texture) {
     RefPtr<Texture> keep(texture);
@@ -121,7 +125,9 @@ void Sprite::setTexture(const std::string& file) {
     }
 }
 
-void Sprite::setTextureRect(const Rect& rect) { setTextureRect(rect, false, rect.size); }
+void Sprite::setTextureRect(const Rect& rect) {
+    setTextureRect(rect, false, rect.size);
+}
 
 void Sprite::setTextureRect(const Rect& rect, bool rotated, const Size& untrimmedSize) {
     frame_ = nullptr;
@@ -136,8 +142,10 @@ void Sprite::getLocalQuad(Vec2 positions[4], Vec2 texCoords[4]) const {
     positions[1] = {cx + hw, cy - hh};
     positions[2] = {cx - hw, cy + hh};
     positions[3] = {cx + hw, cy + hh};
-    if (texture_) SpriteFrame::computeTexCoords(texture_.get(), rect_, rotated_, texCoords);
-    else texCoords[0] = texCoords[1] = texCoords[2] = texCoords[3] = Vec2{};
+    if (texture_)
+        SpriteFrame::computeTexCoords(texture_.get(), rect_, rotated_, texCoords);
+    else
+        texCoords[0] = texCoords[1] = texCoords[2] = texCoords[3] = Vec2{};
     if (flippedX_) {
         std::swap(texCoords[0], texCoords[1]);
         std::swap(texCoords[2], texCoords[3]);

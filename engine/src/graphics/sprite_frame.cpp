@@ -16,8 +16,8 @@ SpriteFrame* SpriteFrame::createWithTexture(Texture* texture, const Rect& rect) 
     return createWithTexture(texture, rect, false, Vec2{}, rect.size);
 }
 
-SpriteFrame* SpriteFrame::createWithTexture(Texture* texture, const Rect& rect, bool rotated, const Vec2& offset,
-                                            const Size& originalSize) {
+SpriteFrame* SpriteFrame::createWithTexture(Texture* texture, const Rect& rect, bool rotated,
+                                            const Vec2& offset, const Size& originalSize) {
     auto* f = new SpriteFrame();
     f->texture_ = texture;
     f->rect_ = rect;
@@ -106,7 +106,8 @@ FrameGeometry readFrame(const PlistValue& d, int format) {
     }
     if (format == 3) {
         const Rect texRect = readRect(d["textureRect"]);
-        const Vec2 size = d.contains("spriteSize") ? readPair(d["spriteSize"]) : Vec2{texRect.size.width, texRect.size.height};
+        const Vec2 size = d.contains("spriteSize") ? readPair(d["spriteSize"])
+                                                   : Vec2{texRect.size.width, texRect.size.height};
         g.rect = {texRect.origin.x, texRect.origin.y, size.x, size.y};
         g.rotated = d["textureRotated"].asBool();
         g.offset = readPair(d["spriteOffset"]);
@@ -117,13 +118,15 @@ FrameGeometry readFrame(const PlistValue& d, int format) {
     }
     g.rect = readRect(d["frame"]);
     g.rotated = format >= 2 && d["rotated"].asBool();
-    const Vec2 source = d.contains("sourceSize") ? readPair(d["sourceSize"]) : Vec2{g.rect.size.width, g.rect.size.height};
+    const Vec2 source =
+        d.contains("sourceSize") ? readPair(d["sourceSize"]) : Vec2{g.rect.size.width, g.rect.size.height};
     g.originalSize = {source.x, source.y};
     if (d.contains("offset")) {
         g.offset = readPair(d["offset"]);
     } else if (d.contains("sourceColorRect")) {
         const Rect c = readRect(d["sourceColorRect"]);
-        g.offset = {c.origin.x + c.size.width / 2 - source.x / 2, source.y / 2 - (c.origin.y + c.size.height / 2)};
+        g.offset = {c.origin.x + c.size.width / 2 - source.x / 2,
+                    source.y / 2 - (c.origin.y + c.size.height / 2)};
     }
     return g;
 }
@@ -178,12 +181,16 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const s
         texName += ".png";
     }
     std::string texPath;
-    if (!texName.empty() && texName[0] == '/') texPath = texName;
-    else if (!textureFile.empty() && files.exists(textureFile)) texPath = files.fullPathFor(textureFile);
-    else if (Files::fileExistsAt(plistFolder + texName)) texPath = plistFolder + texName;
+    if (!texName.empty() && texName[0] == '/')
+        texPath = texName;
+    else if (!textureFile.empty() && files.exists(textureFile))
+        texPath = files.fullPathFor(textureFile);
+    else if (Files::fileExistsAt(plistFolder + texName))
+        texPath = plistFolder + texName;
     else if (Files::fileExistsAt(plistFolder + Files::fileNameOf(texName)))
         texPath = plistFolder + Files::fileNameOf(texName);
-    else texPath = texName;  // through the search paths; logs as missing if absent
+    else
+        texPath = texName;  // through the search paths; logs as missing if absent
     Texture* texture = TextureCache::current().addImage(texPath);
     if (!texture) {
         logMissing(kTag, plist + ": texture " + texName);
@@ -201,13 +208,16 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const s
             logFault(kTag, plist + ": frame " + name + " lies outside its texture");
             continue;
         }
-        SpriteFrame* frame = SpriteFrame::createWithTexture(texture, g.rect, g.rotated, g.offset, g.originalSize);
+        SpriteFrame* frame =
+            SpriteFrame::createWithTexture(texture, g.rect, g.rotated, g.offset, g.originalSize);
         frame->setName(name);
         frames_[name] = frame;
         added.emplace_back(name, frame);
         for (const auto& alias : g.aliases) {
             if (alias.empty()) continue;
-            if (frames_.count(alias)) log(LogLevel::warning, kTag, "%s: alias %s already names a frame", plist.c_str(), alias.c_str());
+            if (frames_.count(alias))
+                log(LogLevel::warning, kTag, "%s: alias %s already names a frame", plist.c_str(),
+                    alias.c_str());
             frames_[alias] = frame;
             added.emplace_back(alias, frame);
         }
@@ -235,7 +245,9 @@ void SpriteFrameCache::addSpriteFrame(SpriteFrame* frame, const std::string& nam
     frames_[name] = frame;
 }
 
-void SpriteFrameCache::removeSpriteFrameByName(const std::string& name) { frames_.erase(name); }
+void SpriteFrameCache::removeSpriteFrameByName(const std::string& name) {
+    frames_.erase(name);
+}
 
 void SpriteFrameCache::removeSpriteFrames() {
     frames_.clear();

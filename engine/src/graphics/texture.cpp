@@ -42,9 +42,7 @@ void Texture::updateImage(Image image) {
 
 // ---- TextureCache ---------------------------------------------------------------------------------
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 TextureCache::TextureCache() : alive_(std::make_shared<bool>(true)) {
     if (Services::hasCurrent()) mainQueue_ = &Services::current().mainQueue();
@@ -118,8 +116,10 @@ void TextureCache::addImageAsync(const std::string& name, Completion completion)
             if (alive.expired() || !*alive.lock()) return;
             finishAsync(id, name, path, std::nullopt);
         };
-        if (mainQueue_) mainQueue_->post(std::move(task));
-        else task();
+        if (mainQueue_)
+            mainQueue_->post(std::move(task));
+        else
+            task();
         return;
     }
     {
@@ -162,11 +162,14 @@ void TextureCache::waitForWorker() {
 void TextureCache::finishAsync(std::uint64_t id, const std::string& name, const std::string& path,
                                std::optional<Image> image) {
     Texture* texture = nullptr;
-    if (auto it = textures_.find(name); it != textures_.end()) texture = it->second.get();
+    if (auto it = textures_.find(name); it != textures_.end())
+        texture = it->second.get();
     else if (auto itPath = textures_.find(path); !path.empty() && itPath != textures_.end())
         texture = itPath->second.get();
-    else if (path.empty()) logMissing("texture", name.empty() ? "(empty file name)" : name);
-    else if (!image || image->empty()) logFault("texture", name + ": not a picture this engine reads");
+    else if (path.empty())
+        logMissing("texture", name.empty() ? "(empty file name)" : name);
+    else if (!image || image->empty())
+        logFault("texture", name + ": not a picture this engine reads");
     else {
         texture = Texture::createWithImage(std::move(*image), path);
         textures_[path] = texture;
@@ -181,7 +184,9 @@ Texture* TextureCache::getTextureForKey(const std::string& nameOrKey) const {
     return it == textures_.end() ? nullptr : it->second.get();
 }
 
-void TextureCache::removeTextureForKey(const std::string& nameOrKey) { textures_.erase(keyFor(nameOrKey)); }
+void TextureCache::removeTextureForKey(const std::string& nameOrKey) {
+    textures_.erase(keyFor(nameOrKey));
+}
 
 void TextureCache::removeTexture(Texture* texture) {
     for (auto it = textures_.begin(); it != textures_.end(); ++it) {
@@ -196,11 +201,15 @@ void TextureCache::removeUnusedTextures() {
     for (auto it = textures_.begin(); it != textures_.end();) {
         // Only the cache's own reference left (an autoreleased newcomer still counts as used
         // until the pool lets go of it).
-        if (it->second->referenceCount() == 1) it = textures_.erase(it);
-        else ++it;
+        if (it->second->referenceCount() == 1)
+            it = textures_.erase(it);
+        else
+            ++it;
     }
 }
 
-void TextureCache::removeAllTextures() { textures_.clear(); }
+void TextureCache::removeAllTextures() {
+    textures_.clear();
+}
 
 }  // namespace engine

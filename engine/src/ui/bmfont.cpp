@@ -55,12 +55,16 @@ int clampToInt(std::int64_t v) {
     return static_cast<int>(v < lo ? lo : (v > hi ? hi : v));
 }
 
-bool validGlyphId(std::int64_t id) { return id >= -2147483647 - 1 && id <= kMaxCodePoint; }
+bool validGlyphId(std::int64_t id) {
+    return id >= -2147483647 - 1 && id <= kMaxCodePoint;
+}
 
 /// Fields of one tag, already split; a lookup gives the raw value or nothing.
 class Fields {
 public:
-    void add(std::string_view key, std::string value) { fields_.emplace_back(std::string(key), std::move(value)); }
+    void add(std::string_view key, std::string value) {
+        fields_.emplace_back(std::string(key), std::move(value));
+    }
     const std::string* find(std::string_view key) const {
         // Later duplicates win, as a reader assigning field by field would do.
         for (auto it = fields_.rbegin(); it != fields_.rend(); ++it) {
@@ -151,7 +155,9 @@ private:
     bool sawCommon_ = false;
 };
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
 
 void parseTextLine(std::string_view line, Builder& builder) {
     std::size_t i = 0;
@@ -234,7 +240,8 @@ public:
     std::size_t remaining() const { return bytes_.size() - pos_; }
     std::uint32_t u(std::size_t n) {
         std::uint32_t v = 0;
-        for (std::size_t k = 0; k < n; ++k) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes_[pos_ + k])) << (8 * k);
+        for (std::size_t k = 0; k < n; ++k)
+            v |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes_[pos_ + k])) << (8 * k);
         pos_ += n;
         return v;
     }
@@ -333,7 +340,9 @@ BMFontParseResult parseBinary(std::string_view bytes) {
     return builder.finish();
 }
 
-bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool startsWith(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
 
 }  // namespace
 
@@ -386,8 +395,8 @@ BMFontTextLayout layoutBMFontText(const BMFontData& font, std::u32string_view te
             if (g->width > 0 && g->height > 0) {
                 GlyphQuad q;
                 q.page = g->page;
-                q.source = Rect(static_cast<float>(g->x), static_cast<float>(g->y), static_cast<float>(g->width),
-                                static_cast<float>(g->height));
+                q.source = Rect(static_cast<float>(g->x), static_cast<float>(g->y),
+                                static_cast<float>(g->width), static_cast<float>(g->height));
                 const float top = lineTop - static_cast<float>(g->yoffset);
                 q.target = Rect(pen + static_cast<float>(g->xoffset), top - static_cast<float>(g->height),
                                 static_cast<float>(g->width), static_cast<float>(g->height));

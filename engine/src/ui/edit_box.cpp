@@ -124,7 +124,9 @@ void EditBox::setFont(const std::string& file, float size) {
     refreshLabels();
 }
 
-void EditBox::setFontColor(const Color4B& color) { textLabel_->setTextColor(color); }
+void EditBox::setFontColor(const Color4B& color) {
+    textLabel_->setTextColor(color);
+}
 
 void EditBox::setPlaceholderFont(const std::string& file, float size) {
     placeholderFontFile_ = file;
@@ -132,7 +134,9 @@ void EditBox::setPlaceholderFont(const std::string& file, float size) {
     placeholderLabel_->setTTFFont(file, size);
 }
 
-void EditBox::setPlaceholderFontColor(const Color4B& color) { placeholderLabel_->setTextColor(color); }
+void EditBox::setPlaceholderFontColor(const Color4B& color) {
+    placeholderLabel_->setTextColor(color);
+}
 
 void EditBox::setInputFlag(EditInputFlag flag) {
     rules_.flag = flag;
@@ -160,7 +164,8 @@ void EditBox::beginEditing() {
     RefPtr<EditBox> self(this);
     editing_ = true;
     TextInput::current().focus(this);
-    if (!outsideListener_->isRegistered()) TouchDispatcher::current().addEventListenerWithFixedPriority(outsideListener_, -1);
+    if (!outsideListener_->isRegistered())
+        TouchDispatcher::current().addEventListenerWithFixedPriority(outsideListener_, -1);
     if (delegate_) delegate_->editBoxEditingDidBegin(this);
 }
 

@@ -24,7 +24,9 @@ std::string resolve(const std::string& name) {
     return Files::ofCurrentContext().fullPathFor(name);
 }
 
-std::optional<std::string> readFile(const std::string& path) { return Files::ofCurrentContext().readText(path); }
+std::optional<std::string> readFile(const std::string& path) {
+    return Files::ofCurrentContext().readText(path);
+}
 
 }  // namespace
 
@@ -47,7 +49,8 @@ TTFFont::~TTFFont() = default;
 
 float TTFFont::advance(char32_t previous, char32_t c) const {
     int advance = 0;
-    if (TTF_GlyphMetrics32(handle_->font, static_cast<Uint32>(c), nullptr, nullptr, nullptr, nullptr, &advance) != 0) {
+    if (TTF_GlyphMetrics32(handle_->font, static_cast<Uint32>(c), nullptr, nullptr, nullptr, nullptr,
+                           &advance) != 0) {
         return 0;
     }
     int kern = previous ? TTF_GetFontKerningSizeGlyphs32(handle_->font, static_cast<Uint32>(previous),
@@ -56,7 +59,9 @@ float TTFFont::advance(char32_t previous, char32_t c) const {
     return static_cast<float>(advance + kern);
 }
 
-float TTFFont::lineSkip() const { return static_cast<float>(TTF_FontLineSkip(handle_->font)); }
+float TTFFont::lineSkip() const {
+    return static_cast<float>(TTF_FontLineSkip(handle_->font));
+}
 
 float TTFFont::lineWidth(const std::u32string& line) const {
     if (line.empty()) return 0;
@@ -68,17 +73,20 @@ float TTFFont::lineWidth(const std::u32string& line) const {
 
 Image TTFFont::renderLine(const std::u32string& line) const {
     if (line.empty()) return Image();
-    SDL_Surface* drawn = TTF_RenderUTF8_Blended(handle_->font, encodeUtf8(line).c_str(), SDL_Color{255, 255, 255, 255});
+    SDL_Surface* drawn =
+        TTF_RenderUTF8_Blended(handle_->font, encodeUtf8(line).c_str(), SDL_Color{255, 255, 255, 255});
     if (!drawn) return Image();
     // RGBA32 is the alias whose bytes are R, G, B, A in memory on any machine, as Image wants.
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(drawn, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(drawn);
     if (!rgba) return Image();
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(rgba->w) * static_cast<std::size_t>(rgba->h) * 4);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(rgba->w) * static_cast<std::size_t>(rgba->h) *
+                                     4);
     SDL_LockSurface(rgba);
     for (int y = 0; y < rgba->h; ++y) {
         std::memcpy(pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(rgba->w) * 4,
-                    static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::size_t>(y) * static_cast<std::size_t>(rgba->pitch),
+                    static_cast<const std::uint8_t*>(rgba->pixels) +
+                        static_cast<std::size_t>(y) * static_cast<std::size_t>(rgba->pitch),
                     static_cast<std::size_t>(rgba->w) * 4);
     }
     SDL_UnlockSurface(rgba);
@@ -122,7 +130,8 @@ std::shared_ptr<LoadedBMFont> FontCache::bmfont(const std::string& name) {
     const std::string folder = Files::folderOf(path);
     for (const BMFontPage& page : loaded->data.pages) {
         const std::string pagePath = folder + page.file;
-        Texture* texture = Files::fileExistsAt(pagePath) ? TextureCache::current().addImage(pagePath) : nullptr;
+        Texture* texture =
+            Files::fileExistsAt(pagePath) ? TextureCache::current().addImage(pagePath) : nullptr;
         if (!texture) {
             logMissing(kTag, "page " + page.file + " of bitmap font " + name);
             continue;

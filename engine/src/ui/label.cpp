@@ -15,8 +15,12 @@ std::string& defaultFont() {
 }
 }  // namespace
 
-const std::string& defaultFontFile() { return defaultFont(); }
-void setDefaultFontFile(std::string file) { defaultFont() = std::move(file); }
+const std::string& defaultFontFile() {
+    return defaultFont();
+}
+void setDefaultFontFile(std::string file) {
+    defaultFont() = std::move(file);
+}
 
 Label* Label::create() {
     auto* label = new Label();
@@ -35,8 +39,8 @@ Label* Label::createWithBMFont(const std::string& fntFile, const std::string& te
     return label;
 }
 
-Label* Label::createWithTTF(const std::string& text, const std::string& ttfFile, float fontSize, const Size& dimensions,
-                            TextHAlignment alignment) {
+Label* Label::createWithTTF(const std::string& text, const std::string& ttfFile, float fontSize,
+                            const Size& dimensions, TextHAlignment alignment) {
     Label* label = create();
     if (!label) return nullptr;
     label->alignment_ = alignment;
@@ -89,7 +93,9 @@ void Label::setString(const std::string& text) {
     relayout();
 }
 
-void Label::setTextColor(const Color4B& color) { textColor_ = color; }
+void Label::setTextColor(const Color4B& color) {
+    textColor_ = color;
+}
 
 void Label::setAlignment(TextHAlignment alignment) {
     if (alignment == alignment_) return;
@@ -178,7 +184,8 @@ void Label::layoutTTF() {
                 for (int x = 0; x < line.width(); ++x) {
                     const int tx = x0 + x;
                     if (tx < 0 || tx >= w) continue;
-                    const std::uint8_t* src = &line.pixels()[(static_cast<std::size_t>(y) * line.width() + x) * 4];
+                    const std::uint8_t* src =
+                        &line.pixels()[(static_cast<std::size_t>(y) * line.width() + x) * 4];
                     std::uint8_t* dst = &pixels[(static_cast<std::size_t>(ty) * w + tx) * 4];
                     // Lines of a tall font can overlap a little: keep the stronger coverage.
                     if (src[3] >= dst[3]) std::copy(src, src + 4, dst);
@@ -209,14 +216,16 @@ void addTexturedQuad(RenderContext& ctx, Texture* texture, const AffineTransform
     ctx.addQuad(texture, BlendFunc::ALPHA_NON_PREMULTIPLIED, quad, globalZ);
 }
 
-std::uint8_t multiply(std::uint8_t a, std::uint8_t b) { return static_cast<std::uint8_t>((a * b + 127) / 255); }
+std::uint8_t multiply(std::uint8_t a, std::uint8_t b) {
+    return static_cast<std::uint8_t>((a * b + 127) / 255);
+}
 
 }  // namespace
 
 void Label::draw(RenderContext& ctx, const AffineTransform& transform) {
     const Color3B node = getDisplayedColor();
-    const Color4B color(multiply(node.r, textColor_.r), multiply(node.g, textColor_.g), multiply(node.b, textColor_.b),
-                        multiply(getDisplayedOpacity(), textColor_.a));
+    const Color4B color(multiply(node.r, textColor_.r), multiply(node.g, textColor_.g),
+                        multiply(node.b, textColor_.b), multiply(getDisplayedOpacity(), textColor_.a));
     if (color.a == 0) return;
 
     if (bmfont_) {
@@ -227,8 +236,9 @@ void Label::draw(RenderContext& ctx, const AffineTransform& transform) {
             // Normalise by the picture itself: scaleW/scaleH in the file may disagree with it.
             const float tw = static_cast<float>(texture->getPixelsWide());
             const float th = static_cast<float>(texture->getPixelsHigh());
-            addTexturedQuad(ctx, texture, transform, q.target, q.source.getMinX() / tw, q.source.getMinY() / th,
-                            q.source.getMaxX() / tw, q.source.getMaxY() / th, color, getGlobalZOrder());
+            addTexturedQuad(ctx, texture, transform, q.target, q.source.getMinX() / tw,
+                            q.source.getMinY() / th, q.source.getMaxX() / tw, q.source.getMaxY() / th, color,
+                            getGlobalZOrder());
         }
         return;
     }

@@ -9,9 +9,13 @@
 
 namespace engine {
 
-Menu* Menu::create() { return createWithArray({}); }
+Menu* Menu::create() {
+    return createWithArray({});
+}
 
-Menu* Menu::create(std::initializer_list<MenuItem*> items) { return createWithArray(std::vector<MenuItem*>(items)); }
+Menu* Menu::create(std::initializer_list<MenuItem*> items) {
+    return createWithArray(std::vector<MenuItem*>(items));
+}
 
 Menu* Menu::createWithArray(const std::vector<MenuItem*>& items) {
     auto* menu = new Menu();
@@ -51,7 +55,8 @@ void Menu::onExit() {
 
 bool Menu::touchInsideScrollWindows(const Touch& touch) const {
     for (Node* n = getParent(); n; n = n->getParent()) {
-        if (auto* scroll = dynamic_cast<ScrollView*>(n); scroll && !scroll->containsWorldPoint(touch.getLocation())) {
+        if (auto* scroll = dynamic_cast<ScrollView*>(n);
+            scroll && !scroll->containsWorldPoint(touch.getLocation())) {
             return false;
         }
     }

@@ -28,9 +28,15 @@ void MenuItem::activate() {
     callback(this);
 }
 
-void MenuItem::selected() { selected_ = true; }
-void MenuItem::unselected() { selected_ = false; }
-void MenuItem::setEnabled(bool enabled) { enabled_ = enabled; }
+void MenuItem::selected() {
+    selected_ = true;
+}
+void MenuItem::unselected() {
+    selected_ = false;
+}
+void MenuItem::setEnabled(bool enabled) {
+    enabled_ = enabled;
+}
 
 // ---- MenuItemSprite -------------------------------------------------------------------------------
 
@@ -231,7 +237,9 @@ void MenuItemToggle::setEnabled(bool enabled) {
 
 namespace {
 
-Node* spriteFromFile(const std::string& file) { return file.empty() ? nullptr : Sprite::create(file); }
+Node* spriteFromFile(const std::string& file) {
+    return file.empty() ? nullptr : Sprite::create(file);
+}
 Node* spriteFromFrame(const std::string& frame) {
     return frame.empty() ? nullptr : Sprite::createWithSpriteFrameName(frame);
 }
@@ -243,7 +251,8 @@ MenuItemImage* MenuItemImage::build(Node* normal, Node* selected, Node* disabled
     return finishCreate(item, item->initWithFaces(normal, selected, disabled, std::move(callback)));
 }
 
-MenuItemImage* MenuItemImage::create(const std::string& normalFile, const std::string& selectedFile, Callback callback) {
+MenuItemImage* MenuItemImage::create(const std::string& normalFile, const std::string& selectedFile,
+                                     Callback callback) {
     return create(normalFile, selectedFile, std::string(), std::move(callback));
 }
 
@@ -254,7 +263,8 @@ MenuItemImage* MenuItemImage::create(const std::string& normalFile, const std::s
 }
 
 MenuItemImage* MenuItemImage::createWithSpriteFrameNames(const std::string& normalFrame,
-                                                         const std::string& selectedFrame, Callback callback) {
+                                                         const std::string& selectedFrame,
+                                                         Callback callback) {
     return build(spriteFromFrame(normalFrame), spriteFromFrame(selectedFrame), nullptr, std::move(callback));
 }
 

@@ -21,8 +21,8 @@ const Color4B kBoxColor(40, 44, 52, 240);
 const Color4B kButtonColor(70, 110, 170, 255);
 }  // namespace
 
-MessageBox* MessageBox::create(const std::string& title, const std::string& message, const std::string& button,
-                               Callback onClose) {
+MessageBox* MessageBox::create(const std::string& title, const std::string& message,
+                               const std::string& button, Callback onClose) {
     auto* box = new MessageBox();
     return finishCreate(box, box->initWithText(title, message, button, std::move(onClose)));
 }
@@ -55,8 +55,8 @@ bool MessageBox::initWithText(const std::string& title, const std::string& messa
     addChild(box);
 
     const float fontSize = std::max(12.f, v.height / 20);
-    Label* titleLabel = Label::createWithTTF(title, defaultFontFile(), fontSize * 1.2f, Size(boxSize.width * 0.9f, 0),
-                                             TextHAlignment::center);
+    Label* titleLabel = Label::createWithTTF(title, defaultFontFile(), fontSize * 1.2f,
+                                             Size(boxSize.width * 0.9f, 0), TextHAlignment::center);
     titleLabel->setPosition(boxSize.width / 2, boxSize.height * 0.82f);
     box->addChild(titleLabel);
     Label* text = Label::createWithTTF(message, defaultFontFile(), fontSize, Size(boxSize.width * 0.9f, 0),
@@ -66,8 +66,9 @@ bool MessageBox::initWithText(const std::string& title, const std::string& messa
 
     Label* caption = Label::createWithTTF(button, defaultFontFile(), fontSize);
     const Size captionSize = caption->getContentSize();
-    LayerColor* face = LayerColor::create(kButtonColor, std::max(captionSize.width + 2 * fontSize, boxSize.width * 0.3f),
-                                          captionSize.height + fontSize * 0.6f);
+    LayerColor* face =
+        LayerColor::create(kButtonColor, std::max(captionSize.width + 2 * fontSize, boxSize.width * 0.3f),
+                           captionSize.height + fontSize * 0.6f);
     caption->setPosition(face->getContentSize().width / 2, face->getContentSize().height / 2);
     face->addChild(caption);
     button_ = MenuItemLabel::create(face, [this](Ref*) { close(); });

@@ -11,7 +11,8 @@ namespace engine {
 Scale9Sprite* Scale9Sprite::create(const std::string& file) {
     Texture* texture = TextureCache::current().addImage(file);  // logs a missing file
     if (!texture) return nullptr;
-    return createWithSpriteFrame(SpriteFrame::createWithTexture(texture, Rect(Vec2(), texture->getContentSize())));
+    return createWithSpriteFrame(
+        SpriteFrame::createWithTexture(texture, Rect(Vec2(), texture->getContentSize())));
 }
 
 Scale9Sprite* Scale9Sprite::createWithSpriteFrameName(const std::string& frameName) {
@@ -35,7 +36,9 @@ bool Scale9Sprite::initWithFrame(SpriteFrame* frame) {
     return true;
 }
 
-Size Scale9Sprite::getOriginalSize() const { return frame_ ? frame_->getRect().size : Size(); }
+Size Scale9Sprite::getOriginalSize() const {
+    return frame_ ? frame_->getRect().size : Size();
+}
 
 void Scale9Sprite::setCapInsets(const Rect& centre) {
     Size s = getOriginalSize();
@@ -69,7 +72,9 @@ void Scale9Sprite::draw(RenderContext& ctx, const AffineTransform& transform) {
     // maps to them linearly.
     Vec2 corner[4];
     frame_->getTexCoords(corner);  // bottom-left, bottom-right, top-left, top-right
-    auto uv = [&](float fx, float fy) { return corner[0] + (corner[1] - corner[0]) * fx + (corner[2] - corner[0]) * fy; };
+    auto uv = [&](float fx, float fy) {
+        return corner[0] + (corner[1] - corner[0]) * fx + (corner[2] - corner[0]) * fy;
+    };
 
     const Color3B c = getDisplayedColor();
     const Color4B color(c, getDisplayedOpacity());

@@ -63,9 +63,13 @@ void ScrollView::setContainer(Node* container) {
     addChild(container_);
 }
 
-void ScrollView::setContainerSize(const Size& size) { container_->setContentSize(size); }
+void ScrollView::setContainerSize(const Size& size) {
+    container_->setContentSize(size);
+}
 
-Size ScrollView::getContainerSize() const { return container_->getContentSize(); }
+Size ScrollView::getContainerSize() const {
+    return container_->getContentSize();
+}
 
 void ScrollView::setTouchEnabled(bool enabled) {
     touchEnabled_ = enabled;
@@ -75,14 +79,19 @@ void ScrollView::setTouchEnabled(bool enabled) {
     }
 }
 
-Vec2 ScrollView::getContentOffset() const { return container_->getPosition(); }
+Vec2 ScrollView::getContentOffset() const {
+    return container_->getPosition();
+}
 
 Vec2 ScrollView::minContainerOffset() const {
     Size c = getContainerSize();
-    return {viewSize_.width - c.width * container_->getScaleX(), viewSize_.height - c.height * container_->getScaleY()};
+    return {viewSize_.width - c.width * container_->getScaleX(),
+            viewSize_.height - c.height * container_->getScaleY()};
 }
 
-Vec2 ScrollView::maxContainerOffset() const { return {0, 0}; }
+Vec2 ScrollView::maxContainerOffset() const {
+    return {0, 0};
+}
 
 Vec2 ScrollView::clampedOffset(const Vec2& offset) const {
     Vec2 lo = minContainerOffset();
@@ -95,10 +104,14 @@ Vec2 ScrollView::clampedOffset(const Vec2& offset) const {
 
 Vec2 ScrollView::constrainToDirection(const Vec2& delta) const {
     switch (direction_) {
-        case ScrollDirection::horizontal: return {delta.x, 0};
-        case ScrollDirection::vertical: return {0, delta.y};
-        case ScrollDirection::none: return {0, 0};
-        case ScrollDirection::both: break;
+        case ScrollDirection::horizontal:
+            return {delta.x, 0};
+        case ScrollDirection::vertical:
+            return {0, delta.y};
+        case ScrollDirection::none:
+            return {0, 0};
+        case ScrollDirection::both:
+            break;
     }
     return delta;
 }
@@ -183,7 +196,8 @@ Rect ScrollView::getViewRect() const {
 
 bool ScrollView::containsWorldPoint(const Vec2& world) const {
     for (const Node* n = this; n; n = n->getParent()) {
-        if (auto* view = dynamic_cast<const ScrollView*>(n); view && !view->getViewRect().containsPoint(world)) {
+        if (auto* view = dynamic_cast<const ScrollView*>(n);
+            view && !view->getViewRect().containsPoint(world)) {
             return false;
         }
     }

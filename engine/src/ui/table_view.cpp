@@ -40,7 +40,9 @@ void TableView::setVerticalFillOrder(VerticalFillOrder order) {
     if (laidOut_) reloadData();
 }
 
-bool TableView::vertical() const { return getDirection() != ScrollDirection::horizontal; }
+bool TableView::vertical() const {
+    return getDirection() != ScrollDirection::horizontal;
+}
 
 void TableView::recycle(TableViewCell* cell) {
     RefPtr<TableViewCell> keep(cell);
@@ -79,7 +81,8 @@ void TableView::reloadData() {
     const bool fresh = !laidOut_ || laidOutDirection_ != getDirection() || laidOutOrder_ != fillOrder_;
     if (fresh) {
         // Start of the list: left, or top for a top-down column (y pins to the top when short).
-        offset = vertical() && fillOrder_ == VerticalFillOrder::topDown ? Vec2(0, minContainerOffset().y) : Vec2(0, 0);
+        offset = vertical() && fillOrder_ == VerticalFillOrder::topDown ? Vec2(0, minContainerOffset().y)
+                                                                        : Vec2(0, 0);
     } else if (vertical() && fillOrder_ == VerticalFillOrder::topDown) {
         // Keep the distance scrolled from the top: the top edge is at offset.y + height.
         offset = Vec2(0, oldOffset.y + oldTotal - total);
@@ -185,7 +188,9 @@ void TableView::updateCells() {
     updating_ = false;
 }
 
-void TableView::didScroll() { updateCells(); }
+void TableView::didScroll() {
+    updateCells();
+}
 
 void TableView::unhighlight() {
     if (!touchedCell_) return;

@@ -52,13 +52,15 @@ namespace {
 bool accepts(EditInputMode mode, char32_t c, const std::u32string& sofar) {
     if (c < 0x20 || c == 0x7F) return false;
     switch (mode) {
-        case EditInputMode::numeric: return c >= U'0' && c <= U'9';
+        case EditInputMode::numeric:
+            return c >= U'0' && c <= U'9';
         case EditInputMode::decimal:
             return (c >= U'0' && c <= U'9') || (c == U'.' && sofar.find(U'.') == std::u32string::npos);
         case EditInputMode::phoneNumber:
-            return (c >= U'0' && c <= U'9') || c == U'+' || c == U'-' || c == U'(' || c == U')' || c == U' ' ||
-                   c == U'*' || c == U'#';
-        default: return true;
+            return (c >= U'0' && c <= U'9') || c == U'+' || c == U'-' || c == U'(' || c == U')' ||
+                   c == U' ' || c == U'*' || c == U'#';
+        default:
+            return true;
     }
 }
 
@@ -72,10 +74,14 @@ bool startsSentence(const std::u32string& sofar) {
 
 bool capitalise(EditInputFlag flag, const std::u32string& sofar) {
     switch (flag) {
-        case EditInputFlag::initialCapsAllCharacters: return true;
-        case EditInputFlag::initialCapsWord: return sofar.empty() || sofar.back() == U' ';
-        case EditInputFlag::initialCapsSentence: return startsSentence(sofar);
-        default: return false;
+        case EditInputFlag::initialCapsAllCharacters:
+            return true;
+        case EditInputFlag::initialCapsWord:
+            return sofar.empty() || sofar.back() == U' ';
+        case EditInputFlag::initialCapsSentence:
+            return startsSentence(sofar);
+        default:
+            return false;
     }
 }
 

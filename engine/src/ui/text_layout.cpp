@@ -9,7 +9,11 @@ std::u32string decodeUtf8(std::string_view text) {
     while (i < text.size()) {
         auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
         unsigned char b0 = byte(i);
-        std::size_t length = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
+        std::size_t length = b0 < 0x80           ? 1
+                             : (b0 >> 5) == 0x6  ? 2
+                             : (b0 >> 4) == 0xE  ? 3
+                             : (b0 >> 3) == 0x1E ? 4
+                                                 : 0;
         char32_t cp = 0;
         bool valid = length > 0 && i + length <= text.size();
         if (valid) {
@@ -72,7 +76,9 @@ float measureLine(std::u32string_view line, const AdvanceFunction& advance) {
 
 namespace {
 
-bool isSpace(char32_t c) { return c == U' ' || c == U'\t'; }
+bool isSpace(char32_t c) {
+    return c == U' ' || c == U'\t';
+}
 
 /// Greedy wrapping of one paragraph (no '\n' inside).
 void wrapParagraph(std::u32string_view text, float maxWidth, const AdvanceFunction& advance,
@@ -137,12 +143,14 @@ void wrapParagraph(std::u32string_view text, float maxWidth, const AdvanceFuncti
 
 }  // namespace
 
-std::vector<std::u32string> wrapText(std::u32string_view text, float maxWidth, const AdvanceFunction& advance) {
+std::vector<std::u32string> wrapText(std::u32string_view text, float maxWidth,
+                                     const AdvanceFunction& advance) {
     std::vector<std::u32string> lines;
     std::size_t start = 0;
     while (true) {
         std::size_t end = text.find(U'\n', start);
-        std::u32string_view paragraph = text.substr(start, end == std::u32string_view::npos ? text.size() - start : end - start);
+        std::u32string_view paragraph =
+            text.substr(start, end == std::u32string_view::npos ? text.size() - start : end - start);
         if (maxWidth > 0) {
             wrapParagraph(paragraph, maxWidth, advance, lines);
         } else {
@@ -156,9 +164,12 @@ std::vector<std::u32string> wrapText(std::u32string_view text, float maxWidth, c
 
 float alignedLineStart(TextHAlignment alignment, float boxWidth, float lineWidth) {
     switch (alignment) {
-        case TextHAlignment::center: return (boxWidth - lineWidth) / 2;
-        case TextHAlignment::right: return boxWidth - lineWidth;
-        case TextHAlignment::left: break;
+        case TextHAlignment::center:
+            return (boxWidth - lineWidth) / 2;
+        case TextHAlignment::right:
+            return boxWidth - lineWidth;
+        case TextHAlignment::left:
+            break;
     }
     return 0;
 }

@@ -10,12 +10,12 @@
 namespace host {
 
 struct DeviceIdentity {
-    std::string userName;       ///< development identity: name
-    std::string facebookId;     ///< development identity: numeric id
-    std::string accessToken;    ///< development identity: access token (a secret; never logged)
+    std::string userName;     ///< development identity: name
+    std::string facebookId;   ///< development identity: numeric id
+    std::string accessToken;  ///< development identity: access token (a secret; never logged)
     std::string pushToken;
     std::string advertisingId;
-    std::string country;        ///< two letters, from the locale
+    std::string country;  ///< two letters, from the locale
 };
 
 /// The operating system's user name ("player" when none can be found).

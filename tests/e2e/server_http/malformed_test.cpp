@@ -138,8 +138,8 @@ void vanish(int port, const std::string& request) {
 
 TEST_F(Malformed_, ClientsVanishingMidAnswerLeaveTheServerUp) {
     for (int i = 0; i < 20; ++i) {
-        vanish(server_->port(), "GET /p" + std::to_string(i) +
-                                    "/picture?width=1024&height=1024 HTTP/1.1\r\nHost: x\r\n\r\n");
+        vanish(server_->port(),
+               "GET /p" + std::to_string(i) + "/picture?width=1024&height=1024 HTTP/1.1\r\nHost: x\r\n\r\n");
     }
     const Answer health = post("/user/guestLogin", R"({"username":"After","uniqueID":"a1"})");
     EXPECT_EQ(health.status(), 1) << health.body;

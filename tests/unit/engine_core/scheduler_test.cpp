@@ -118,8 +118,9 @@ TEST_F(SchedulerTest, TimersScheduledDuringATickArmOnTheNextTick) {
     scheduler().scheduleUpdate(
         [&](float) {
             if (stage().getFrameCount() != 1) return;
-            scheduler().schedule([&](float) { fromUpdate.push_back(static_cast<int>(stage().getFrameCount())); },
-                                 &owner, 0.0f, 0, 0.0f, false, "from-update");
+            scheduler().schedule(
+                [&](float) { fromUpdate.push_back(static_cast<int>(stage().getFrameCount())); }, &owner, 0.0f,
+                0, 0.0f, false, "from-update");
         },
         &owner, 0, false);
     scheduler().schedule(

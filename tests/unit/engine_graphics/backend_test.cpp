@@ -66,9 +66,11 @@ TEST_F(BackendTest, WindowAndHeadlessDrawTheSameFrame) {
         const auto* p = &img.pixels()[(static_cast<std::size_t>(kSize - 1 - y) * kSize + x) * 4];
         return Color4B(p[0], p[1], p[2], p[3]);
     };
-    for (const auto& [x, y] : {std::pair{30, 30}, std::pair{70, 30}, std::pair{50, 70}, std::pair{5, 5}, std::pair{58, 18}}) {
+    for (const auto& [x, y] :
+         {std::pair{30, 30}, std::pair{70, 30}, std::pair{50, 70}, std::pair{5, 5}, std::pair{58, 18}}) {
         EXPECT_TRUE(near(pixel(headless, x, y), pixel(windowed, x, y), 12))
-            << "at " << x << "," << y << ": " << describe(pixel(headless, x, y)) << " vs " << describe(pixel(windowed, x, y));
+            << "at " << x << "," << y << ": " << describe(pixel(headless, x, y)) << " vs "
+            << describe(pixel(windowed, x, y));
     }
     EXPECT_TRUE(window->captureScreenshot((dir_ / "window.png").string()));
     auto reread = Image::load((dir_ / "window.png").string());

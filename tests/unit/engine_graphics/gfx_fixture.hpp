@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <cstdio>
 #include <string>
-#include <unistd.h>
 
 #include "engine/core/core.hpp"
 #include "engine/core/log.hpp"
@@ -26,8 +26,8 @@ namespace gfxtest {
 using engine::Color4B;
 
 inline bool near(const Color4B& a, const Color4B& b, int tolerance = 8) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance &&
-           std::abs(a.a - b.a) <= tolerance;
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance && std::abs(a.a - b.a) <= tolerance;
 }
 
 inline std::string describe(const Color4B& c) {
@@ -75,7 +75,8 @@ protected:
     engine::Stage& stage() { return engine::Stage::current(); }
 
     /// Writes a PNG into the resource folder; `paint` gives the colour of column x, row y (top row 0).
-    std::string writePng(const std::string& name, int w, int h, const std::function<Color4B(int x, int y)>& paint) {
+    std::string writePng(const std::string& name, int w, int h,
+                         const std::function<Color4B(int x, int y)>& paint) {
         std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * 4);
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {

@@ -39,10 +39,14 @@ protected:
     /// An emitter plist: white 4 × 4 squares going straight up at 60 points/s, 1 s lives.
     std::string emitter(const std::string& extra, float duration = -1.0f, int type = 0) {
         return "<plist><dict>"
-               "<key>emitterType</key><real>" + std::to_string(type) + "</real>"
+               "<key>emitterType</key><real>" +
+               std::to_string(type) +
+               "</real>"
                "<key>maxParticles</key><real>30</real>"
                "<key>particleLifespan</key><real>1</real>"
-               "<key>duration</key><real>" + std::to_string(duration) + "</real>"
+               "<key>duration</key><real>" +
+               std::to_string(duration) +
+               "</real>"
                "<key>angle</key><real>90</real><key>speed</key><integer>60</integer>"
                "<key>startParticleSize</key><real>4</real><key>finishParticleSize</key><real>-1</real>"
                "<key>startColorRed</key><real>1</real><key>startColorGreen</key><real>1</real>"
@@ -51,7 +55,8 @@ protected:
                "<key>finishColorBlue</key><real>1</real><key>finishColorAlpha</key><real>1</real>"
                "<key>maxRadius</key><real>20</real><key>minRadius</key><real>-1</real>"
                "<key>rotatePerSecond</key><real>90</real>"
-               "<key>blendFuncSource</key><integer>770</integer><key>blendFuncDestination</key><real>771</real>" +
+               "<key>blendFuncSource</key><integer>770</integer><key>blendFuncDestination</key><real>771</"
+               "real>" +
                extra + "</dict></plist>";
     }
 };

@@ -10,21 +10,25 @@ namespace {
 
 std::string wrap(const std::string& body) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-           "<plist version=\"1.0\">" + body + "</plist>\n";
+           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+           "<plist version=\"1.0\">" +
+           body + "</plist>\n";
 }
 
 TEST(PlistTest, ReadsEveryValueKindWithNesting) {
-    auto v = parsePlist(wrap("<dict>"
-                             "<key>s</key><string>a &amp; b &lt;c&gt; &#65;&#x42; <![CDATA[<raw>]]></string>"
-                             "<key>i</key><integer>-42</integer>"
-                             "<key>r</key><real>1.5E2</real>"
-                             "<key>t</key><true/><key>f</key><false/>"
-                             "<key>d</key><date>2024-01-02T03:04:05Z</date>"
-                             "<key>bytes</key><data>\n  SGVs\n  bG8=\n</data>"
-                             "<key>list</key><array><integer>1</integer><dict><key>deep</key><string> x </string></dict><array/></array>"
-                             "<key>empty</key><dict/>"
-                             "</dict>"));
+    auto v =
+        parsePlist(wrap("<dict>"
+                        "<key>s</key><string>a &amp; b &lt;c&gt; &#65;&#x42; <![CDATA[<raw>]]></string>"
+                        "<key>i</key><integer>-42</integer>"
+                        "<key>r</key><real>1.5E2</real>"
+                        "<key>t</key><true/><key>f</key><false/>"
+                        "<key>d</key><date>2024-01-02T03:04:05Z</date>"
+                        "<key>bytes</key><data>\n  SGVs\n  bG8=\n</data>"
+                        "<key>list</key><array><integer>1</integer><dict><key>deep</key><string> x "
+                        "</string></dict><array/></array>"
+                        "<key>empty</key><dict/>"
+                        "</dict>"));
     ASSERT_TRUE(v);
     const PlistValue& root = *v;
     EXPECT_EQ(root["s"].asString(), "a & b <c> AB <raw>");
@@ -42,9 +46,10 @@ TEST(PlistTest, ReadsEveryValueKindWithNesting) {
 }
 
 TEST(PlistTest, AccessorsAreForgiving) {
-    auto v = parsePlist(wrap("<dict><key>realInt</key><real>770</real><key>intFloat</key><integer>3</integer>"
-                             "<key>numText</key><string> 2.5 </string><key>yes</key><string>YES</string>"
-                             "<key>dup</key><integer>1</integer><key>dup</key><integer>2</integer></dict>"));
+    auto v =
+        parsePlist(wrap("<dict><key>realInt</key><real>770</real><key>intFloat</key><integer>3</integer>"
+                        "<key>numText</key><string> 2.5 </string><key>yes</key><string>YES</string>"
+                        "<key>dup</key><integer>1</integer><key>dup</key><integer>2</integer></dict>"));
     ASSERT_TRUE(v);
     EXPECT_EQ((*v)["realInt"].asInt(), 770);
     EXPECT_FLOAT_EQ((*v)["intFloat"].asFloat(), 3.0f);
@@ -58,9 +63,11 @@ TEST(PlistTest, AccessorsAreForgiving) {
 }
 
 TEST(PlistTest, SurvivesBomCrlfAndOldDoctype) {
-    const std::string text = "\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<!DOCTYPE plist PUBLIC \"-//Apple Computer//DTD PLIST 1.0//EN\" "
-                             "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\r\n<plist version=\"1.0\">\r\n<dict>\r\n"
-                             "\t<key>a&amp;b</key>\r\n\t<string>v</string>\r\n</dict>\r\n</plist>\r\n";
+    const std::string text =
+        "\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<!DOCTYPE plist PUBLIC \"-//Apple Computer//DTD PLIST "
+        "1.0//EN\" "
+        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\r\n<plist version=\"1.0\">\r\n<dict>\r\n"
+        "\t<key>a&amp;b</key>\r\n\t<string>v</string>\r\n</dict>\r\n</plist>\r\n";
     auto v = parsePlist(text);
     ASSERT_TRUE(v);
     EXPECT_EQ((*v)["a&b"].asString(), "v");

@@ -299,7 +299,8 @@ TEST_F(RenderTest, BarProgressTimerCoversItsPercentage) {
         if (c.coveredTo > 12) {
             EXPECT_GT(coverage(10, 51, c.coveredTo - 1, 59, kGreen), 0.99) << c.percentage << "%";
         }
-        EXPECT_LT(coverage(c.coveredTo + 1, 51, 60, 59, kGreen), 0.01) << c.percentage << "%: empties from the right";
+        EXPECT_LT(coverage(c.coveredTo + 1, 51, 60, 59, kGreen), 0.01)
+            << c.percentage << "%: empties from the right";
     }
     bar->setPercentage(150);
     EXPECT_EQ(bar->getPercentage(), 100);
@@ -380,7 +381,8 @@ TEST_F(RenderTest, QuadsOfOneTextureAndBlendShareOneDrawCall) {
     additive->setBlendFunc(BlendFunc::ADDITIVE);
     scene->addChild(additive);
     frame();
-    EXPECT_EQ(backend_->renderer().lastStats().drawCalls, 3u) << "a texture change and a blend change break the batch";
+    EXPECT_EQ(backend_->renderer().lastStats().drawCalls, 3u)
+        << "a texture change and a blend change break the batch";
 }
 
 TEST_F(RenderTest, DesignResolutionStretchesOverTheFrame) {

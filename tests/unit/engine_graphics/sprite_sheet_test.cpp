@@ -37,7 +37,8 @@ std::string frameDict(int format) {
                "<key>coin.png</key><dict>"
                "<key>spriteOffset</key><string>{0,0}</string><key>spriteSize</key><string>{16,16}</string>"
                "<key>spriteSourceSize</key><string>{16,16}</string>"
-               "<key>textureRect</key><string>{{0,0},{16,16}}</string><key>textureRotated</key><false/></dict>";
+               "<key>textureRect</key><string>{{0,0},{16,16}}</string><key>textureRotated</key><false/></"
+               "dict>";
     }
     return "<key>ship.png</key><dict>"
            "<key>frame</key><string>{{30, 4},{20, 16}}</string>"
@@ -56,8 +57,8 @@ std::string sheetPlist(int format, const std::string& texture) {
            "<!DOCTYPE plist PUBLIC \"-//Apple Computer//DTD PLIST 1.0//EN\" "
            "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\r\n"
            "<plist version=\"1.0\"><dict><key>frames</key><dict>" +
-           frameDict(format) + "</dict><key>metadata</key><dict><key>format</key><integer>" + std::to_string(format) +
-           "</integer><key>textureFileName</key><string>" + texture +
+           frameDict(format) + "</dict><key>metadata</key><dict><key>format</key><integer>" +
+           std::to_string(format) + "</integer><key>textureFileName</key><string>" + texture +
            "</string><key>size</key><string>{64,64}</string></dict></dict></plist>\r\n";
 }
 
@@ -191,8 +192,10 @@ TEST_F(SpriteSheetTest, RemovingASheetKeepsFramesALaterSheetGaveTheSameName) {
 TEST_F(SpriteSheetTest, AnimateShowsEachFrameInTurnOnceOrForever) {
     std::string frames;
     for (int i = 0; i < 3; ++i) {
-        frames += "<key>anim_" + std::to_string(i) + ".png</key><dict><key>frame</key><string>{{" + std::to_string(i * 10) +
-                  ",0},{10,10}}</string><key>offset</key><string>{0,0}</string><key>sourceSize</key><string>{10,10}</string></dict>";
+        frames += "<key>anim_" + std::to_string(i) + ".png</key><dict><key>frame</key><string>{{" +
+                  std::to_string(i * 10) +
+                  ",0},{10,10}}</string><key>offset</key><string>{0,0}</string><key>sourceSize</"
+                  "key><string>{10,10}</string></dict>";
     }
     writePng("anim.png", 30, 10, [](int x, int) { return x < 10 ? kRed : x < 20 ? kGreen : kBlue; });
     writeText("anim.plist", "<plist><dict><key>frames</key><dict>" + frames +
@@ -222,7 +225,8 @@ TEST_F(SpriteSheetTest, AnimateShowsEachFrameInTurnOnceOrForever) {
     EXPECT_EQ(seen[0], "anim_0.png|anim_0.png");
     EXPECT_EQ(seen[1], "anim_1.png|anim_1.png");
     EXPECT_EQ(seen[2], "anim_2.png|anim_2.png");
-    EXPECT_EQ(seen[3], "anim_2.png|anim_0.png") << "played once it stays on its last frame; forever starts over";
+    EXPECT_EQ(seen[3], "anim_2.png|anim_0.png")
+        << "played once it stays on its last frame; forever starts over";
     EXPECT_EQ(seen[4], "anim_2.png|anim_1.png");
     EXPECT_TRUE(near(at(25, 50), kBlue));
 

@@ -130,10 +130,17 @@ TEST(BMFontParse, ReadsTheXmlForm) {
 /// Little-endian bytes for the binary form.
 struct Bytes {
     std::string out;
-    Bytes& u8(unsigned v) { out.push_back(static_cast<char>(v)); return *this; }
+    Bytes& u8(unsigned v) {
+        out.push_back(static_cast<char>(v));
+        return *this;
+    }
     Bytes& u16(unsigned v) { return u8(v & 0xFF).u8((v >> 8) & 0xFF); }
     Bytes& u32(std::uint32_t v) { return u16(v & 0xFFFF).u16(v >> 16); }
-    Bytes& str(const std::string& s) { out += s; out.push_back('\0'); return *this; }
+    Bytes& str(const std::string& s) {
+        out += s;
+        out.push_back('\0');
+        return *this;
+    }
 };
 
 TEST(BMFontParse, ReadsTheBinaryForm) {
@@ -141,7 +148,19 @@ TEST(BMFontParse, ReadsTheBinaryForm) {
     b.out = "BMF";
     b.u8(3);
     Bytes info;
-    info.u16(static_cast<std::uint16_t>(-14)).u8(0).u8(0).u16(100).u8(1).u8(0).u8(0).u8(0).u8(0).u8(1).u8(1).u8(0).str("Bin");
+    info.u16(static_cast<std::uint16_t>(-14))
+        .u8(0)
+        .u8(0)
+        .u16(100)
+        .u8(1)
+        .u8(0)
+        .u8(0)
+        .u8(0)
+        .u8(0)
+        .u8(1)
+        .u8(1)
+        .u8(0)
+        .str("Bin");
     b.u8(1).u32(static_cast<std::uint32_t>(info.out.size())).out += info.out;
     Bytes common;
     common.u16(20).u16(16).u16(128).u16(64).u16(1).u8(0).u8(0).u8(4).u8(4).u8(4);

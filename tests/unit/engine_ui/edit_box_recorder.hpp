@@ -11,7 +11,9 @@ namespace engine::testing {
 struct EditBoxRecorder : EditBoxDelegate {
     std::vector<std::string> calls;
     void editBoxEditingDidBegin(EditBox*) override { calls.push_back("begin"); }
-    void editBoxTextChanged(EditBox*, const std::string& text) override { calls.push_back("changed:" + text); }
+    void editBoxTextChanged(EditBox*, const std::string& text) override {
+        calls.push_back("changed:" + text);
+    }
     void editBoxEditingDidEnd(EditBox* box) override { calls.push_back("end:" + box->getText()); }
     void editBoxReturn(EditBox* box) override { calls.push_back("return:" + box->getText()); }
 };

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "edit_box_recorder.hpp"
 #include "engine/ui/edit_box.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/menu.hpp"
 #include "engine/ui/message_box.hpp"
-#include "edit_box_recorder.hpp"
 #include "ui_world.hpp"
 
 namespace engine {
@@ -47,9 +47,9 @@ TEST_F(EditBoxTest, TypingFlowsIntoTheFocusedBoxInDelegateOrder) {
     keys().insertText("lamberty");  // cut at 8 characters: "Joë " + "Lamb"
     keys().returnKey();
 
-    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"begin", "changed:Jo", "changed:Jo\xC3\xAB L", "changed:Jo\xC3\xAB ",
-                                                        "changed:Jo\xC3\xAB Lamb", "end:Jo\xC3\xAB Lamb",
-                                                        "return:Jo\xC3\xAB Lamb"}));
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"begin", "changed:Jo", "changed:Jo\xC3\xAB L",
+                                                        "changed:Jo\xC3\xAB ", "changed:Jo\xC3\xAB Lamb",
+                                                        "end:Jo\xC3\xAB Lamb", "return:Jo\xC3\xAB Lamb"}));
     EXPECT_FALSE(box->isEditing());
     EXPECT_EQ(box->getTextLabel()->getString(), "Jo\xC3\xAB Lamb");
     keys().insertText("x");
@@ -130,8 +130,8 @@ TEST(MessageBoxTest, SwallowsTouchesBelowUntilItsButtonCloses) {
     MessageBox* box = MessageBox::show("Message", "Waiting for opponent's turn", "OK", [&] { ++closed; });
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->getParent(), world.scene);
-    world.tap({20, 20});     // a corner, outside the box
-    world.tap({240, 160});   // the middle of the box text
+    world.tap({20, 20});    // a corner, outside the box
+    world.tap({240, 160});  // the middle of the box text
     EXPECT_EQ(below, 0) << "nothing beneath the box reacts";
 
     Vec2 button = box->getButton()->convertToWorldSpace(

@@ -47,13 +47,14 @@ TEST_F(LabelTest, WrapsAtItsMaximumOrFixedWidth) {
     // "AA" = 20 wide, a space 4: "AA AA AA" is 68 on one line.
     const Case cases[] = {
         {"AA AA AA", 0, 0, 1, Size(68, 18)},
-        {"AA AA AA", 44, 0, 2, Size(44, 36)},   // "AA AA" fits exactly
+        {"AA AA AA", 44, 0, 2, Size(44, 36)},  // "AA AA" fits exactly
         {"AA AA AA", 43, 0, 3, Size(20, 54)},
-        {"AA AA AA", 0, 50, 2, Size(50, 36)},   // a fixed width wraps too, and sets the width
-        {"AAAAAAA", 30, 0, 3, Size(30, 54)},    // one long word is cut
+        {"AA AA AA", 0, 50, 2, Size(50, 36)},  // a fixed width wraps too, and sets the width
+        {"AAAAAAA", 30, 0, 3, Size(30, 54)},   // one long word is cut
     };
     for (const Case& c : cases) {
-        Label* label = Label::createWithBMFont(font.path("demo.fnt"), c.text, TextHAlignment::left, c.maxLineWidth);
+        Label* label =
+            Label::createWithBMFont(font.path("demo.fnt"), c.text, TextHAlignment::left, c.maxLineWidth);
         if (c.width > 0) label->setWidth(c.width);
         EXPECT_EQ(label->getLineCount(), c.lines) << c.text << " at " << c.maxLineWidth << "/" << c.width;
         EXPECT_EQ(label->getContentSize(), c.size) << c.text << " at " << c.maxLineWidth << "/" << c.width;
@@ -67,7 +68,8 @@ TEST_F(LabelTest, TrueTypeLabelWrapsAndAlignsItsLines) {
     EXPECT_GT(single.width, 60);
     EXPECT_EQ(one->getLineCount(), 1u);
 
-    Label* wrapped = Label::createWithTTF("Hello world", kSystemTTF, 20, Size(single.width * 0.7f, 0), TextHAlignment::center);
+    Label* wrapped = Label::createWithTTF("Hello world", kSystemTTF, 20, Size(single.width * 0.7f, 0),
+                                          TextHAlignment::center);
     EXPECT_EQ(wrapped->getLineCount(), 2u);
     EXPECT_EQ(wrapped->getContentSize().width, single.width * 0.7f);
     EXPECT_EQ(wrapped->getContentSize().height, 2 * wrapped->getLineHeight());

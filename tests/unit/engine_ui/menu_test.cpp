@@ -173,7 +173,8 @@ TEST_F(MenuTest, ToggleCyclesItsSubItemsOnActivation) {
     std::vector<unsigned> seen;
     auto* toggle = MenuItemToggle::create(
         [&](Ref* sender) { seen.push_back(static_cast<MenuItemToggle*>(sender)->getSelectedIndex()); },
-        {MenuItemSprite::create(face(30, 30, "off"), nullptr), MenuItemSprite::create(face(30, 30, "on"), nullptr),
+        {MenuItemSprite::create(face(30, 30, "off"), nullptr),
+         MenuItemSprite::create(face(30, 30, "on"), nullptr),
          MenuItemSprite::create(face(30, 30, "auto"), nullptr)});
     Menu* menu = Menu::create({toggle});
     menu->setPosition(0, 0);

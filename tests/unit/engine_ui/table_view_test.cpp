@@ -155,7 +155,8 @@ TEST_F(TableViewTest, PullPastTheTopReportsDragThenSettles) {
     EXPECT_EQ(table->getContentOffset(), Vec2(0, -500)) << "bounced back to the top";
     ASSERT_GT(rows.draggingAtScroll.size(), duringDrag) << "scroll events keep coming after the release";
     for (std::size_t i = 0; i < duringDrag; ++i) EXPECT_TRUE(rows.draggingAtScroll[i]);
-    for (std::size_t i = duringDrag; i < rows.draggingAtScroll.size(); ++i) EXPECT_FALSE(rows.draggingAtScroll[i]);
+    for (std::size_t i = duringDrag; i < rows.draggingAtScroll.size(); ++i)
+        EXPECT_FALSE(rows.draggingAtScroll[i]);
 }
 
 TEST_F(TableViewTest, ReloadRebuildsFromTheSourceAndKeepsThePosition) {
@@ -175,7 +176,8 @@ TEST_F(TableViewTest, ReloadRebuildsFromTheSourceAndKeepsThePosition) {
     rows.count = 3;
     table->reloadData();
     EXPECT_EQ(liveIndices(table), (std::set<long>{0, 1, 2}));
-    EXPECT_EQ(table->getContentOffset(), Vec2(0, 10)) << "a list now shorter than the window rests at the top";
+    EXPECT_EQ(table->getContentOffset(), Vec2(0, 10))
+        << "a list now shorter than the window rests at the top";
 
     rows.count = 0;
     table->reloadData();

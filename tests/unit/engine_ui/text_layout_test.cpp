@@ -12,7 +12,9 @@ namespace engine {
 namespace {
 
 // Every character advances 10, except a kerning pair "AV" that pulls V back by 2.
-float fixedAdvance(char32_t previous, char32_t c) { return (previous == U'A' && c == U'V') ? 8.f : 10.f; }
+float fixedAdvance(char32_t previous, char32_t c) {
+    return (previous == U'A' && c == U'V') ? 8.f : 10.f;
+}
 
 std::vector<std::string> wrap(const std::string& text, float width) {
     std::vector<std::string> out;
@@ -41,15 +43,15 @@ TEST(WrapText, BreaksBetweenWordsAtTheWidth) {
     };
     const Case cases[] = {
         {"", 0, {""}},
-        {"one two", 0, {"one two"}},                       // no width: no wrapping
-        {"one two", 70, {"one two"}},                      // exactly fits
-        {"one two", 69, {"one", "two"}},                   // one point short: wraps, space dropped
+        {"one two", 0, {"one two"}},      // no width: no wrapping
+        {"one two", 70, {"one two"}},     // exactly fits
+        {"one two", 69, {"one", "two"}},  // one point short: wraps, space dropped
         {"one two three", 90, {"one two", "three"}},
-        {"a\nb c", 25, {"a", "b", "c"}},                    // hard breaks, then wrapping
-        {"abcdefgh", 30, {"abc", "def", "gh"}},            // a word wider than the line is cut
-        {"ab   cd", 45, {"ab", "cd"}},                      // the run of spaces at the break goes
-        {"  indented", 200, {"  indented"}},                // leading spaces kept
-        {"x\n\ny", 100, {"x", "", "y"}},                    // an empty line stays a line
+        {"a\nb c", 25, {"a", "b", "c"}},         // hard breaks, then wrapping
+        {"abcdefgh", 30, {"abc", "def", "gh"}},  // a word wider than the line is cut
+        {"ab   cd", 45, {"ab", "cd"}},           // the run of spaces at the break goes
+        {"  indented", 200, {"  indented"}},     // leading spaces kept
+        {"x\n\ny", 100, {"x", "", "y"}},         // an empty line stays a line
     };
     for (const Case& c : cases) {
         EXPECT_EQ(wrap(c.text, c.width), c.lines) << '"' << c.text << "\" at " << c.width;
@@ -80,12 +82,11 @@ TEST(CellLayout, FindsCellsAndVisibleWindows) {
         std::size_t first, last;
     };
     const Case cases[] = {
-        {0, 10, 0, 0},    // the first cell exactly
-        {0, 10.5f, 0, 1}, // a sliver of the second
-        {10, 30, 1, 1},   // the second cell exactly: neighbours touching its edges are out
-        {25, 65, 1, 3},
-        {-50, 5, 0, 0},   // pulled past the start
-        {95, 200, 3, 3},  // pulled past the end
+        {0, 10, 0, 0},                     // the first cell exactly
+        {0, 10.5f, 0, 1},                  // a sliver of the second
+        {10, 30, 1, 1},                    // the second cell exactly: neighbours touching its edges are out
+        {25, 65, 1, 3},   {-50, 5, 0, 0},  // pulled past the start
+        {95, 200, 3, 3},                   // pulled past the end
     };
     for (const Case& c : cases) {
         auto [first, last] = layout.visibleRange(c.from, c.to);

@@ -66,7 +66,8 @@ TEST(LivesCredit, EachRuleFromOneTable) {
 }
 
 TEST(LivesCredit, AMissingTimePointFillsTheLives) {
-    for (const CreditRule* rule : {&CreditRules::kGameOver, &CreditRules::kLaunch, &CreditRules::kWelcomeScreen}) {
+    for (const CreditRule* rule :
+         {&CreditRules::kGameOver, &CreditRules::kLaunch, &CreditRules::kWelcomeScreen}) {
         LivesState state{2, 0, 1, 0};
         LivesClock::credit(state, kNow, *rule);
         EXPECT_EQ(state.lives, 10) << rule->name;

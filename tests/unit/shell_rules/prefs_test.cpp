@@ -33,7 +33,8 @@ TEST_F(PrefsTest, FreshInstallReadsTheDefaults) {
     EXPECT_EQ(CMUtility::getMusicValue(), 1.0f);
     EXPECT_EQ(CMUtility::getSoundValue(), 1.0f);
     EXPECT_EQ(CMUtility::getNotificationValue(), 1.0f);
-    EXPECT_EQ(balls(), (std::vector<bool>{true, true, false, false, false, false, false, false, false, false}));
+    EXPECT_EQ(balls(),
+              (std::vector<bool>{true, true, false, false, false, false, false, false, false, false}));
     EXPECT_EQ(CMUtility::getLastBallUnlocked(), 2);
     EXPECT_EQ(CMUtility::getCurrentBallUsed(), 1);
     EXPECT_EQ(CMUtility::getShieldPower(), 70);
@@ -43,7 +44,8 @@ TEST_F(PrefsTest, FreshInstallReadsTheDefaults) {
     EXPECT_FALSE(refused);
     // One blank, not empty.
     EXPECT_EQ(CMUtility::getCountryCode(), " ");
-    EXPECT_EQ(CMUtility::getMessageForMessageScreen(), "Unable to connect to server, check your internet connection");
+    EXPECT_EQ(CMUtility::getMessageForMessageScreen(),
+              "Unable to connect to server, check your internet connection");
 }
 
 TEST_F(PrefsTest, BallUnlocksAndHighScoresArePerUser) {
@@ -66,7 +68,8 @@ TEST_F(PrefsTest, SetBallUnlockedWritesAllTenBalls) {
     logIn(3);
     CMUtility::setBallUnlocked(7, true);
     CMUtility::setBallUnlocked(3, true);
-    EXPECT_EQ(balls(), (std::vector<bool>{true, true, true, false, false, false, false, false, false, false}));
+    EXPECT_EQ(balls(),
+              (std::vector<bool>{true, true, true, false, false, false, false, false, false, false}));
     CMUtility::setBallUnlocked(10, true);
     EXPECT_EQ(CMUtility::getLastBallUnlocked(), 10);
     CMUtility::setBallUnlocked(4, false);
@@ -79,20 +82,21 @@ TEST_F(PrefsTest, ResetUserDefaultsLeavesBallsOneAndTwo) {
         int unlocked;
         int fallbackCount;
     };
-    for (const Case& c : {Case{UserLogin::Facebook, 8, 1}, Case{UserLogin::Guest, 4, 1},
-                          Case{UserLogin::None, 9, 9}}) {
+    for (const Case& c :
+         {Case{UserLogin::Facebook, 8, 1}, Case{UserLogin::Guest, 4, 1}, Case{UserLogin::None, 9, 9}}) {
         logIn(11, c.type);
         CMUtility::setBallUnlocked(c.unlocked, true);
         CMUtility::ballsCountUnlockedByUser = c.fallbackCount;
         CMUtility::resetUserDefaults(false);
-        EXPECT_EQ(balls(), (std::vector<bool>{true, true, false, false, false, false, false, false, false, false}))
+        EXPECT_EQ(balls(),
+                  (std::vector<bool>{true, true, false, false, false, false, false, false, false, false}))
             << "login type " << static_cast<int>(c.type);
     }
     CMUtility::ballsCountUnlockedByUser = 1;
 }
 
 TEST_F(PrefsTest, PlayerLevelStatusTitles) {
-    const std::pair<int, const char*> cases[] = {{0, "Beginner"}, {99, "Beginner"}, {100, "Amateur"},
+    const std::pair<int, const char*> cases[] = {{0, "Beginner"},  {99, "Beginner"}, {100, "Amateur"},
                                                  {299, "Amateur"}, {300, "Skilled"}, {599, "Skilled"},
                                                  {600, "Pro"},     {999, "Pro"},     {1000, "Legend"}};
     for (const auto& [score, title] : cases) {
@@ -138,7 +142,8 @@ TEST_F(PrefsTest, TheAccessTokenIsNotReadableAtRest) {
         }
     }
     std::string stored;
-    for (const char* suffix : {"", "-wal"}) stored += fileBytes(context.dir / (std::string("prefs.db") + suffix));
+    for (const char* suffix : {"", "-wal"})
+        stored += fileBytes(context.dir / (std::string("prefs.db") + suffix));
     EXPECT_FALSE(stored.empty());
     EXPECT_EQ(stored.find(token), std::string::npos);
 }

@@ -12,10 +12,16 @@
 namespace {
 
 TEST(SetStringFormat, GroupsThousandsWithCommas) {
-    const std::pair<long long, const char*> cases[] = {
-        {0, "0"},           {7, "7"},           {999, "999"},           {1000, "1,000"},
-        {1005, "1,005"},    {1050, "1,050"},    {100100, "100,100"},    {1234567, "1,234,567"},
-        {1000050, "1,000,050"}, {-42, "-42"}};
+    const std::pair<long long, const char*> cases[] = {{0, "0"},
+                                                       {7, "7"},
+                                                       {999, "999"},
+                                                       {1000, "1,000"},
+                                                       {1005, "1,005"},
+                                                       {1050, "1,050"},
+                                                       {100100, "100,100"},
+                                                       {1234567, "1,234,567"},
+                                                       {1000050, "1,000,050"},
+                                                       {-42, "-42"}};
     for (const auto& [number, text] : cases) EXPECT_EQ(CMUtility::setStringFormat(number), text) << number;
 }
 
@@ -25,9 +31,9 @@ TEST(RaceRules, CourseLengthFollowsHighScoreAndRaceType) {
         int type;
         int length;
     };
-    const Case cases[] = {{0, 11, 120},    {99, 12, 240},    {100, 11, 132},  {299, 13, 396}, {300, 11, 144},
-                          {599, 12, 288},  {600, 13, 468},   {999, 11, 156},  {1000, 11, 174}, {5000, 13, 522},
-                          {0, 14, 60},     {1000, 10, 87},   {300, 0, 72}};
+    const Case cases[] = {{0, 11, 120},   {99, 12, 240},  {100, 11, 132}, {299, 13, 396},  {300, 11, 144},
+                          {599, 12, 288}, {600, 13, 468}, {999, 11, 156}, {1000, 11, 174}, {5000, 13, 522},
+                          {0, 14, 60},    {1000, 10, 87}, {300, 0, 72}};
     for (const Case& c : cases) {
         EXPECT_EQ(CMUtility::raceCourseLength(c.highScore, c.type), c.length) << c.highScore << " " << c.type;
     }
@@ -49,11 +55,15 @@ TEST(RaceRules, NamesWinStatusAndOutcome) {
         int canceller;
         int outcome;  // 1 won, 2 lost, 0 tie
     };
-    const Case cases[] = {{20, 30, false, 0, 1}, {40, 30, false, 0, 2}, {30, 30, false, 0, 0},
+    const Case cases[] = {{20, 30, false, 0, 1},
+                          {40, 30, false, 0, 2},
+                          {30, 30, false, 0, 0},
                           // Cancelled by the player: the player loses whatever the times.
-                          {20, 30, true, 7, 2}, {0, 0, true, 7, 2},
+                          {20, 30, true, 7, 2},
+                          {0, 0, true, 7, 2},
                           // Cancelled by the opponent: the player wins.
-                          {40, 30, true, 8, 1}, {0, 0, true, 8, 1}};
+                          {40, 30, true, 8, 1},
+                          {0, 0, true, 8, 1}};
     for (const Case& c : cases) {
         EXPECT_EQ(CMUtility::raceOutcome(c.mine, c.theirs, c.cancelled, c.canceller, 7), c.outcome)
             << c.mine << " vs " << c.theirs << (c.cancelled ? " cancelled" : "");
@@ -61,11 +71,13 @@ TEST(RaceRules, NamesWinStatusAndOutcome) {
 }
 
 TEST(GameRules, VelocitySpikesAndBallSpeed) {
-    const std::pair<int, int> variation[] = {{0, 1}, {99, 1}, {100, 3}, {299, 3}, {300, 5},
+    const std::pair<int, int> variation[] = {{0, 1},   {99, 1},  {100, 3}, {299, 3},   {300, 5},
                                              {599, 5}, {600, 8}, {999, 8}, {1000, 10}, {-5, 1}};
-    for (const auto& [score, value] : variation) EXPECT_EQ(CMUtility::getVariationInVelocity(score), value) << score;
+    for (const auto& [score, value] : variation)
+        EXPECT_EQ(CMUtility::getVariationInVelocity(score), value) << score;
     const int spikes[] = {3, 1, 2, 3, 4, 2, 4, 5, 4, 2, 1, 2, 4, 2, 3};  // levels 0..14
-    for (int level = 0; level < 15; ++level) EXPECT_EQ(CMUtility::getSpikesNumber(level), spikes[level]) << level;
+    for (int level = 0; level < 15; ++level)
+        EXPECT_EQ(CMUtility::getSpikesNumber(level), spikes[level]) << level;
     EXPECT_FLOAT_EQ(CMUtility::getLevelBallSpeed(1), 2.0f);
     EXPECT_FLOAT_EQ(CMUtility::ballSpeedDumping, 2.0f);
     EXPECT_FLOAT_EQ(CMUtility::getLevelBallSpeed(6), 2.5f);
@@ -109,7 +121,7 @@ TEST(SearchPaths, FrameShapeChoosesTheLayout) {
         float designWidth, designHeight;
     };
     const Case cases[] = {
-        {1024, 768, "iPad/Background", true, false, 1024, 768},       // 4:3, c = 1.33
+        {1024, 768, "iPad/Background", true, false, 1024, 768},  // 4:3, c = 1.33
         {2048, 1536, "iPad/Background", true, false, 1024, 768},
         {1280, 800, "iPhoneHD/Background", false, false, 960, 640},   // 16:10, c = 1.6
         {960, 640, "iPhoneHD/Background", false, false, 960, 640},    // 3:2, c = 1.5
@@ -132,13 +144,28 @@ TEST(SearchPaths, FrameShapeChoosesTheLayout) {
 
 TEST(SearchPaths, WidestPhonesPutTheirFoldersBeforeTheSharedHdArt) {
     const auto paths = CMUtility::chooseSearchPaths(1136, 640).paths;
-    const std::vector<std::string> expected = {
-        "iPhone5",           "iPhone5/Background",     "iPhone5/Sky",          "iPhone5/Spikes",
-        "iPhone5/ShopScreen", "iPhone5/Score",         "iPhone5/ParticleEffect", "iPhone5/GameChart",
-        "iPhoneHD",          "iPhoneHD/FloatingBombs", "iPhoneHD/Rocket",      "iPhoneHD/WindAnim",
-        "iPhoneHD/AsteroidBlast", "iPhoneHD/PowerUps", "iPhoneHD/GamePlay",    "iPhoneHD/AsteroidTrail",
-        "iPhoneHD/CommonGraphics", "iPhoneHD/SettingScreen", "common",         "Resources",
-        "soundsAndroid",     "fonts"};
+    const std::vector<std::string> expected = {"iPhone5",
+                                               "iPhone5/Background",
+                                               "iPhone5/Sky",
+                                               "iPhone5/Spikes",
+                                               "iPhone5/ShopScreen",
+                                               "iPhone5/Score",
+                                               "iPhone5/ParticleEffect",
+                                               "iPhone5/GameChart",
+                                               "iPhoneHD",
+                                               "iPhoneHD/FloatingBombs",
+                                               "iPhoneHD/Rocket",
+                                               "iPhoneHD/WindAnim",
+                                               "iPhoneHD/AsteroidBlast",
+                                               "iPhoneHD/PowerUps",
+                                               "iPhoneHD/GamePlay",
+                                               "iPhoneHD/AsteroidTrail",
+                                               "iPhoneHD/CommonGraphics",
+                                               "iPhoneHD/SettingScreen",
+                                               "common",
+                                               "Resources",
+                                               "soundsAndroid",
+                                               "fonts"};
     EXPECT_EQ(paths, expected);
     const auto pad = CMUtility::chooseSearchPaths(1024, 768).paths;
     EXPECT_EQ(std::count(pad.begin(), pad.end(), "iPad"), 1);
@@ -151,7 +178,8 @@ TEST(SearchPaths, AppliedToTheStageAndFiles) {
         float scale;
         float visibleWidth;
     };
-    for (const Case& c : {Case{1024, 768, 0.5f, 1024}, Case{1280, 800, 0.46f, 960}, Case{1920, 1080, 0.46f, 1136}}) {
+    for (const Case& c :
+         {Case{1024, 768, 0.5f, 1024}, Case{1280, 800, 0.46f, 960}, Case{1920, 1080, 0.46f, 1136}}) {
         ShellContext context(c.width, c.height);
         CMUtility::setSearchPathForiOS();
         EXPECT_EQ(CMUtility::getVisibleSize().width, c.visibleWidth);

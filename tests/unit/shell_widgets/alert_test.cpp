@@ -149,7 +149,9 @@ TEST_F(AlertTest, WithoutButtonArtNothingIsLeftBlockingTheScreen) {
 
     CMUtility::showCustomAlertWithTwoButton("Alert!", "Server is busy", screen);
     CMUtility::showCustomAlertWithSingleButton("Alert!", "Try later", screen);
-    EXPECT_EQ(screen->addingMessageBox(screen, [](engine::Ref*) {}, "Alert!", "Try later"), nullptr);
+    EXPECT_EQ(screen->addingMessageBox(
+                  screen, [](engine::Ref*) {}, "Alert!", "Try later"),
+              nullptr);
     context.runFrames(2);
     EXPECT_GT(engine::strictProblemCount(), 0) << "the missing frame is reported";
     engine::resetStrictProblems();
@@ -246,8 +248,7 @@ protected:
 
 TEST_P(AlertOnLayout, TheMessageStaysInsideTheBox) {
     ProbeScreen* screen = show(ProbeScreen::create());
-    CMUtility::showCustomAlertWithSingleButton(
-        "Alert!", PrefDefault::kMessageForMessageBox, screen);
+    CMUtility::showCustomAlertWithSingleButton("Alert!", PrefDefault::kMessageForMessageBox, screen);
     context.runFrames(10);
     auto* alert = dynamic_cast<CMCustomAlertView*>(screen->getChildByTag(CMUtility::kAlertTag));
     ASSERT_NE(alert, nullptr);

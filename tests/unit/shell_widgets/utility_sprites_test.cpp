@@ -19,8 +19,8 @@ class UtilitySpritesTest : public widgets::WidgetWorld {
 protected:
     /// A picture of `width` × `height` where a downloaded profile picture of `facebookId` goes.
     void storePicture(const std::string& facebookId, int width, int height) {
-        const engine::Image image(width, height,
-                                  std::vector<std::uint8_t>(static_cast<std::size_t>(width * height * 4), 200));
+        const engine::Image image(
+            width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width * height * 4), 200));
         ASSERT_TRUE(image.writePng(CMUtility::getDefaultPathToSavePic() + facebookId + ".png"));
     }
     static engine::Sprite* pictureIn(engine::Sprite* frame) {
@@ -43,7 +43,8 @@ TEST_F(UtilitySpritesTest, AProfilePictureShowsTheBlankFaceUntilItIsOnDisk) {
     const std::string id = "1000001";
     const engine::Color3B tint{200, 120, 40};
 
-    engine::Sprite* first = CMUtility::addFaceBookProfilePic("profilePic.png", id, {300, 200}, screen, 0.8f, tint);
+    engine::Sprite* first =
+        CMUtility::addFaceBookProfilePic("profilePic.png", id, {300, 200}, screen, 0.8f, tint);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->getParent(), screen);
     EXPECT_EQ(first->getTag(), CMUtility::kProfileFrameTag);
@@ -57,7 +58,8 @@ TEST_F(UtilitySpritesTest, AProfilePictureShowsTheBlankFaceUntilItIsOnDisk) {
     expectFitted(first, pictureIn(first));
 
     storePicture(id, 50, 40);  // the download has arrived
-    engine::Sprite* next = CMUtility::getClippedSpriteFromProfilePic("profilePic.png", id, 1, 0.5f, 0.7f, tint);
+    engine::Sprite* next =
+        CMUtility::getClippedSpriteFromProfilePic("profilePic.png", id, 1, 0.5f, 0.7f, tint);
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->getParent(), nullptr);
     EXPECT_FLOAT_EQ(next->getScaleX(), 0.5f);
@@ -80,9 +82,9 @@ TEST_F(UtilitySpritesTest, CountryFlagsFallBackToAHiddenBlank) {
         const char* frame;
         bool visible;
     };
-    for (const Case& c : {Case{"GB", "GB.png", true}, Case{"IN", "IN.png", true}, Case{"blank", "blank.png", false},
-                          Case{"BLANK", "blank.png", false}, Case{"ZZ", "blank.png", false},
-                          Case{" ", "blank.png", false}}) {
+    for (const Case& c :
+         {Case{"GB", "GB.png", true}, Case{"IN", "IN.png", true}, Case{"blank", "blank.png", false},
+          Case{"BLANK", "blank.png", false}, Case{"ZZ", "blank.png", false}, Case{" ", "blank.png", false}}) {
         engine::Sprite* flag = CMUtility::getCountryFlag(c.code, {40, 60}, {0, 0.5f}, 0.6f);
         ASSERT_NE(flag, nullptr) << c.code;
         EXPECT_EQ(flag->getSpriteFrameName(), c.frame) << c.code;

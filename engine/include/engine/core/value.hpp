@@ -56,10 +56,10 @@ public:
     double asReal(double fallback = 0.0) const;
     std::string asString(std::string fallback = {}) const;
 
-    const Array& items() const;        // empty for non-arrays
-    const Object& members() const;     // empty for non-objects
-    Array& items();                    // turns a non-array into an empty array first
-    Object& members();                 // turns a non-object into an empty object first
+    const Array& items() const;     // empty for non-arrays
+    const Object& members() const;  // empty for non-objects
+    Array& items();                 // turns a non-array into an empty array first
+    Object& members();              // turns a non-object into an empty object first
 
     /// Object access: nullptr when absent or not an object.
     const Value* find(std::string_view key) const;

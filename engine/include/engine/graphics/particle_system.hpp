@@ -106,8 +106,8 @@ protected:
 
 private:
     struct Particle {
-        Vec2 pos;        // from the emitter origin (free: plus the world start position)
-        Vec2 startPos;   // emitter position at birth (world for free, node space otherwise)
+        Vec2 pos;       // from the emitter origin (free: plus the world start position)
+        Vec2 startPos;  // emitter position at birth (world for free, node space otherwise)
         Color4F color, deltaColor;
         float size = 0, deltaSize = 0;
         float rotation = 0, deltaRotation = 0;

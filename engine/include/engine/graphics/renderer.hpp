@@ -22,8 +22,8 @@ class RenderContext;
 
 /// Counts of the last frame drawn.
 struct RenderStats {
-    std::size_t commands = 0;    ///< triangle commands recorded by nodes
-    std::size_t drawCalls = 0;   ///< geometry calls after merging
+    std::size_t commands = 0;   ///< triangle commands recorded by nodes
+    std::size_t drawCalls = 0;  ///< geometry calls after merging
     std::size_t triangles = 0;
     std::size_t cameras = 0;
 };

@@ -74,9 +74,9 @@ BMFontParseResult parseBMFont(std::string_view bytes);
 
 /// One glyph image placed for drawing.
 struct GlyphQuad {
-    int page = 0;   ///< page id
-    Rect source;    ///< in page pixels, origin at the top-left, y down (as in the font file)
-    Rect target;    ///< in the text block's space: origin bottom-left, y up, unscaled
+    int page = 0;  ///< page id
+    Rect source;   ///< in page pixels, origin at the top-left, y down (as in the font file)
+    Rect target;   ///< in the text block's space: origin bottom-left, y up, unscaled
 };
 
 /// Text laid out in a font: the glyph quads and the block they fill.

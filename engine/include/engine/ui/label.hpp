@@ -38,7 +38,8 @@ public:
     /// Text in a TrueType font at `fontSize` points. A non-zero dimensions.width fixes the width
     /// (and wraps at it).
     static Label* createWithTTF(const std::string& text, const std::string& ttfFile, float fontSize,
-                                const Size& dimensions = Size(), TextHAlignment alignment = TextHAlignment::left);
+                                const Size& dimensions = Size(),
+                                TextHAlignment alignment = TextHAlignment::left);
     ~Label() override;
     bool init() override;
     std::string typeName() const override { return "Label"; }

@@ -76,7 +76,7 @@ private:
     void replaceFace(Node*& slot, Node* face);
     void updateFaces();
 
-    Node* normal_ = nullptr;        // children of this item
+    Node* normal_ = nullptr;  // children of this item
     Node* selectedFace_ = nullptr;
     Node* disabled_ = nullptr;
 };
@@ -90,7 +90,8 @@ public:
     static MenuItemImage* create(const std::string& normalFile, const std::string& selectedFile,
                                  const std::string& disabledFile, Callback callback = {});
     /// From frame names of loaded sprite sheets.
-    static MenuItemImage* createWithSpriteFrameNames(const std::string& normalFrame, const std::string& selectedFrame,
+    static MenuItemImage* createWithSpriteFrameNames(const std::string& normalFrame,
+                                                     const std::string& selectedFrame,
                                                      Callback callback = {});
     std::string typeName() const override { return "MenuItemImage"; }
 

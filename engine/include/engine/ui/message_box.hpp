@@ -23,11 +23,11 @@ public:
     using Callback = std::function<void()>;
 
     /// Shows a box on the running scene; nullptr when no scene runs.
-    static MessageBox* show(const std::string& title, const std::string& message, const std::string& button = "OK",
-                            Callback onClose = {});
+    static MessageBox* show(const std::string& title, const std::string& message,
+                            const std::string& button = "OK", Callback onClose = {});
     /// A box not yet shown (add it to any node).
-    static MessageBox* create(const std::string& title, const std::string& message, const std::string& button = "OK",
-                              Callback onClose = {});
+    static MessageBox* create(const std::string& title, const std::string& message,
+                              const std::string& button = "OK", Callback onClose = {});
     ~MessageBox() override;
     std::string typeName() const override { return "MessageBox"; }
 
@@ -46,7 +46,8 @@ protected:
     MessageBox() = default;
 
 private:
-    bool initWithText(const std::string& title, const std::string& message, const std::string& button, Callback onClose);
+    bool initWithText(const std::string& title, const std::string& message, const std::string& button,
+                      Callback onClose);
 
     std::string title_;
     std::string message_;

@@ -53,7 +53,14 @@ private:
 /// Which characters a field accepts.
 enum class EditInputMode { any, emailAddress, numeric, phoneNumber, url, decimal, singleLine };
 /// How typed letters are shown or changed.
-enum class EditInputFlag { none, password, sensitive, initialCapsWord, initialCapsSentence, initialCapsAllCharacters };
+enum class EditInputFlag {
+    none,
+    password,
+    sensitive,
+    initialCapsWord,
+    initialCapsSentence,
+    initialCapsAllCharacters
+};
 /// The label of the return key (a hint to keyboards; no effect on desktop).
 enum class EditReturnType { defaultKey, done, send, search, go };
 

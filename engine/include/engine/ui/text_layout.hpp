@@ -28,7 +28,8 @@ float measureLine(std::u32string_view line, const AdvanceFunction& advance);
 /// Splits text into lines: at every '\n', and, when maxWidth > 0, between words so that no line
 /// is wider than maxWidth. A single word wider than maxWidth is broken between characters.
 /// Spaces at a wrap point are dropped; spaces the text starts a paragraph with are kept.
-std::vector<std::u32string> wrapText(std::u32string_view text, float maxWidth, const AdvanceFunction& advance);
+std::vector<std::u32string> wrapText(std::u32string_view text, float maxWidth,
+                                     const AdvanceFunction& advance);
 
 /// X of a line's start for an alignment, within a box of the given width.
 float alignedLineStart(TextHAlignment alignment, float boxWidth, float lineWidth);
