@@ -212,6 +212,7 @@ int Harness::run() {
         if (options_.headless) {
             awaitNetwork();
             awaitTextures();
+            context_->services.mainQueue().markFrameBoundary();
         }
         backend.paceFrame();
     }

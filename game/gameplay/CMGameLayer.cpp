@@ -49,7 +49,6 @@ constexpr float kFirstTouchNudge = 2.0f;
 // on it: its point would only make a chain Box2D cannot place. Such points, and non-finite ones,
 // are dropped.
 constexpr float kFarTouchScreens = 50.0f;
-constexpr float kPi = 3.14159265358979323846f;
 
 const char* const kSpriteSheets[] = {
     "ShieldAnimation", "gamePlaySpritesheet", "ParticleEffect", "floatingBomb",  "bombExplosion",
@@ -89,7 +88,7 @@ engine::Vec2 bezier(engine::Vec2 p0, engine::Vec2 p1, engine::Vec2 p2, engine::V
 
 // The direction of a segment in whole degrees, folded to 0..180 as the straight test wants.
 int wholeDegrees(engine::Vec2 from, engine::Vec2 to) {
-    const double degrees = std::atan2(to.y - from.y, to.x - from.x) * 180.0 / kPi;
+    const float degrees = engine::radiansToDegrees(std::atan2(to.y - from.y, to.x - from.x));
     return std::abs(static_cast<int>(std::trunc(degrees)));
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace engine {
@@ -23,9 +24,19 @@ public:
     /// Tasks waiting; a snapshot for tests and for "wait until idle" loops.
     std::size_t pending() const;
 
+    /// Called on the main loop: the next drain runs the tasks posted before this call and those
+    /// the main loop itself posts meanwhile; what worker threads post after it waits for the drain
+    /// after that. A headless run marks the queue between frames, after waiting for its workers,
+    /// so an answer to a request made by a frame's input arrives on the next frame however fast
+    /// the worker was, as an answer to a request made during the frame does.
+    void markFrameBoundary();
+
 private:
     mutable std::mutex mutex_;
     std::vector<Task> tasks_;
+    // How many of tasks_ the next drain may run; unlimited unless a boundary was marked.
+    std::size_t drainLimit_ = static_cast<std::size_t>(-1);
+    std::thread::id markedBy_;
 };
 
 }  // namespace engine
