@@ -41,14 +41,6 @@ constexpr int kShieldCapTo = 779;
 constexpr int kShieldHideFrom = 800;
 constexpr int kShieldHideTo = 839;
 constexpr int kShieldLastFrame = 840;
-constexpr float kShieldStrokeHalfWidth = 0.0072f;
-constexpr float kPlainStrokeHalfWidth = 0.006f;
-
-std::string rampKey(int tag) {
-    char key[48];
-    std::snprintf(key, sizeof key, "keyForRamps_%d", tag);
-    return key;
-}
 
 engine::Vec2 toPoints(const b2Vec2& metres) {
     return {metres.x * CMCameraLayer::kPointsPerMetre, metres.y * CMCameraLayer::kPointsPerMetre};
@@ -66,7 +58,8 @@ float rampPushFor(bool shielded) {
 void setStrokeStyle(bool shielded) {
     CMUtility::drawnodeColor =
         shielded ? engine::Color4F(1.0f, 1.0f, 1.0f, 1.0f) : engine::Color4F(0.0f, 0.0f, 0.0f, 1.0f);
-    CMUtility::radiusForDrawNode = shielded ? kShieldStrokeHalfWidth : kPlainStrokeHalfWidth;
+    CMUtility::radiusForDrawNode =
+        shielded ? CMCameraLayer::kShieldStrokeHalfWidth : CMCameraLayer::kPlainStrokeHalfWidth;
 }
 
 }  // namespace
@@ -215,7 +208,7 @@ void CMCameraLayer::removeMarkedBody(b2Body* body, CMUserData* userData) {
     engine::RefPtr<CMUserData> held(userData);
     if (kind == BodyKind::kRamp) {
         auto& ramps = gameLayer_->rampTable;
-        const auto found = ramps.find(rampKey(userData->getTag()));
+        const auto found = ramps.find(rampTableKey(userData->getTag()));
         if (found != ramps.end()) {
             found->second->removeRampAndDeflectorFromGameLayer();
             if (gameLayer_->ball) gameLayer_->ball->stuck = false;

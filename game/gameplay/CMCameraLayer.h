@@ -38,6 +38,10 @@ class Camera;
 class CMCameraLayer : public CMLayer {
 public:
     static constexpr float kPointsPerMetre = 32.0f;
+    /// Half-width of the ramp strokes, as a fraction of the visible width: plain, and while the
+    /// ball wears its shield.
+    static constexpr float kPlainStrokeHalfWidth = 0.006f;
+    static constexpr float kShieldStrokeHalfWidth = 0.0072f;
     static constexpr float kGravityY = -9.8f;
     static constexpr int kVelocityIterations = 8;
     static constexpr int kPositionIterations = 8;

@@ -23,6 +23,7 @@
 #include "gameplay/CMCatMullRomSpline.h"
 #include "gameplay/CMHealthPack.h"
 #include "gameplay/CMRampAndDeflectors.h"
+#include "gameplay/TableKeys.h"
 #include "menus/MenuKit.h"
 #include "overlays/CMHudLayer.h"
 #include "overlays/CMPauseLayer.h"
@@ -37,8 +38,6 @@ namespace {
 
 constexpr const char* kSelectorGroup = "CMGameLayer";
 constexpr const char* kIdleTimerKey = "setWaitingTimeForTouchMove";
-constexpr const char* kLivesTimerKey = "updateGameLives";
-constexpr float kStrokeHalfWidth = 0.006f;
 constexpr float kBallStartX = 0.23f;
 constexpr float kBallStartY = 1.1f;
 constexpr int kBallStartGravityScale = 20;
@@ -72,12 +71,6 @@ engine::Preferences& prefs() {
 
 engine::Scheduler& scheduler() {
     return engine::Services::current().get<engine::Scheduler>();
-}
-
-std::string rampKey(int tag) {
-    char key[48];
-    std::snprintf(key, sizeof key, "keyForRamps_%d", tag);
-    return key;
 }
 
 // Cubic Bézier through p0..p3 at t.
@@ -124,7 +117,7 @@ bool CMGameLayer::initWithBallIndex(int index) {
     loadGamePlaySpritesheets();
 
     CMUtility::drawnodeColor = engine::Color4F(0.0f, 0.0f, 0.0f, 1.0f);
-    CMUtility::radiusForDrawNode = kStrokeHalfWidth;
+    CMUtility::radiusForDrawNode = CMCameraLayer::kPlainStrokeHalfWidth;
     level = 1;
     nextUnlockDistance = kFirstUnlockDistance;
     extraSpawnDelay = 0;
@@ -462,7 +455,7 @@ void CMGameLayer::createRampsAndDeflectors(float x, bool straightRamp) {
     CMRampAndDeflectors* ramp = CMRampAndDeflectors::create(this, x, straightRamp);
     if (ramp == nullptr || ramp->getRampUserData() == nullptr) return;
     const int tag = ramp->getRampUserData()->getTag();
-    rampTable[rampKey(tag)] = ramp;
+    rampTable[rampTableKey(tag)] = ramp;
     recordRamp("made", tag, straightRamp);
 }
 

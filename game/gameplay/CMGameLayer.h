@@ -59,6 +59,8 @@ enum PausedPopUpType : int { kPausedPopUpBallUnlocked = 0, kPausedPopUpPauseMenu
 
 class CMGameLayer : public CMLayer, public ServerDelegate {
 public:
+    /// The key of the once-a-second lives timer of a run opened with no life left.
+    static constexpr const char* kLivesTimerKey = "updateGameLives";
     // Node tags and z orders of the run.
     static constexpr int kHudTag = 1001;
     static constexpr int kBackgroundTag = 1002;

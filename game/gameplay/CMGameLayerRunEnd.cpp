@@ -25,6 +25,7 @@
 #include "gameplay/CMCameraLayer.h"
 #include "gameplay/CMGameLayer.h"
 #include "gameplay/CMUserData.h"
+#include "menus/CMCustomAlertView.h"
 #include "menus/MenuKit.h"
 #include "online/ServerListener.h"
 #include "overlays/CMGameOverLayer.h"
@@ -41,12 +42,10 @@ namespace {
 
 constexpr const char* kHostGroup = "CMGameLayer";
 constexpr const char* kProgressTimerGameOver = "gameOverDueToProgressTimer";
-/// The game layer's once-a-second timer of a run opened with no life left.
-constexpr const char* kLivesTimer = "updateGameLives";
 constexpr const char* kNoConnectionTitle = "No Internet Connection";
 constexpr const char* kSaveUnlockMessage = "Connect to network to save your new Achivement";
-constexpr int kRetryButton = 104;
-constexpr int kGiveUpButton = 105;
+constexpr int kRetryButton = CMCustomAlertView::kFirstButtonTag;
+constexpr int kGiveUpButton = CMCustomAlertView::kSecondButtonTag;
 constexpr float kHealthOverDelay = 2.0f;
 constexpr float kRespawnBlinkSeconds = 1.0f;
 constexpr int kRespawnBlinks = 4;
@@ -289,5 +288,5 @@ void CMGameLayer::updateGameLives(float) {
     const NoLivesTick tick = LivesClock::noLivesTick(after, LivesClock::now());
     LivesClock::save(before, after);
     if (tick.refreshTimer && hud != nullptr) hud->updateTimerLabel(tick.minutes, tick.seconds);
-    if (tick.stop) unschedule(kLivesTimer);
+    if (tick.stop) unschedule(kLivesTimerKey);
 }

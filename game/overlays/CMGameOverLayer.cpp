@@ -13,6 +13,7 @@
 #include "engine/ui/menu.hpp"
 #include "engine/ui/menu_item.hpp"
 #include "gameplay/CMGameLayer.h"
+#include "menus/CMCustomAlertView.h"
 #include "menus/MenuKit.h"
 #include "online/CMCurrentGameData.h"
 #include "online/ServerListener.h"
@@ -30,8 +31,8 @@ namespace {
 constexpr const char* kHostGroup = "CMGameOverLayer";
 constexpr const char* kSinglePlayerRaceCount = "SinglePlayerRaceCount";
 constexpr const char* kFireworksTimer = "addParticleEffect";
-constexpr int kRetryButton = 104;
-constexpr int kGiveUpButton = 105;
+constexpr int kRetryButton = CMCustomAlertView::kFirstButtonTag;
+constexpr int kGiveUpButton = CMCustomAlertView::kSecondButtonTag;
 constexpr int kInterstitialEvery = 3;
 const engine::Color3B kBrown{140, 60, 14};
 const engine::Vec2 kCentre{0.5f, 0.5f};
