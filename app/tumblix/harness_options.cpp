@@ -203,7 +203,6 @@ Plays Tumblix Vortan in a window, or runs it headless as a test driver.
   --report FILE            write a JSON report at exit
   --autoplay               a player plays by itself through the touch screen
   --render all|captures    headless: raster every frame, or (default) only captured ones
-  --settle-network         headless: each frame waits for the server answers under way
   --log-level LEVEL        error, warn, info or debug (default warn; the report's log keeps info)
   --version                the program's version
   --help                   this text
@@ -320,8 +319,6 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
             options.prefPresets.push_back(preset);
         } else if (flag == "--autoplay") {
             options.autoplay = true;
-        } else if (flag == "--settle-network") {
-            options.settleNetwork = true;
         } else if (flag == "--render") {
             if (!value(&text)) return std::nullopt;
             if (text != "all" && text != "captures") return bad(text, "all or captures");

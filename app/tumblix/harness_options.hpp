@@ -47,9 +47,6 @@ struct Options {
     engine::LogLevel logLevel = engine::LogLevel::warning;
     bool autoplay = false;   // a player plays by itself
     bool renderAll = false;  // headless: raster every frame, not only captured ones
-    /// Headless: before each frame, wait for the HTTP requests in flight, so every answer arrives in
-    /// the frame after its request and a run with server traffic replays frame for frame.
-    bool settleNetwork = false;
     bool help = false;
     bool version = false;
 };

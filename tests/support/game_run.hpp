@@ -58,9 +58,9 @@ class RunTest : public ::testing::Test {
 protected:
     /// A headless run of `frames` frames; the report goes to "report.json".
     testsupport::ProcessResult tumblix(std::vector<std::string> args, int frames) {
-        args.insert(args.begin(), {"--headless", "--settle-network", "--frames", std::to_string(frames),
-                                   "--now", std::to_string(kNow), "--seed", std::to_string(seed),
-                                   "--data-dir", dataDir(), "--report", dir.file("report.json")});
+        args.insert(args.begin(), {"--headless", "--frames", std::to_string(frames), "--now",
+                                   std::to_string(kNow), "--seed", std::to_string(seed), "--data-dir",
+                                   dataDir(), "--report", dir.file("report.json")});
         return testsupport::runProcess(TUMBLIX_APP, args, dir.path());
     }
     std::string dataDir() const { return dir.file("data"); }

@@ -52,12 +52,10 @@ TEST(HarnessOptions, ReadsEveryFlag) {
                                 "--report",
                                 "r.json",
                                 "--size",
-                                "1024x768",
-                                "--settle-network"},
+                                "1024x768"},
                                &error);
     ASSERT_TRUE(options) << error;
     EXPECT_TRUE(options->headless);
-    EXPECT_TRUE(options->settleNetwork);
     EXPECT_EQ(*options->frames, 120u);
     EXPECT_EQ(options->scene, "game:3");
     EXPECT_EQ(options->dataDir, "/tmp/d");
@@ -90,7 +88,6 @@ TEST(HarnessOptions, DefaultsNeedNoFlags) {
     EXPECT_FALSE(options->frames);
     EXPECT_EQ(options->server, "embedded");
     EXPECT_TRUE(options->scene.empty());
-    EXPECT_FALSE(options->settleNetwork);
 }
 
 TEST(SceneCatalog, ARaceNamesItsBallTypeAndOptionallyItsServerGame) {
