@@ -8,12 +8,15 @@ namespace server {
 
 namespace {
 
-constexpr int kMaxAttempts = 12;
+// Serializable transactions on PostgreSQL are refused now and then whenever writers overlap, the
+// more often the busier the store; work is rerun for as long as a client would wait for an answer
+// rather than a fixed number of times.
+constexpr auto kRetryBudget = std::chrono::seconds(10);
 
 // Spreads retried writers apart so that they stop colliding; grows with each attempt.
 void backOff(int attempt) {
     thread_local std::minstd_rand jitter{std::random_device{}()};
-    const int ceilingMs = std::min(2 << attempt, 200);
+    const int ceilingMs = std::min(2 << std::min(attempt, 7), 200);
     std::uniform_int_distribution<int> pick(1, ceilingMs);
     std::this_thread::sleep_for(std::chrono::milliseconds(pick(jitter)));
 }
@@ -94,6 +97,7 @@ void PooledDatabase::release(std::unique_ptr<PooledConnection> connection) {
 }
 
 void PooledDatabase::transaction(Access access, const std::function<void(Connection&)>& work) {
+    const auto giveUpAt = std::chrono::steady_clock::now() + kRetryBudget;
     for (int attempt = 1;; ++attempt) {
         auto connection = acquire();
         try {
@@ -105,7 +109,7 @@ void PooledDatabase::transaction(Access access, const std::function<void(Connect
         } catch (const DatabaseError& error) {
             connection->rollback();
             release(std::move(connection));
-            if (!error.transient() || attempt >= kMaxAttempts) throw;
+            if (!error.transient() || std::chrono::steady_clock::now() >= giveUpAt) throw;
         } catch (...) {
             connection->rollback();
             release(std::move(connection));

@@ -16,6 +16,12 @@ namespace {
 constexpr Oid kInt8Oid = 20;
 constexpr Oid kTextOid = 25;
 
+// Counter rows are claimed with session advisory locks keyed from kShardLocks up: a lock is held
+// until its connection closes, whichever server process opened it. With more connections open than
+// rows, the extra ones share rows and their rare collisions are rerun.
+constexpr int kCounterShards = 64;
+constexpr std::int64_t kShardLocks = 0x5456'0000;
+
 bool isTransientState(const char* state) {
     if (state == nullptr) return false;
     // serialization failure, deadlock, unique violation between concurrent writers
@@ -38,6 +44,12 @@ public:
         }
         // "relation already exists, skipping" and the like are expected during migration.
         PQsetNoticeProcessor(conn_, ignoreNotice, nullptr);
+        try {
+            shard_ = claimCounterShard();
+        } catch (...) {
+            PQfinish(conn_);
+            throw;
+        }
     }
     ~PostgresConnection() override { PQfinish(conn_); }
 
@@ -48,6 +60,7 @@ public:
         return execute(sql, params.data(), params.data() + params.size());
     }
     Dialect dialect() const override { return Dialect::Postgres; }
+    std::int64_t counterShard() const override { return shard_; }
 
     void begin(Access access) override {
         const char* sql = access == Access::Read    ? "BEGIN ISOLATION LEVEL SERIALIZABLE READ ONLY"
@@ -64,6 +77,15 @@ public:
     bool broken() const override { return PQstatus(conn_) != CONNECTION_OK; }
 
 private:
+    std::int64_t claimCounterShard() {
+        for (std::int64_t shard = 0; shard < kCounterShards; ++shard) {
+            const Param key = kShardLocks + shard;
+            if (execute("SELECT pg_try_advisory_lock(?)", &key, &key + 1).front().text(0) == "t")
+                return shard;
+        }
+        return PQbackendPID(conn_) % kCounterShards;
+    }
+
     std::vector<Row> execute(std::string_view sql, const Param* first, const Param* last) {
         const std::string text = numberPlaceholders(sql);
         const auto count = static_cast<std::size_t>(last - first);
@@ -116,6 +138,7 @@ private:
     }
 
     PGconn* conn_;
+    std::int64_t shard_ = 0;
 };
 
 class PostgresDatabase final : public PooledDatabase {

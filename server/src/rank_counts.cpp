@@ -1,7 +1,6 @@
 #include "rank_counts.h"
 
 #include <map>
-#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -19,7 +18,6 @@ constexpr int kRootLevel = kScoreLevels - 1;
 constexpr int kIdLevels = 16;
 constexpr int kFacebookBoards = 16;
 constexpr int kUnscoredBoard = 32;
-constexpr int kPostgresShards = 8;
 
 std::int64_t node(std::int64_t key, int level) {
     return key >> (kDigitBits * level);
@@ -46,15 +44,10 @@ void count(Deltas& deltas, const Standing& player, std::int64_t delta) {
 // not written, so most score writes touch only the lower levels of the trees.
 //
 // Every write changes the nodes near the root, which on PostgreSQL would make concurrent writers
-// collide on those rows and retry: there each node is split over a few rows and a write adds to one
-// picked at random. SQLite has one writer at a time and keeps one row a node.
-std::int64_t pickShard(Connection& c) {
-    thread_local std::minstd_rand random{std::random_device{}()};
-    return c.dialect() == Dialect::Postgres ? random() % kPostgresShards : 0;
-}
-
+// collide on those rows and retry: there each node is split over rows, one for each connection
+// (Connection::counterShard), and the counts are their sums.
 void writeDeltas(Connection& c, const Deltas& deltas) {
-    const std::int64_t shard = pickShard(c);
+    const std::int64_t shard = c.counterShard();
     std::string sql = "INSERT INTO score_counts (board, level, node, shard, n) VALUES ";
     std::vector<Param> params;
     for (const auto& [key, delta] : deltas) {
@@ -130,7 +123,7 @@ std::int64_t playerTotal(Connection& c) {
 
 void raiseTopVersions(Connection& c, const std::vector<int>& boards) {
     if (boards.empty()) return;
-    const std::int64_t shard = pickShard(c);
+    const std::int64_t shard = c.counterShard();
     std::string sql = "INSERT INTO board_tops (board, shard, version) VALUES ";
     std::vector<Param> params;
     for (const int b : boards) {

@@ -106,7 +106,7 @@ void authorize(Context& ctx, Caller caller, std::string_view path, const Request
     });
 }
 
-std::string issueLoginToken(Connection& c, std::int64_t userId, std::int64_t now) {
+std::string issueLoginToken(Connection& c, std::int64_t userId, std::int64_t now, bool newPlayer) {
     initSodium();
     std::array<unsigned char, kTokenBytes> bytes{};
     randombytes_buf(bytes.data(), bytes.size());
@@ -114,6 +114,7 @@ std::string issueLoginToken(Connection& c, std::int64_t userId, std::int64_t now
     sodium_memzero(bytes.data(), bytes.size());
     c.query("INSERT INTO login_tokens (token_hash, user_id, created_at) VALUES (?, ?, ?)",
             {tokenHash(token), userId, now});
+    if (newPlayer) return token;
     c.query(
         "DELETE FROM login_tokens WHERE user_id = ? AND id NOT IN"
         " (SELECT id FROM login_tokens WHERE user_id = ? ORDER BY id DESC LIMIT ?)",

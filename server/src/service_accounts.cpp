@@ -87,7 +87,7 @@ Json login(Context& ctx, const Request& request) {
             ranks::addPlayer(c, {0, id});
         }
         player = loadPlayer(c, id);
-        token = issueLoginToken(c, id, now);
+        token = issueLoginToken(c, id, now, !existing);
     });
     return loginAnswer(player, token);
 }
@@ -121,7 +121,7 @@ Json guestLogin(Context& ctx, const Request& request) {
             ranks::addPlayer(c, {1, id});
         }
         player = loadPlayer(c, id);
-        token = issueLoginToken(c, id, now);
+        token = issueLoginToken(c, id, now, rows.empty());
     });
     return loginAnswer(player, token);
 }

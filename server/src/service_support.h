@@ -120,7 +120,9 @@ enum class Caller {
 void authorize(Context& ctx, Caller caller, std::string_view path, const Request& request);
 /// A fresh token (256 random bits, in hex) for the player, of which only the hash is stored. Runs
 /// inside the login's transaction; the player keeps their newest tokens, one per device or login.
-std::string issueLoginToken(Connection& c, std::int64_t userId, std::int64_t now);
+/// A player just created has no older token to drop, and skipping that read keeps sign-ups at once
+/// on PostgreSQL from conflicting over the index pages they share.
+std::string issueLoginToken(Connection& c, std::int64_t userId, std::int64_t now, bool newPlayer);
 /// Revokes the token a logout was sent with.
 void revokeLoginToken(Connection& c, const std::string& token, std::int64_t now);
 

@@ -63,6 +63,10 @@ public:
     /// The first column of the first row as an integer, or nullopt when there is no row.
     std::optional<std::int64_t> scalar(std::string_view sql, std::initializer_list<Param> params = {});
     virtual Dialect dialect() const = 0;
+    /// The row this connection adds to in the counters every writer changes. On PostgreSQL each open
+    /// connection owns a row of its own, so concurrent writers never update one counter row (which
+    /// serializable transactions refuse and rerun); SQLite has one writer at a time and one row.
+    virtual std::int64_t counterShard() const { return 0; }
 };
 
 /// Read and Write transactions are serializable (SQLite: one writer at a time). Schema transactions

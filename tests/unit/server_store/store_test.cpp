@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include <httplib.h>
@@ -79,6 +80,21 @@ TEST(PostgresStore, AllChecks) {
     for (auto& t : starters) t.join();
     for (int v : versions) EXPECT_EQ(v, versions[0]);
     EXPECT_GT(versions[0], 0);
+
+    // Connections open at once, in one process or in two, add to counter rows of their own, so
+    // concurrent score writes never update one row.
+    {
+        auto one = server::openDatabase(cluster.url(), 2), other = server::openDatabase(cluster.url(), 1);
+        std::set<std::int64_t> shards;
+        one->transaction(server::Access::Read, [&](server::Connection& a) {
+            one->transaction(server::Access::Read, [&](server::Connection& b) {
+                other->transaction(server::Access::Read, [&](server::Connection& c) {
+                    shards = {a.counterShard(), b.counterShard(), c.counterShard()};
+                });
+            });
+        });
+        EXPECT_EQ(shards.size(), 3u);
+    }
 
     // Two stateless server processes on the one database: what one stores, the other serves.
     server::ServerOptions options;
@@ -217,6 +233,36 @@ TEST(StoreOpening, RefusesWhatItCannotUse) {
         EXPECT_EQ(std::string(e.what()).find("secret"), std::string::npos)
             << "the password stays out of messages";
     }
+}
+
+// Work refused by a transient conflict runs again, more times than any small fixed count, and what
+// it writes lands once; any other failure ends the transaction at the first run.
+TEST(StoreOpening, TransientFailuresRerunTheWorkOtherFailuresEndIt) {
+    auto db = server::openDatabase("sqlite:" + freshSqliteFile("rerun"), 1);
+    db->transaction(server::Access::Write,
+                    [](server::Connection& c) { c.query("CREATE TABLE reruns (n INTEGER)"); });
+    int runs = 0;
+    db->transaction(server::Access::Write, [&](server::Connection& c) {
+        c.query("INSERT INTO reruns VALUES (?)", {std::int64_t{runs}});
+        if (++runs <= 15) throw server::DatabaseError("conflict", true);
+    });
+    EXPECT_EQ(runs, 16);
+    std::optional<std::int64_t> rows, kept;
+    db->transaction(server::Access::Read, [&](server::Connection& c) {
+        rows = c.scalar("SELECT COUNT(*) FROM reruns");
+        kept = c.scalar("SELECT n FROM reruns");
+    });
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(kept, 15) << "the rows of the refused runs were rolled back";
+
+    runs = 0;
+    EXPECT_THROW(db->transaction(server::Access::Write,
+                                 [&](server::Connection&) {
+                                     ++runs;
+                                     throw server::DatabaseError("broken", false);
+                                 }),
+                 server::DatabaseError);
+    EXPECT_EQ(runs, 1);
 }
 
 TEST(StoreOpening, MigrationIsIdempotentAndKeepsData) {
