@@ -247,7 +247,7 @@ void Autoplayer::playField(const View& view, engine::TouchDispatcher& touches) {
     }
     if (lastBallSeen_) {
         const engine::Vec2 step = view.ball - lastBall_;
-        ballVelocity_ = ballVelocity_ * 0.5f + step * 0.5f;
+        ballVelocity_ = step;
         topSpeed_ = std::max(topSpeed_, std::abs(step.x));
     } else {
         ballVelocity_ = {};
@@ -371,7 +371,7 @@ double Autoplayer::valueOf(const Forecast& forecast, const View& view, float ink
     if (forecast.packFrame > 0) {
         value += forecast.packKind == BodyKind::kHealthPack ? 40.0 + 400.0 * spent : 400.0;
     }
-    if (!view.shielded) value -= (60.0 + 400.0 * spent * spent) * ink / size.width;
+    if (!view.shielded) value -= (100.0 + 600.0 * spent * spent) * ink / size.width;
     return value;
 }
 
