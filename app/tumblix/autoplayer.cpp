@@ -34,8 +34,10 @@ constexpr int kForecastFrames = 100;      // how far ahead the forecast follows 
 constexpr std::size_t kCatchFrames = 24;  // how far ahead a fall or a low pass is worth a stroke
 constexpr int kShieldSafeFrames = 560;    // the shield flickers from 600 frames and goes at 840
 constexpr int kStrokePieces = 8;
-constexpr float kHazardMargin = 14.0f;  // points kept clear round a hazard, for what the forecast misses
-constexpr double kBetterBy = 15.0;      // a stroke must be this much better than none to be drawn
+// Points kept clear round a hazard (and counted as reached round a pack), for what the forecast
+// misses of the real world.
+constexpr float kReachMargin = 14.0f;
+constexpr double kBetterBy = 15.0;  // a stroke must be this much better than none to be drawn
 // When to catch the ball (frames from now), how long the ramp (screen widths), and the angle
 // it throws the ball at (degrees above the level).
 constexpr int kCatchAt[] = {3, 8, 14, 20};
@@ -290,14 +292,14 @@ void Autoplayer::playField(const View& view, engine::TouchDispatcher& touches) {
         const float ahead = pack.at.x - view.ball.x;
         packAhead = packAhead || (ahead > 0.15f * size.width && ahead < size.width && idle.packFrame < 0);
     }
-    if (!threat && !falling && !low && !packAhead && idle.hitFrame < 0) return;
+    const bool windAhead = idle.hitFrame > 0 && idle.hitKind == BodyKind::kWind;  // a throw back left
+    if (!threat && !windAhead && !falling && !low && !packAhead) return;
     const std::uint64_t gap = threat ? kDodgeGap : kStrokeGap;
     if (frame_ - lastStrokeFrame_ < gap || frame_ - lastChoiceFrame_ < kChoiceGap) return;
     lastChoiceFrame_ = frame_;
     const Choice best = bestChoice(view, hazards, packs);
     const double stay = valueOf(idle, view, 0.0f);
-    if (best.value <= stay + kBetterBy) return;
-    if (best.points.empty()) return;
+    if (best.points.empty() || best.value <= stay + kBetterBy) return;
     draw(view, best.points, touches);
 }
 
@@ -324,7 +326,7 @@ std::vector<FieldThing> Autoplayer::track(const std::vector<Seen>& seen,
         FieldThing thing;
         thing.at = s.at;
         thing.kind = s.kind;
-        thing.radius = 0.45f * std::max(s.size.width, s.size.height) + kHazardMargin;
+        thing.radius = 0.45f * std::max(s.size.width, s.size.height) + kReachMargin;
         if (auto it = before.find(s.tag); it != before.end() && it->second.distance(s.at) < 60.0f) {
             thing.step = s.at - it->second;
         }

@@ -8,13 +8,14 @@
 // touch dispatcher, the same way the window's mouse does. It never reads the physics world or the
 // game's state.
 //
-// Its plan: tap the start screen; follow the ball, the hazards and the packs a second ahead (the
-// forecast); when that shows the ball meeting a hazard, dropping low, or passing a pack by, weigh
-// a spread of strokes — ramps, left to right, under where the ball will be, that catch it and
-// throw it lower, level or higher — and a tap that only takes the ramp away, and play the one
-// whose forecast is best: alive, moving on, high above the spikes, taking the pack, spending
-// little ink (ink is health; drawing is free while the shield lasts). Tap "Play Again" (and the
-// other buttons that end a run) and play the next run.
+// Its plan: tap the start screen; follow the ball, the hazards and the packs over the next
+// second and a half (the forecast, from where each was seen this frame and the last); when that
+// shows the ball meeting a hazard, dropping low, or passing a pack by, weigh a spread of strokes —
+// ramps, left to right, under where the ball will be, that catch it and throw it lower, level or
+// higher — and draw the one whose forecast is best: alive, moving on, high above the spikes,
+// taking the pack, spending little ink (ink is health: it glances at the health bar; drawing is
+// free while the shield shows, and hazards harmless until it is about to go). Tap "Play Again"
+// (and the other buttons that end a run) and play the next run.
 //
 // Its own choices (small variations of each stroke) come from a generator seeded with the run's
 // seed, so an autoplayed run replays byte for byte.
