@@ -26,11 +26,31 @@ Vec2 direction(Vec2 a, Vec2 b) {
     return length > 0.0f ? d / length : Vec2{1.0f, 0.0f};
 }
 
+// The box round a ramp's points.
+struct Box {
+    Vec2 low{1e30f, 1e30f};
+    Vec2 high{-1e30f, -1e30f};
+
+    bool near(Vec2 q, float reach) const {
+        return q.x >= low.x - reach && q.x <= high.x + reach && q.y >= low.y - reach && q.y <= high.y + reach;
+    }
+};
+
+Box boxAround(const std::vector<Vec2>& points) {
+    Box box;
+    for (const Vec2& q : points) {
+        box.low = {std::min(box.low.x, q.x), std::min(box.low.y, q.y)};
+        box.high = {std::max(box.high.x, q.x), std::max(box.high.y, q.y)};
+    }
+    return box;
+}
+
 // Whether anything touches a solid piece of the ramp at `frame`: a ramp touched by a hazard or a
 // pack is taken away at once.
-bool rampTouched(const ForecastRamp& ramp, const std::vector<FieldThing>& things, int frame) {
+bool rampTouched(const ForecastRamp& ramp, const Box& box, const std::vector<FieldThing>& things, int frame) {
     for (const FieldThing& thing : things) {
         const Vec2 at = thing.atFrame(frame);
+        if (!box.near(at, thing.radius + 2.0f)) continue;
         for (std::size_t k = 0; k + 1 < ramp.points.size(); ++k) {
             if (!ramp.solidAt(k, frame)) continue;
             const Vec2 a = ramp.points[k];
@@ -69,8 +89,10 @@ Forecast forecastBall(const ForecastBall& ball, const ForecastRamp& ramp,
     int piece = -1;      // the piece the ball rolls on, -1 in the air
     float along = 0.0f;  // how far along that piece
     bool rampThere = !ramp.points.empty();
+    const Box box = boxAround(ramp.points);
+    forecast.path.reserve(static_cast<std::size_t>(std::max(frames, 0)));
     for (int t = 1; t <= frames; ++t) {
-        if (rampThere && (rampTouched(ramp, hazards, t) || rampTouched(ramp, packs, t))) {
+        if (rampThere && (rampTouched(ramp, box, hazards, t) || rampTouched(ramp, box, packs, t))) {
             rampThere = false;
             piece = -1;
             forecast.rampLostFrame = t;
@@ -142,13 +164,15 @@ Forecast forecastBall(const ForecastBall& ball, const ForecastRamp& ramp,
             return forecast;
         }
         for (const FieldThing& pack : packs) {
-            if (forecast.packFrame < 0 && p.distance(pack.atFrame(t)) < ball.radius + pack.radius) {
+            const float reach = ball.radius + pack.radius;
+            if (forecast.packFrame < 0 && p.distanceSquared(pack.atFrame(t)) < reach * reach) {
                 forecast.packFrame = t;
                 forecast.packKind = pack.kind;
             }
         }
         for (const FieldThing& hazard : hazards) {
-            if (p.distance(hazard.atFrame(t)) < ball.radius + hazard.radius) {
+            const float reach = ball.radius + hazard.radius;
+            if (p.distanceSquared(hazard.atFrame(t)) < reach * reach) {
                 forecast.hitFrame = t;
                 forecast.hitKind = hazard.kind;
                 return forecast;
