@@ -112,8 +112,7 @@ TEST_F(RunEnd, BelowSixteenPercentTheBarBlinksAndWarnsUntilItIsFullAgain) {
 
 TEST_F(RunEnd, ARespawnedRaceBallMeetsNoHazardFor420Frames) {
     // The autoplayer races until hazards come and one of them, the spikes or the empty bar takes
-    // the ball: on this seed it loses the ball once before the short race is over.
-    seed = 6;
+    // the ball: it loses the ball once before the short race is over.
     const auto result = tumblix({"--scene", "race:4:11", "--autoplay", "--host", host("true")}, 3600);
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const engine::Value run = report();
