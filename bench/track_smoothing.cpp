@@ -43,6 +43,12 @@ namespace {
 constexpr float kPointsPerMetre = 32.0f;
 constexpr float kFrame = 1.0f / 60.0f;
 
+using Clock = std::chrono::steady_clock;
+
+double micros(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::micro>(to - from).count();
+}
+
 /// A stroke of 65 touch points across most of a 1136-point screen, as a finger draws it: a sagging
 /// arc with a little deterministic wobble, about 13 points between touches.
 std::vector<engine::Vec2> fingerStroke() {
@@ -205,7 +211,6 @@ void BM_BareStepOfABusyWorld(benchmark::State& state) {
 BENCHMARK(BM_BareStepOfABusyWorld);
 
 void BM_SmoothingOverBareStep(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
     Context context;
     BusyWorld busy(*context.spline);
     StrokeRebuild rebuild(busy.finalRamp(), *context.spline);
@@ -214,9 +219,6 @@ void BM_SmoothingOverBareStep(benchmark::State& state) {
     double chain = 0;
     double firstStep = 0;
     double bareStep = 0;
-    auto micros = [](Clock::time_point a, Clock::time_point b) {
-        return std::chrono::duration<double, std::micro>(b - a).count();
-    };
     for (auto _ : state) {
         const auto t0 = Clock::now();
         PointArray* curve = rebuild.smooth();
@@ -248,10 +250,6 @@ void BM_SmoothingOverBareStep(benchmark::State& state) {
 BENCHMARK(BM_SmoothingOverBareStep);
 
 void BM_StrokeEndInARun(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
-    auto micros = [](Clock::time_point a, Clock::time_point b) {
-        return std::chrono::duration<double, std::micro>(b - a).count();
-    };
     benchrun::Context context;
     double piece = 0;
     double lift = 0;
