@@ -10,16 +10,19 @@
 // BM_BareStepOfABusyWorld times the bare step alone.
 //
 // BM_StrokeEndInARun measures the same in the real game: a run's busiest world, a stroke of 64
-// moved points (its ramp holds one chain per piece), then the lift-off. lift_us is the touch-ended
-// handler (the 65 points smoothed, the final ramp made with its chain), first_frame_us the frame
-// after it (its step pairs the new chain, then the ramp built while moving goes), later_frame_us
-// the frame after that, and step_us a bare step of a copy of the world the lift-off left (both
-// ramps). ratio = (lift + first frame − later frame) ÷ bare step. piece_us is one move of the
-// finger (a piece smoothed and added to the ramp).
+// moved points a frame apart (its ramp holds one chain per piece), then the lift-off. lift_us is the
+// touch-ended handler (the 65 points smoothed, the final ramp made, its strokes drawn and its chain
+// added), first_frame_us the frame after it, whose step (first_step_us) pairs the new chain's edges
+// before it collides (first_pairing_us; first_collide_us is the collision update) and after which
+// the ramp built while moving goes, and later_frame_us the frame after that. step_us is a bare step
+// of a copy of the world the lift-off left (both ramps; the ball held still, as the run holds it).
+// ratio = (lift + first frame − later frame) ÷ bare step. piece_us is one move of the finger (a
+// piece smoothed, drawn and added to the ramp).
 //
 // Box2D makes one broadphase proxy per chain edge, and each new proxy is paired with everything
 // its box overlaps at the next step; with a curve of some 180 points, there and back, beside
-// the ramp built while drawing, that pairing is the largest part of a stroke's end.
+// the ramp built while drawing, that pairing is the largest part of a stroke's end. The edges are
+// part of play: the ball gets its ramp push each time a contact with a ramp edge begins.
 
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
