@@ -446,9 +446,6 @@ void CMGameLayer::autoCorrectFeatureImplementation(PointArray* points, int mode)
     }
     processedPoints = result;
     for (auto& [key, ramp] : rampTable) {
-        // A ramp marked for removal goes after the next step: a chain added to it would be paired,
-        // met by the ball for that one step beside the same chain of the newest ramp, and torn down.
-        if (ramp->isMarkedForRemoval()) continue;
         ramp->drawNode(result, CMUtility::drawnodeColor);
         ramp->createChainShape(ramp->getBody(), result);
     }

@@ -174,10 +174,6 @@ bool CMRampAndDeflectors::addChain(b2Body* body, const PointArray& points, bool 
     return true;
 }
 
-bool CMRampAndDeflectors::isMarkedForRemoval() const {
-    return userData_ != nullptr && userData_->isReadyForDeletion();
-}
-
 std::string CMRampAndDeflectors::drawNodeKey(int tag) {
     char key[40];
     std::snprintf(key, sizeof key, "keyForDrawNode_%d", tag);

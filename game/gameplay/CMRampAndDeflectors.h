@@ -105,8 +105,6 @@ public:
     /// kept, there is no body, or the world is stepping.
     static bool addChain(b2Body* body, const PointArray& points, bool straight);
 
-    /// Its user data is marked: the tick removes it after the next step.
-    bool isMarkedForRemoval() const;
     CMUserData* getRampUserData() const { return userData_.get(); }
     b2Body* getBody() const { return body_; }
     int getState() const { return state_; }

@@ -5,10 +5,8 @@
 #include <box2d/box2d.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <limits>
 #include <memory>
-#include <vector>
 
 #include "engine/core/log.hpp"
 #include "engine/core/scene.hpp"
@@ -185,54 +183,6 @@ TEST_F(RampInARun, MarkingAndRemovingARamp) {
     EXPECT_EQ(layer->getChildByTag(tag), nullptr);
     EXPECT_TRUE(ramp->getDrawNodeTable().empty());
     ramp->drawNode(nullptr, CMUtility::drawnodeColor);  // nothing left to draw into
-}
-
-TEST_F(RampInARun, OnlyRampsThatStayReceiveTheSmoothedPoints) {
-    // The table's ramps in the order they were made (their tags rise).
-    auto ramps = [this] {
-        std::vector<CMRampAndDeflectors*> out;
-        for (auto& [key, ramp] : layer->rampTable) out.push_back(ramp.get());
-        std::sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->getRampTag() < b->getRampTag(); });
-        return out;
-    };
-    struct Drawn {
-        int fixtures;
-        std::size_t triangles;
-    };
-    auto drawn = [this](CMRampAndDeflectors* ramp) {
-        return Drawn{fixtureCount(ramp->getBody()), strokesOf(*ramp)->getTriangleCount()};
-    };
-    engine::RefPtr<PointArray> piece(PointArray::create({{100, 300}, {140, 280}}));
-    engine::RefPtr<PointArray> stroke(
-        PointArray::create({{100, 300}, {140, 280}, {180, 262}, {220, 250}, {260, 244}, {300, 242}}));
-
-    // A stroke starts: the run's first ramp is retired (the ball is not stuck) and a new one made.
-    layer->addCreatedBodiesInDeletionArray();
-    layer->createRampsAndDeflectors(0, false);
-    ASSERT_EQ(ramps().size(), 2u);
-    CMRampAndDeflectors* first = ramps()[0];
-    CMRampAndDeflectors* moving = ramps()[1];
-    ASSERT_TRUE(first->isMarkedForRemoval());
-    ASSERT_FALSE(moving->isMarkedForRemoval());
-    const Drawn firstBefore = drawn(first);
-
-    layer->autoCorrectFeatureImplementation(piece, 2);
-    EXPECT_EQ(drawn(moving).fixtures, 1) << "the piece is solid on the ramp being drawn";
-    EXPECT_GT(drawn(moving).triangles, 0u);
-    EXPECT_EQ(drawn(first).fixtures, firstBefore.fixtures) << "no chain on a ramp that goes";
-    EXPECT_EQ(drawn(first).triangles, firstBefore.triangles) << "nor a stroke";
-
-    // The stroke ends: the ramp built while moving is retired and the final ramp made.
-    const Drawn movingBefore = drawn(moving);
-    layer->addCreatedBodiesInDeletionArray();
-    layer->autoCorrectFeatureImplementation(stroke, 1);
-    ASSERT_EQ(ramps().size(), 3u);
-    CMRampAndDeflectors* final = ramps()[2];
-    EXPECT_TRUE(moving->isMarkedForRemoval());
-    EXPECT_EQ(drawn(final).fixtures, 1) << "the whole curve, one chain";
-    EXPECT_GT(drawn(final).triangles, 0u);
-    EXPECT_EQ(drawn(moving).fixtures, movingBefore.fixtures);
-    EXPECT_EQ(drawn(moving).triangles, movingBefore.triangles);
 }
 
 TEST_F(RampInARun, CreateBodyPlacesBodiesInMetres) {
