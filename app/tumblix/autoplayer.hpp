@@ -9,7 +9,7 @@
 // game's state.
 //
 // Its plan: tap the start screen; follow the ball, the hazards and the packs over the next
-// second and a half (the forecast, from where each was seen this frame and the last); when that
+// second (the forecast, from where each was seen this frame and the last); when that
 // shows the ball meeting a hazard, dropping low, or passing a pack by, weigh a spread of strokes —
 // ramps, left to right, under where the ball will be, that catch it and throw it lower, level or
 // higher — and draw the one whose forecast is best: alive, moving on, high above the spikes,
