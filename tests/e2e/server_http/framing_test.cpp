@@ -1,7 +1,9 @@
 // How the server reads requests off a connection: pipelined requests answered in order, framing that
 // two readers could split differently refused, and each size limit answered with its own status.
 
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "http_fixture.h"
 #include "raw_client.h"
@@ -224,6 +226,71 @@ TEST_F(ShortDeadline, ATricklingRequestIsCutAtItsDeadline) {
     EXPECT_EQ(answer->status, 408);
     EXPECT_LT(sent, request.size());
     EXPECT_TRUE(c.closesWithin(std::chrono::seconds(5)));
+}
+
+// The deadline of a request that follows others on a keep-alive connection comes well before the
+// idle deadline the connection waited for: it still cuts the request short.
+TEST_F(ShortDeadline, ATrickleAfterEarlierAnswersIsCutAtItsOwnDeadline) {
+    RawConnection c(server_->port());
+    ASSERT_TRUE(c.connected());
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(c.send("GET /health HTTP/1.1\r\nHost: x\r\n\r\n"));
+        const auto health = c.next();
+        ASSERT_TRUE(health) << "request " << i;
+        EXPECT_EQ(health->status, 200);
+    }
+    // Longer than a request may take, far shorter than the idle limit.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const std::string request =
+        "GET /health HTTP/1.1\r\nHost: x\r\nX-Slow: " + std::string(40, 's') + "\r\n\r\n";
+    std::size_t sent = 0;
+    std::optional<RawResponse> answer;
+    for (; sent < request.size() && !answer; ++sent) {
+        c.send(request.substr(sent, 1));
+        answer = c.next(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(answer) << "the whole request trickled through";
+    EXPECT_EQ(answer->status, 408);
+    EXPECT_LT(sent, request.size());
+}
+
+class ShortIdle : public ServerFixture {
+protected:
+    void configure(server::ServerOptions& options) override {
+        options.idleTimeout = std::chrono::milliseconds(300);
+    }
+};
+
+// Each request and answer moves the connection's deadline on; once the answers stop, the last
+// deadline still closes the connection.
+TEST_F(ShortIdle, AConnectionFallenQuietIsClosedAfterAnswersMovedItsDeadline) {
+    RawConnection c(server_->port());
+    ASSERT_TRUE(c.connected());
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(c.send("GET /health HTTP/1.1\r\nHost: x\r\n\r\n"));
+        const auto health = c.next();
+        ASSERT_TRUE(health) << "request " << i;
+        EXPECT_EQ(health->status, 200);
+        EXPECT_EQ(health->headers.count("connection"), 0u) << "kept alive";
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(c.closesWithin(std::chrono::seconds(5)));
+}
+
+// Clients arriving all at once are all taken in and answered, however many wait to be accepted
+// each time the server looks.
+TEST_F(Framing, ManyClientsArrivingAtOnceAreAllAnswered) {
+    // Both ends of each connection live in this process: well inside its usual limit of open files.
+    constexpr int kClients = 400;
+    std::vector<std::unique_ptr<RawConnection>> clients;
+    for (int i = 0; i < kClients; ++i) clients.push_back(std::make_unique<RawConnection>(server_->port()));
+    for (auto& c : clients) ASSERT_TRUE(c->connected() && c->send("GET /health HTTP/1.1\r\nHost: x\r\n\r\n"));
+    int answered = 0;
+    for (auto& c : clients) {
+        const auto health = c->next();
+        if (health && health->status == 200) ++answered;
+    }
+    EXPECT_EQ(answered, kClients);
 }
 
 }  // namespace
