@@ -11,6 +11,7 @@
 //
 //   bench_server_load [--benchmark_filter=...]
 //   TUMBLIX_BENCH_SECONDS=N (default 3) per case; TUMBLIX_BENCH_IO_THREADS=N the server's event loops
+//   TUMBLIX_BENCH_WORKERS=N the server's worker threads (default: the server's own default)
 //   TUMBLIX_BENCH_RATE=N    constant-rate mode: N requests a second over all connections, each
 //                           latency counted from when its request was due, not when it was sent (so a
 //                           stall counts for every request it held back: coordinated omission)
@@ -464,7 +465,9 @@ struct GameServer {
     explicit GameServer(std::int64_t count) : players(count) {
         server::ServerOptions options;
         options.database = "sqlite:" + buildStore(benchFolder(), count);
-        options.threads = 32;
+        // The server as it ships: more workers than cores only lengthen the tail (a worker holding a
+        // store lock loses its core to another that then waits for it).
+        if (const char* workers = std::getenv("TUMBLIX_BENCH_WORKERS")) options.threads = std::atoi(workers);
         if (const char* loops = std::getenv("TUMBLIX_BENCH_IO_THREADS")) options.ioThreads = std::atoi(loops);
         server = std::make_unique<server::Server>(options);
         std::string error;
