@@ -210,21 +210,33 @@ protected:
     }
 };
 
+struct Trickle {
+    std::optional<RawResponse> answer;
+    std::size_t sent = 0;
+    std::size_t size = 0;
+};
+
+// Sends a request a byte every 100 ms until an answer comes back (or the request is all sent).
+Trickle trickleRequest(RawConnection& c) {
+    const std::string request =
+        "GET /health HTTP/1.1\r\nHost: x\r\nX-Slow: " + std::string(40, 's') + "\r\n\r\n";
+    Trickle trickle;
+    trickle.size = request.size();
+    for (; trickle.sent < request.size() && !trickle.answer; ++trickle.sent) {
+        c.send(request.substr(trickle.sent, 1));
+        trickle.answer = c.next(std::chrono::milliseconds(100));
+    }
+    return trickle;
+}
+
 // A byte now and then does not keep a request alive: the deadline covers the whole request.
 TEST_F(ShortDeadline, ATricklingRequestIsCutAtItsDeadline) {
     RawConnection c(server_->port());
     ASSERT_TRUE(c.connected());
-    const std::string request =
-        "GET /health HTTP/1.1\r\nHost: x\r\nX-Slow: " + std::string(40, 's') + "\r\n\r\n";
-    std::size_t sent = 0;
-    std::optional<RawResponse> answer;
-    for (; sent < request.size() && !answer; ++sent) {
-        c.send(request.substr(sent, 1));
-        answer = c.next(std::chrono::milliseconds(100));
-    }
-    ASSERT_TRUE(answer) << "the whole request trickled through";
-    EXPECT_EQ(answer->status, 408);
-    EXPECT_LT(sent, request.size());
+    const Trickle trickle = trickleRequest(c);
+    ASSERT_TRUE(trickle.answer) << "the whole request trickled through";
+    EXPECT_EQ(trickle.answer->status, 408);
+    EXPECT_LT(trickle.sent, trickle.size);
     EXPECT_TRUE(c.closesWithin(std::chrono::seconds(5)));
 }
 
@@ -241,17 +253,10 @@ TEST_F(ShortDeadline, ATrickleAfterEarlierAnswersIsCutAtItsOwnDeadline) {
     }
     // Longer than a request may take, far shorter than the idle limit.
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    const std::string request =
-        "GET /health HTTP/1.1\r\nHost: x\r\nX-Slow: " + std::string(40, 's') + "\r\n\r\n";
-    std::size_t sent = 0;
-    std::optional<RawResponse> answer;
-    for (; sent < request.size() && !answer; ++sent) {
-        c.send(request.substr(sent, 1));
-        answer = c.next(std::chrono::milliseconds(100));
-    }
-    ASSERT_TRUE(answer) << "the whole request trickled through";
-    EXPECT_EQ(answer->status, 408);
-    EXPECT_LT(sent, request.size());
+    const Trickle trickle = trickleRequest(c);
+    ASSERT_TRUE(trickle.answer) << "the whole request trickled through";
+    EXPECT_EQ(trickle.answer->status, 408);
+    EXPECT_LT(trickle.sent, trickle.size);
 }
 
 class ShortIdle : public ServerFixture {
