@@ -27,6 +27,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -64,9 +66,20 @@ constexpr auto kStopGrace = std::chrono::seconds(10);
 constexpr std::size_t kReadChunk = 16 * 1024;
 /// A loop serving no more connections than this runs their store work itself (when another loop
 /// stays free): a hand-over to the pool and back costs two thread wake-ups, more than the
-/// connections sharing the loop lose by waiting. A loop serving more hands it over, so that its
-/// connections are answered side by side.
-constexpr int kConnectionsRunningInline = 2;
+/// connections sharing the loop lose by waiting their turn. A loop serving more hands it over, so
+/// that its connections are answered side by side and one slow request holds up few others.
+constexpr int kConnectionsRunningInline = 16;
+/// The most event loops chosen by default.
+constexpr int kMostLoops = 16;
+
+/// The processors this process may run on.
+int processors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return static_cast<int>(std::thread::hardware_concurrency());
+    return CPU_COUNT(&set);
+}
 
 /// A request that arrived whole, as the router sees it.
 struct Incoming {
@@ -698,7 +711,7 @@ bool Server::start(std::string* error) {
     };
 
     const int workers = std::max(1, s.options.threads);
-    const int loops = s.options.ioThreads > 0 ? s.options.ioThreads : std::clamp(workers / 4, 1, 4);
+    const int loops = s.options.ioThreads > 0 ? s.options.ioThreads : std::clamp(processors(), 1, kMostLoops);
     for (int i = 0; i < loops; ++i) s.loops.push_back(std::make_unique<Loop>(i));
     s.acceptIo = std::make_unique<asio::io_context>(1);
     asio::io_context& first = *s.acceptIo;

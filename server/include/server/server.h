@@ -51,9 +51,9 @@ struct ServerOptions {
     /// The access log: one line per answered request, handed to logSink (standard output when unset).
     LogFormat accessLog = LogFormat::None;
     std::function<void(std::string_view line)> logSink{};
-    /// Event-loop threads; 0 picks one for every four workers, from 1 to 4. A loop serving few
-    /// connections runs a request's store work itself while another loop stays free, and hands it
-    /// to a worker otherwise.
+    /// Event-loop threads; 0 picks one for each processor the server may run on, up to 16. A loop
+    /// serving few connections runs a request's store work itself while another loop stays free,
+    /// and hands it to a worker otherwise.
     int ioThreads = 0;
     /// Open connections beyond this are answered 503 and closed at once.
     int maxConnections = 10000;
