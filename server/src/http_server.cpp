@@ -179,17 +179,19 @@ const char* messageOf(int status) {
 /// One event-loop thread and the connections it serves.
 struct Loop {
     explicit Loop(int n) : index(n) {}
+    // The counts come first: connections still held by the context's handlers count themselves
+    // out as the context goes.
+    /// The loop's shard of the metrics.
+    const int index;
+    /// Running a request's store work itself now: new connections go to other loops meanwhile.
+    std::atomic<bool> busy{false};
+    /// Connections this loop serves.
+    std::atomic<int> connections{0};
     /// Run by this loop's thread alone.
     asio::io_context io{1};
     /// Keeps the loop running while answers are still coming back from the workers.
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work{io.get_executor()};
     std::thread thread;
-    /// Running a request's store work itself now: new connections go to other loops meanwhile.
-    std::atomic<bool> busy{false};
-    /// Connections this loop serves.
-    std::atomic<int> connections{0};
-    /// The loop's shard of the metrics.
-    const int index;
 };
 
 /// The state of a running server that its connections share.
