@@ -229,6 +229,19 @@ Trickle trickleRequest(RawConnection& c) {
     return trickle;
 }
 
+// Sends probes one after another on the connection, a pause after each; each is answered and the
+// connection kept open.
+void probeInTurn(RawConnection& c, int probes, std::chrono::milliseconds pause) {
+    for (int i = 0; i < probes; ++i) {
+        ASSERT_TRUE(c.send("GET /health HTTP/1.1\r\nHost: x\r\n\r\n"));
+        const auto health = c.next();
+        ASSERT_TRUE(health) << "probe " << i;
+        EXPECT_EQ(health->status, 200);
+        EXPECT_EQ(health->headers.count("connection"), 0u) << "kept alive";
+        std::this_thread::sleep_for(pause);
+    }
+}
+
 // A byte now and then does not keep a request alive: the deadline covers the whole request.
 TEST_F(ShortDeadline, ATricklingRequestIsCutAtItsDeadline) {
     RawConnection c(server_->port());
@@ -245,12 +258,7 @@ TEST_F(ShortDeadline, ATricklingRequestIsCutAtItsDeadline) {
 TEST_F(ShortDeadline, ATrickleAfterEarlierAnswersIsCutAtItsOwnDeadline) {
     RawConnection c(server_->port());
     ASSERT_TRUE(c.connected());
-    for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(c.send("GET /health HTTP/1.1\r\nHost: x\r\n\r\n"));
-        const auto health = c.next();
-        ASSERT_TRUE(health) << "request " << i;
-        EXPECT_EQ(health->status, 200);
-    }
+    ASSERT_NO_FATAL_FAILURE(probeInTurn(c, 3, std::chrono::milliseconds(0)));
     // Longer than a request may take, far shorter than the idle limit.
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     const Trickle trickle = trickleRequest(c);
@@ -271,14 +279,7 @@ protected:
 TEST_F(ShortIdle, AConnectionFallenQuietIsClosedAfterAnswersMovedItsDeadline) {
     RawConnection c(server_->port());
     ASSERT_TRUE(c.connected());
-    for (int i = 0; i < 5; ++i) {
-        ASSERT_TRUE(c.send("GET /health HTTP/1.1\r\nHost: x\r\n\r\n"));
-        const auto health = c.next();
-        ASSERT_TRUE(health) << "request " << i;
-        EXPECT_EQ(health->status, 200);
-        EXPECT_EQ(health->headers.count("connection"), 0u) << "kept alive";
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    ASSERT_NO_FATAL_FAILURE(probeInTurn(c, 5, std::chrono::milliseconds(100)));
     EXPECT_TRUE(c.closesWithin(std::chrono::seconds(5)));
 }
 
