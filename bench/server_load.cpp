@@ -11,17 +11,23 @@
 //
 //   bench_server_load [--benchmark_filter=...]
 //   TUMBLIX_BENCH_SECONDS=N (default 3) per case; TUMBLIX_BENCH_IO_THREADS=N the server's event loops
+//   TUMBLIX_BENCH_WORKERS=N the server's worker threads (default: the server's own default)
 //   TUMBLIX_BENCH_RATE=N    constant-rate mode: N requests a second over all connections, each
 //                           latency counted from when its request was due, not when it was sent (so a
 //                           stall counts for every request it held back: coordinated omission)
 //   TUMBLIX_BENCH_PLAYERS=N the large store's players (default 1,000,000)
+//   TUMBLIX_BENCH_DRIVERS=N the load driver's threads (default 8; fewer when there are fewer
+//                           connections), to check the driver is not what limits a figure
 //
 // By default the load driver is closed-loop: each connection sends a request, waits for the whole
 // answer, and sends the next. Counters: rps (answers per second over all connections), p50_us,
 // p99_us and p999_us (latency in microseconds over every answer), first_max_ms (the longest any
 // connection waited for its first answer, connecting included), late_first (connections whose first
-// answer took more than 100 ms), failures (errors, closed connections, answers other than 200, waits
-// beyond 5 s) and starved (connections that got no answer during the run).
+// answer took more than 100 ms), connect_max_ms (the longest any connection took to be established:
+// about a second when the listener's queue overflowed and the client had to try again), failures
+// (errors, closed connections, answers other than 200, waits beyond 5 s) and starved (connections
+// that got no answer during the run). Between cases the game server is let finish what the last
+// case left under way, so that no case pays for the one before it.
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -73,6 +79,12 @@ double constantRate() {
     return text != nullptr ? std::atof(text) : 0;
 }
 
+int driverThreads() {
+    const char* text = std::getenv("TUMBLIX_BENCH_DRIVERS");
+    const int value = text != nullptr ? std::atoi(text) : 0;
+    return value > 0 ? value : 8;
+}
+
 double secondsPerCase() {
     const char* text = std::getenv("TUMBLIX_BENCH_SECONDS");
     const double value = text != nullptr ? std::atof(text) : 0;
@@ -95,6 +107,7 @@ struct LoadResult {
     std::int64_t starved = 0;
     double firstMaxMs = 0;
     std::int64_t lateFirst = 0;
+    double connectMaxMs = 0;
 };
 
 /// Makes the request a connection sends next: (connection index, its request count so far).
@@ -110,8 +123,10 @@ struct Link {
     std::size_t sent = 0;
     std::string in;
     Clock::time_point started;
-    Clock::time_point opened;
-    bool idle = false;  // constant-rate mode: answered, its next request not yet due
+    Clock::time_point opened;  // when the link first connected: its first answer counts from here
+    Clock::time_point dialed;  // when its current connection was started
+    bool idle = false;         // constant-rate mode: answered, its next request not yet due
+    bool established = false;
     std::int64_t count = 0;
     std::int64_t answered = 0;
 };
@@ -164,6 +179,8 @@ void driveLinks(int port, std::vector<Link>& links, const MakeRequest& make, con
         if (reopen) {
             ::close(link.fd);
             link.fd = openLink(port);
+            link.dialed = Clock::now();
+            link.established = false;
         }
         if (paced) {
             link.started += interval;
@@ -182,6 +199,7 @@ void driveLinks(int port, std::vector<Link>& links, const MakeRequest& make, con
     for (Link& link : links) {
         link.fd = openLink(port);
         link.opened = Clock::now();
+        link.dialed = link.opened;
         link.started = start;
         send(link, true);
     }
@@ -202,6 +220,12 @@ void driveLinks(int port, std::vector<Link>& links, const MakeRequest& make, con
                 const ssize_t w =
                     ::send(link.fd, link.out.data() + link.sent, link.out.size() - link.sent, MSG_NOSIGNAL);
                 if (w > 0) link.sent += static_cast<std::size_t>(w);
+                if (w > 0 && !link.established) {
+                    link.established = true;
+                    result.connectMaxMs = std::max(
+                        result.connectMaxMs,
+                        std::chrono::duration<double, std::milli>(Clock::now() - link.dialed).count());
+                }
                 if (w < 0 && errno != EAGAIN) failed = true;
                 if (link.sent == link.out.size()) {
                     epoll_event event{EPOLLIN, {.ptr = &link}};
@@ -259,7 +283,7 @@ void driveLinks(int port, std::vector<Link>& links, const MakeRequest& make, con
 }
 
 LoadResult drive(int port, int connections, const MakeRequest& make, const CompleteAnswer& complete) {
-    const int threads = std::min(connections, 8);
+    const int threads = std::min(connections, driverThreads());
     std::vector<std::vector<Link>> groups(static_cast<std::size_t>(threads));
     for (int c = 0; c < connections; ++c) {
         Link link;
@@ -289,6 +313,7 @@ LoadResult drive(int port, int connections, const MakeRequest& make, const Compl
         total.starved += p.starved;
         total.lateFirst += p.lateFirst;
         total.firstMaxMs = std::max(total.firstMaxMs, p.firstMaxMs);
+        total.connectMaxMs = std::max(total.connectMaxMs, p.connectMaxMs);
     }
     return total;
 }
@@ -307,6 +332,7 @@ void setCounters(benchmark::State& state, LoadResult& result) {
     state.counters["p999_us"] = percentile(result.latenciesUs, 0.999);
     state.counters["first_max_ms"] = result.firstMaxMs;
     state.counters["late_first"] = static_cast<double>(result.lateFirst);
+    state.counters["connect_max_ms"] = result.connectMaxMs;
     state.counters["failures"] = static_cast<double>(result.failures);
     state.counters["starved"] = static_cast<double>(result.starved);
 }
@@ -321,6 +347,13 @@ void report(benchmark::State& state, int connectionArg, int port, const MakeRequ
         state.SetIterationTime(result.seconds);
     }
     setCounters(state, result);
+}
+
+/// report() for the game server, which is then let finish what the case left under way.
+template <typename Server>
+void reportServer(benchmark::State& state, int connectionArg, const Server& g, const MakeRequest& make) {
+    report(state, connectionArg, g.server->port(), make);
+    g.settle();
 }
 
 // ---- what is measured ----------------------------------------------------------------------------
@@ -432,7 +465,9 @@ struct GameServer {
     explicit GameServer(std::int64_t count) : players(count) {
         server::ServerOptions options;
         options.database = "sqlite:" + buildStore(benchFolder(), count);
-        options.threads = 32;
+        // The server as it ships: more workers than cores only lengthen the tail (a worker holding a
+        // store lock loses its core to another that then waits for it).
+        if (const char* workers = std::getenv("TUMBLIX_BENCH_WORKERS")) options.threads = std::atoi(workers);
         if (const char* loops = std::getenv("TUMBLIX_BENCH_IO_THREADS")) options.ioThreads = std::atoi(loops);
         server = std::make_unique<server::Server>(options);
         std::string error;
@@ -442,6 +477,25 @@ struct GameServer {
         }
     }
     ~GameServer() { server->stop(); }
+
+    /// Waits until the server has no store work running or queued (twice in a row, a few
+    /// milliseconds apart), such as the answers to the connections a case has just closed.
+    void settle() const {
+        httplib::Client probe("127.0.0.1", server->port());
+        const auto gauge = [](const std::string& text, const std::string& name) {
+            const auto at = text.find("\n" + name + " ");
+            return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + name.size() + 2);
+        };
+        const auto until = Clock::now() + std::chrono::seconds(10);
+        for (int quiet = 0; quiet < 2 && Clock::now() < until;) {
+            const auto scrape = probe.Get("/metrics");
+            const bool idle = scrape && gauge(scrape->body, "tumblix_worker_queue_length") == 0 &&
+                              gauge(scrape->body, "tumblix_workers_busy") == 0 &&
+                              gauge(scrape->body, "tumblix_event_loops_busy") == 0;
+            quiet = idle ? quiet + 1 : 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
 
     /// A player id that spreads the requests of many connections over the whole store.
     std::int64_t player(int connection, std::int64_t n) const {
@@ -553,25 +607,24 @@ std::int64_t playersArg(const benchmark::State& state) {
 
 void BM_Health(benchmark::State& state) {
     GameServer& g = gameServer(largeStorePlayers());
-    report(state, 0, g.server->port(),
-           [](int, std::int64_t) { return std::string("GET /health HTTP/1.1\r\nHost: bench\r\n\r\n"); });
+    reportServer(state, 0, g, [](int, std::int64_t) {
+        return std::string("GET /health HTTP/1.1\r\nHost: bench\r\n\r\n");
+    });
 }
 
 void BM_Leaderboard(benchmark::State& state) {
     GameServer& g = gameServer(playersArg(state));
-    report(state, 1, g.server->port(),
-           [&g](int c, std::int64_t n) { return leaderboardRequest(g.player(c, n)); });
+    reportServer(state, 1, g, [&g](int c, std::int64_t n) { return leaderboardRequest(g.player(c, n)); });
 }
 
 void BM_Profile(benchmark::State& state) {
     GameServer& g = gameServer(playersArg(state));
-    report(state, 1, g.server->port(),
-           [&g](int c, std::int64_t n) { return profileRequest(g.player(c, n)); });
+    reportServer(state, 1, g, [&g](int c, std::int64_t n) { return profileRequest(g.player(c, n)); });
 }
 
 void BM_GameList(benchmark::State& state) {
     GameServer& g = gameServer(largeStorePlayers());
-    report(state, 0, g.server->port(), [](int c, std::int64_t n) {
+    reportServer(state, 0, g, [](int c, std::int64_t n) {
         const std::int64_t player = 1 + (c * 31 + n) % 999;
         return postRequest("/game/getAllGames", "{\"userId\":\"" + std::to_string(player) + "\"}",
                            benchToken(player));
@@ -581,15 +634,15 @@ void BM_GameList(benchmark::State& state) {
 void BM_WriteScore(benchmark::State& state) {
     GameServer& g = gameServer(largeStorePlayers());
     const int connections = static_cast<int>(state.range(1));
-    report(state, 1, g.server->port(),
-           [&g, connections](int c, std::int64_t n) { return scoreRequest(g, c, n, connections); });
+    reportServer(state, 1, g,
+                 [&g, connections](int c, std::int64_t n) { return scoreRequest(g, c, n, connections); });
 }
 
 // Nine reads (leaderboards and profiles) to one write.
 void BM_Mixed(benchmark::State& state) {
     GameServer& g = gameServer(largeStorePlayers());
     const int connections = static_cast<int>(state.range(1));
-    report(state, 1, g.server->port(), [&g, connections](int c, std::int64_t n) {
+    reportServer(state, 1, g, [&g, connections](int c, std::int64_t n) {
         if (n % 10 == 9) return scoreRequest(g, c, n / 10, connections);
         return n % 2 == 0 ? leaderboardRequest(g.player(c, n)) : profileRequest(g.player(c, n));
     });

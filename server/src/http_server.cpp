@@ -1,7 +1,14 @@
-// HTTP front of the service: Boost.Beast over Asio. A few event-loop threads read and write every
-// connection; a request is handed to the worker pool once it has arrived whole and within limits,
-// and its answer comes back to the connection's strand to be written. Requests on one connection
-// are read, answered and written one after another, so pipelined requests are answered in order.
+// HTTP front of the service: Boost.Beast's parser over Asio. A few event loops, each a thread with
+// a context of its own, read and write the connections; a connection stays on the loop it was
+// given, so nothing it does needs a lock or a hop to another thread. A request's store work runs on
+// its loop when the loop serves only a few connections (none waits long behind it) and another loop
+// stays free of store work; otherwise it runs on the worker pool and its answer comes back to the
+// loop to be written. Requests on one connection are read, answered and written one after another,
+// so pipelined requests are answered in order.
+//
+// A thread of its own takes new connections, so that no store work ever holds up a newcomer: it
+// accepts everything that has arrived each time the listening socket is readable, and hands each
+// connection to the next loop not running store work.
 //
 // Every answer, failures included, is one JSON object (but /metrics and the pictures); transport
 // faults carry an HTTP 4xx status as well. A connection that sent a fault is answered, its sending
@@ -15,13 +22,15 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <sched.h>
+
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -55,6 +64,22 @@ constexpr auto kDrainTime = std::chrono::seconds(2);
 /// How long stop() lets requests under way finish.
 constexpr auto kStopGrace = std::chrono::seconds(10);
 constexpr std::size_t kReadChunk = 16 * 1024;
+/// A loop serving no more connections than this runs their store work itself (when another loop
+/// stays free): a hand-over to the pool and back costs two thread wake-ups, more than the
+/// connections sharing the loop lose by waiting their turn. A loop serving more hands it over, so
+/// that its connections are answered side by side and one slow request holds up few others.
+constexpr int kConnectionsRunningInline = 16;
+/// The most event loops chosen by default.
+constexpr int kMostLoops = 16;
+
+/// The processors this process may run on.
+int processors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return static_cast<int>(std::thread::hardware_concurrency());
+    return CPU_COUNT(&set);
+}
 
 /// A request that arrived whole, as the router sees it.
 struct Incoming {
@@ -73,6 +98,25 @@ struct Answer {
     std::string contentType = kJsonType;
     std::vector<std::pair<http::field, std::string>> headers;
 };
+
+/// Writes the status line and the header of an answer whose body has the given length.
+void writeHead(std::string& out, const Answer& answer, bool keepAlive, std::size_t length) {
+    out.clear();
+    out.append("HTTP/1.1 ").append(std::to_string(answer.status)).append(" ");
+    const auto reason = http::obsolete_reason(static_cast<http::status>(answer.status));
+    out.append(reason.data(), reason.size());
+    const auto field = [&out](std::string_view name, std::string_view value) {
+        out.append("\r\n").append(name).append(": ").append(value);
+    };
+    field("Content-Type", answer.contentType);
+    for (const auto& [name, value] : answer.headers) {
+        const auto text = http::to_string(name);
+        field(std::string_view(text.data(), text.size()), value);
+    }
+    if (!keepAlive) field("Connection", "close");
+    field("Content-Length", std::to_string(length));
+    out.append("\r\n\r\n");
+}
 
 Answer json(int status, const Json& body) {
     return Answer{status, body.dump(), kJsonType, {}};
@@ -132,80 +176,112 @@ const char* messageOf(int status) {
     }
 }
 
+/// One event-loop thread and the connections it serves.
+struct Loop {
+    explicit Loop(int n) : index(n) {}
+    // The counts come first: connections still held by the context's handlers count themselves
+    // out as the context goes.
+    /// The loop's shard of the metrics.
+    const int index;
+    /// Running a request's store work itself now: new connections go to other loops meanwhile.
+    std::atomic<bool> busy{false};
+    /// Connections this loop serves.
+    std::atomic<int> connections{0};
+    /// Run by this loop's thread alone.
+    asio::io_context io{1};
+    /// Keeps the loop running while answers are still coming back from the workers.
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work{io.get_executor()};
+    std::thread thread;
+};
+
 /// The state of a running server that its connections share.
 struct Core {
     ServerOptions options;
     std::unique_ptr<Database> database;
     std::unique_ptr<Service> service;
-    std::unique_ptr<asio::io_context> io;
-    /// Keeps the loop running while answers are still coming back from the workers.
-    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> ioWork;
+    std::vector<std::unique_ptr<Loop>> loops;
     std::unique_ptr<asio::thread_pool> workers;
+    /// The thread taking new connections, with the listening socket.
+    std::unique_ptr<asio::io_context> acceptIo;
+    std::thread acceptThread;
     std::optional<tcp::acceptor> acceptor;
     std::optional<asio::steady_timer> acceptRetry;
-    std::vector<std::thread> ioThreads;
+    /// The loop the next connection is offered to (touched by the accepting thread only).
+    std::size_t nextLoop = 0;
     Metrics metrics;
     std::mutex logMutex;
     std::atomic<bool> stopping{false};
     /// Requests between their arrival and their answer being written.
     std::atomic<int> inFlight{0};
-    /// Event-loop threads.
-    int loops = 1;
     int port = 0;
     bool running = false;
 
     void accept();
-    void onAccepted(const beast::error_code& ec, tcp::socket socket);
+    void acceptWaiting(const beast::error_code& ec);
+    Loop& loopForNewConnection();
+    void admit(Loop& loop, tcp::socket socket);
     /// Answers a request; runs on a worker when needsWorker says so, on the event loop otherwise.
     Answer answer(const Incoming& request);
     static bool needsWorker(const Incoming& request);
     Answer ready();
+    /// Whether an answer of this status goes to the log.
+    bool logs(int status) const;
     void log(const AccessEntry& entry);
 };
 
 /// One client connection, alive while an operation or a worker holds it.
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(Core& server, tcp::socket socket)
+    /// The connection was counted open when it was accepted; it counts as closed when this goes.
+    Session(Core& server, Loop& loop, tcp::socket socket)
         : server_(server),
+          loop_(loop),
           socket_(std::move(socket)),
           timer_(socket_.get_executor()),
           buffer_(server.options.headerLimit + kReadChunk) {
-        ++server_.metrics.connectionsOpen;
         beast::error_code ec;
-        const auto remote = socket_.remote_endpoint(ec);
-        if (!ec) {
-            const auto address = remote.address();
-            peer_ = (address.is_v6() ? "[" + address.to_string() + "]" : address.to_string()) + ":" +
-                    std::to_string(remote.port());
-        }
         socket_.set_option(tcp::no_delay(true), ec);
     }
-    ~Session() { --server_.metrics.connectionsOpen; }
+    ~Session() {
+        --loop_.connections;
+        --server_.metrics.connectionsOpen;
+    }
 
     void start() { waitForRequest(); }
 
 private:
     enum class Expiry { Close, Cancel };
 
-    /// Starts the one timer of the connection; a later call replaces the earlier deadline.
-    void arm(std::chrono::milliseconds after, Expiry expiry) {
-        const unsigned generation = ++timerGeneration_;
-        timer_.expires_after(after);
-        timer_.async_wait([self = shared_from_this(), generation, expiry](const beast::error_code& ec) {
-            if (ec || generation != self->timerGeneration_) return;
-            beast::error_code ignored;
-            if (expiry == Expiry::Cancel) {
-                self->timedOut_ = true;
-                self->socket_.cancel(ignored);
-            } else {
-                self->socket_.close(ignored);
-            }
-        });
+    // The connection's one deadline; a later call replaces the earlier one. The timer itself is
+    // set again only when the new deadline comes before the one it waits for: a deadline moved
+    // later (as each request and answer does) is found when the timer fires, which then waits
+    // on. So a busy keep-alive connection costs no timer work per request.
+    void arm(std::chrono::milliseconds after, Expiry expiry) { armAt(Clock::now() + after, expiry); }
+    void armAt(Clock::time_point deadline, Expiry expiry) {
+        deadline_ = deadline;
+        expiry_ = expiry;
+        if (waits_ == 0 || timer_.expiry() > deadline_) waitForDeadline();
     }
-    void disarm() {
-        ++timerGeneration_;
-        timer_.cancel();
+    void disarm() { deadline_ = Clock::time_point::max(); }
+
+    void waitForDeadline() {
+        if (!socket_.is_open()) return;
+        timer_.expires_at(deadline_);
+        ++waits_;
+        timer_.async_wait([self = shared_from_this()](const beast::error_code& ec) { self->onTimer(ec); });
+    }
+    void onTimer(const beast::error_code& ec) {
+        // A wait that was replaced, or one that fired just before it was, leaves the newest in charge.
+        if (--waits_ > 0 || ec || !socket_.is_open() || deadline_ == Clock::time_point::max()) return;
+        if (Clock::now() < deadline_) return waitForDeadline();
+        deadline_ = Clock::time_point::max();
+        beast::error_code ignored;
+        if (expiry_ == Expiry::Cancel) {
+            timedOut_ = true;
+            socket_.cancel(ignored);
+        } else {
+            socket_.close(ignored);
+        }
     }
 
     void waitForRequest() {
@@ -229,7 +305,7 @@ private:
         parser_->header_limit(static_cast<std::uint32_t>(server_.options.headerLimit));
         parser_->body_limit(server_.options.bodyLimit);
         // One deadline for the whole request, however its bytes are spread out.
-        arm(server_.options.requestTimeout, Expiry::Cancel);
+        armAt(started_ + server_.options.requestTimeout, Expiry::Cancel);
         headChecked_ = false;
         parse();
     }
@@ -320,14 +396,16 @@ private:
         if (!Core::needsWorker(incoming)) return respond(server_.answer(incoming));
         // Store work runs on this event loop while another loop stays free for everything else:
         // a hand-over to the pool and back costs two thread wake-ups. Beyond that it queues for
-        // the pool, so that loops blocked by a slow store never hold up probes and other clients.
+        // the pool, so that loops blocked by a slow store never hold up probes and new clients
+        // (the loop counts as busy meanwhile, and new connections go elsewhere).
         Metrics& metrics = server_.metrics;
-        if (++metrics.loopsBusy < server_.loops) {
+        if (runsStoreWorkHere()) {
+            loop_.busy = true;
             Answer answer = server_.answer(incoming);
+            loop_.busy = false;
             --metrics.loopsBusy;
             return respond(std::move(answer));
         }
-        --metrics.loopsBusy;
         ++metrics.workQueued;
         asio::post(*server_.workers, [self = shared_from_this(), incoming = std::move(incoming)] {
             Metrics& counts = self->server_.metrics;
@@ -338,6 +416,14 @@ private:
             asio::post(self->socket_.get_executor(),
                        [self, answer = std::move(answer)]() mutable { self->respond(std::move(answer)); });
         });
+    }
+
+    /// Whether this loop runs the store work of the request at hand; counts the loop busy if so.
+    bool runsStoreWorkHere() {
+        if (loop_.connections.load() > kConnectionsRunningInline) return false;
+        if (++server_.metrics.loopsBusy < static_cast<int>(server_.loops.size())) return true;
+        --server_.metrics.loopsBusy;
+        return false;
     }
 
     void refuseRead(const beast::error_code& ec) {
@@ -356,18 +442,30 @@ private:
     }
 
     void note(const Answer& answer) {
-        const double seconds = std::chrono::duration<double>(Clock::now() - started_).count();
-        const std::string path = target_.substr(0, target_.find('?'));
-        server_.metrics.countRequest(method_.empty() ? "other" : routeOf(path), answer.status, seconds);
+        const auto took = Clock::now() - started_;
+        const std::string_view path = std::string_view(target_).substr(0, target_.find('?'));
+        server_.metrics.countRequest(loop_.index, method_.empty() ? "other" : routeOf(path), answer.status,
+                                     std::chrono::duration<double>(took).count());
+        if (!server_.logs(answer.status)) return;
         AccessEntry entry;
         entry.time = startedAt_;
-        entry.peer = peer_;
+        entry.peer = peer();
         entry.method = method_.empty() ? "-" : method_;
         entry.path = target_.empty() ? "-" : target_;
         entry.status = answer.status;
         entry.bytes = answer.body.size();
-        entry.micros = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started_).count();
+        entry.micros = std::chrono::duration_cast<std::chrono::microseconds>(took).count();
         server_.log(entry);
+    }
+
+    /// "ADDRESS:PORT" of the client, "-" when the connection is gone.
+    std::string peer() const {
+        beast::error_code ec;
+        const auto remote = socket_.remote_endpoint(ec);
+        if (ec) return "-";
+        const auto address = remote.address();
+        return (address.is_v6() ? "[" + address.to_string() + "]" : address.to_string()) + ":" +
+               std::to_string(remote.port());
     }
 
     void respond(Answer answer) {
@@ -376,23 +474,17 @@ private:
         note(answer);
         method_.clear();
         target_.clear();
-        response_.emplace(static_cast<http::status>(answer.status), 11);
-        response_->set(http::field::content_type, answer.contentType);
-        for (const auto& [field, value] : answer.headers) response_->set(field, value);
-        response_->keep_alive(keepAlive_ && !server_.stopping);
-        if (head_) {
-            response_->content_length(answer.body.size());
-        } else {
-            response_->body() = std::move(answer.body);
-            response_->prepare_payload();
-        }
+        const bool again = keepAlive_ && !server_.stopping;
+        // The head and the body go out together, in one write.
+        writeHead(head_text_, answer, again, answer.body.size());
+        body_ = head_ ? std::string() : std::move(answer.body);
+        const std::array<asio::const_buffer, 2> out = {asio::buffer(head_text_), asio::buffer(body_)};
         arm(server_.options.requestTimeout, Expiry::Close);
-        http::async_write(socket_, *response_,
-                          [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
+        asio::async_write(socket_, out,
+                          [self = shared_from_this(), again](const beast::error_code& ec, std::size_t) {
                               self->disarm();
                               --self->server_.inFlight;
-                              const bool again = self->response_->keep_alive();
-                              self->response_.reset();
+                              self->body_.clear();
                               if (ec) return self->close();
                               if (!again) return self->drainAndClose();
                               self->waitForRequest();
@@ -419,17 +511,22 @@ private:
         disarm();
         beast::error_code ignored;
         socket_.close(ignored);
+        timer_.cancel();
     }
 
     Core& server_;
+    Loop& loop_;
     tcp::socket socket_;
     asio::steady_timer timer_;
-    unsigned timerGeneration_ = 0;
+    Clock::time_point deadline_ = Clock::time_point::max();
+    Expiry expiry_ = Expiry::Close;
+    /// Waits of the timer whose handlers have not run yet.
+    int waits_ = 0;
     bool timedOut_ = false;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
-    std::optional<http::response<http::string_body>> response_;
-    std::string peer_ = "-";
+    std::string head_text_;
+    std::string body_;
     std::string method_;
     std::string target_;
     bool keepAlive_ = false;
@@ -446,21 +543,45 @@ struct Server::Impl : Core {};
 namespace {
 
 void Core::accept() {
-    acceptor->async_accept(asio::make_strand(*io), [this](const beast::error_code& ec, tcp::socket socket) {
-        onAccepted(ec, std::move(socket));
-    });
+    acceptor->async_wait(tcp::acceptor::wait_read,
+                         [this](const beast::error_code& ec) { acceptWaiting(ec); });
 }
 
-void Core::onAccepted(const beast::error_code& ec, tcp::socket socket) {
+// Takes every connection waiting, so that a burst of clients is not let in one per turn of the loop
+// (each turn also serves this loop's own connections).
+void Core::acceptWaiting(const beast::error_code& ec) {
     if (ec == asio::error::operation_aborted || !acceptor->is_open()) return;
-    if (ec) {
-        // Out of file descriptors, most likely: try again shortly rather than spin.
-        acceptRetry->expires_after(std::chrono::milliseconds(50));
-        acceptRetry->async_wait([this](const beast::error_code& e) {
-            if (!e) accept();
-        });
-        return;
+    for (;;) {
+        Loop& loop = loopForNewConnection();
+        tcp::socket socket(loop.io);
+        beast::error_code e;
+        acceptor->accept(socket, e);
+        if (e == asio::error::would_block || e == asio::error::try_again) break;
+        // The client gave up before it was taken: nothing to serve.
+        if (e == asio::error::connection_aborted) continue;
+        if (e) {
+            // Out of file descriptors, most likely: try again shortly rather than spin.
+            acceptRetry->expires_after(std::chrono::milliseconds(50));
+            acceptRetry->async_wait([this](const beast::error_code& again) {
+                if (!again) accept();
+            });
+            return;
+        }
+        admit(loop, std::move(socket));
     }
+    accept();
+}
+
+Loop& Core::loopForNewConnection() {
+    for (std::size_t tried = 0; tried < loops.size(); ++tried) {
+        Loop& loop = *loops[nextLoop];
+        nextLoop = (nextLoop + 1) % loops.size();
+        if (!loop.busy) return loop;
+    }
+    return *loops[nextLoop];
+}
+
+void Core::admit(Loop& loop, tcp::socket socket) {
     if (metrics.connectionsOpen.load() >= options.maxConnections) {
         metrics.countRefusedConnection();
         static constexpr std::string_view kBusy =
@@ -471,10 +592,13 @@ void Core::onAccepted(const beast::error_code& ec, tcp::socket socket) {
         socket.non_blocking(true, ignored);
         socket.write_some(asio::buffer(kBusy.data(), kBusy.size()), ignored);
         socket.close(ignored);
-    } else {
-        std::make_shared<Session>(*this, std::move(socket))->start();
+        return;
     }
-    accept();
+    ++metrics.connectionsOpen;
+    ++loop.connections;
+    asio::post(loop.io, [this, &loop, socket = std::move(socket)]() mutable {
+        std::make_shared<Session>(*this, loop, std::move(socket))->start();
+    });
 }
 
 bool Core::needsWorker(const Incoming& request) {
@@ -542,9 +666,12 @@ Answer Core::answer(const Incoming& request) {
     return failure(404, "Unknown request");
 }
 
+bool Core::logs(int status) const {
+    return options.accessLog != LogFormat::None || (options.logFailures && status >= 400);
+}
+
 void Core::log(const AccessEntry& entry) {
     if (options.accessLog == LogFormat::None) {
-        if (!options.logFailures || entry.status < 400) return;
         std::fprintf(stderr, "server: %s %s -> %d\n", escapeForLog(entry.method, true).c_str(),
                      escapeForLog(entry.path, true).c_str(), entry.status);
         return;
@@ -578,32 +705,39 @@ bool Server::start(std::string* error) {
         if (error) *error = why;
         s.acceptor.reset();
         s.acceptRetry.reset();
-        s.io.reset();
+        s.acceptIo.reset();
+        s.loops.clear();
         s.service.reset();
         s.database.reset();
         return false;
     };
 
+    const int workers = std::max(1, s.options.threads);
+    const int loops = s.options.ioThreads > 0 ? s.options.ioThreads : std::clamp(processors(), 1, kMostLoops);
+    for (int i = 0; i < loops; ++i) s.loops.push_back(std::make_unique<Loop>(i));
+    s.acceptIo = std::make_unique<asio::io_context>(1);
+    asio::io_context& first = *s.acceptIo;
+
     // The socket first: a port that is taken must not leave a new store file behind.
-    s.io = std::make_unique<asio::io_context>();
     beast::error_code ec;
-    tcp::resolver resolver(*s.io);
+    tcp::resolver resolver(first);
     const auto found =
         resolver.resolve(s.options.host, std::to_string(s.options.port), tcp::resolver::numeric_service, ec);
     if (ec || found.empty()) return fail("cannot listen on " + where + ": " + ec.message());
-    s.acceptor.emplace(*s.io);
+    s.acceptor.emplace(first);
     const tcp::endpoint endpoint = found.begin()->endpoint();
     s.acceptor->open(endpoint.protocol(), ec);
     if (!ec) s.acceptor->set_option(tcp::acceptor::reuse_address(true), ec);
     if (!ec) s.acceptor->bind(endpoint, ec);
+    // The longest queue the system allows: a thousand clients arriving at once all wait their turn
+    // rather than have their first attempt dropped (and retried only a second later).
     if (!ec) s.acceptor->listen(asio::socket_base::max_listen_connections, ec);
+    if (!ec) s.acceptor->non_blocking(true, ec);
     if (ec) return fail("cannot listen on " + where + ": " + ec.message());
     s.port = s.acceptor->local_endpoint(ec).port();
 
     std::string why;
     if (!prepareDatabaseFolder(s.options.database, &why)) return fail(why);
-    const int workers = std::max(1, s.options.threads);
-    const int loops = s.options.ioThreads > 0 ? s.options.ioThreads : std::clamp(workers / 4, 1, 4);
     try {
         // Every worker and every event loop may run store work at once: one connection each, so
         // none waits for another's.
@@ -617,13 +751,14 @@ bool Server::start(std::string* error) {
 
     s.metrics.workers = workers;
     s.metrics.loops = loops;
-    s.loops = loops;
+    s.metrics.setShards(loops);
     s.workers = std::make_unique<asio::thread_pool>(static_cast<std::size_t>(workers));
-    s.acceptRetry.emplace(*s.io);
-    s.ioWork.emplace(s.io->get_executor());
+    s.acceptRetry.emplace(first);
     s.stopping = false;
     s.accept();
-    for (int i = 0; i < loops; ++i) s.ioThreads.emplace_back([&s] { s.io->run(); });
+    for (auto& loop : s.loops) loop->thread = std::thread([&io = loop->io] { io.run(); });
+    // Runs until the listening socket closes and no retry is pending.
+    s.acceptThread = std::thread([&io = *s.acceptIo] { io.run(); });
     s.running = true;
     return true;
 }
@@ -633,7 +768,7 @@ void Server::stop() {
     if (!s.running) return;
     // No new connections or requests; the requests under way get their answers.
     s.stopping = true;
-    asio::post(*s.io, [&s] {
+    asio::post(*s.acceptIo, [&s] {
         beast::error_code ignored;
         s.acceptor->close(ignored);
         s.acceptRetry->cancel();
@@ -641,18 +776,22 @@ void Server::stop() {
     const auto giveUp = Clock::now() + kStopGrace;
     while (s.inFlight.load() > 0 && Clock::now() < giveUp)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    // The loop first, so that no connection hands the pool new work; then the pool, whose queued work
-    // holds connections that must go while the loop they belong to still exists.
-    s.ioWork.reset();
-    s.io->stop();
-    for (auto& t : s.ioThreads) t.join();
-    s.ioThreads.clear();
+    // The loops first, so that no connection hands the pool new work; then the pool, whose queued
+    // work holds connections that must go while the loops they belong to still exist.
+    for (auto& loop : s.loops) {
+        loop->work.reset();
+        loop->io.stop();
+    }
+    for (auto& loop : s.loops) loop->thread.join();
+    s.acceptIo->stop();
+    s.acceptThread.join();
     s.workers->join();
     s.workers.reset();
-    // Destroying the loop drops the waits of idle connections, and with them the connections.
+    // Destroying the loops drops the waits of idle connections, and with them the connections.
     s.acceptor.reset();
     s.acceptRetry.reset();
-    s.io.reset();
+    s.acceptIo.reset();
+    s.loops.clear();
     s.service.reset();
     s.database.reset();
     s.running = false;

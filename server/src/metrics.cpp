@@ -1,6 +1,7 @@
 #include "metrics.h"
 
 #include <cstdio>
+#include <set>
 
 #include "server/service.h"
 
@@ -20,16 +21,26 @@ bool isPicturePath(std::string_view path, std::string_view* id) {
     return true;
 }
 
-std::string routeOf(std::string_view path) {
-    if (Service::knows(path) || path == "/health" || path == "/ready" || path == "/metrics")
-        return std::string(path);
+std::string_view routeOf(std::string_view path) {
+    static const std::set<std::string, std::less<>> kNamed = [] {
+        std::set<std::string, std::less<>> named;
+        for (std::string& p : Service::paths()) named.insert(std::move(p));
+        named.insert({"/health", "/ready", "/metrics"});
+        return named;
+    }();
+    if (const auto found = kNamed.find(path); found != kNamed.end()) return *found;
     if (isPicturePath(path)) return "/{id}/picture";
     return "other";
 }
 
-void Metrics::countRequest(const std::string& route, int status, double seconds) {
-    std::lock_guard lock(mutex_);
-    Series& s = series_[{route, status}];
+void Metrics::setShards(int shards) {
+    while (static_cast<int>(shards_.size()) < shards) shards_.push_back(std::make_unique<Shard>());
+}
+
+void Metrics::countRequest(int shard, std::string_view route, int status, double seconds) {
+    Shard& own = *shards_.at(static_cast<std::size_t>(shard));
+    std::lock_guard lock(own.mutex);
+    Series& s = own.series[{route, status}];
     ++s.count;
     s.sum += seconds;
     for (std::size_t b = 0; b < kBuckets.size(); ++b)
@@ -53,14 +64,19 @@ void family(std::string& out, const char* name, const char* type, const char* he
 
 std::string Metrics::render() const {
     std::string out;
-    std::map<std::pair<std::string, int>, Series> series;
-    {
-        std::lock_guard lock(mutex_);
-        series = series_;
+    SeriesMap series;
+    for (const auto& shard : shards_) {
+        std::lock_guard lock(shard->mutex);
+        for (const auto& [key, s] : shard->series) {
+            Series& sum = series[key];
+            sum.count += s.count;
+            sum.sum += s.sum;
+            for (std::size_t b = 0; b < kBuckets.size(); ++b) sum.buckets[b] += s.buckets[b];
+        }
     }
     // Routes are known paths or fixed names: none needs escaping inside a label value.
-    const auto labels = [](const std::pair<std::string, int>& key) {
-        return "path=\"" + key.first + "\",status=\"" + std::to_string(key.second) + "\"";
+    const auto labels = [](const std::pair<std::string_view, int>& key) {
+        return "path=\"" + std::string(key.first) + "\",status=\"" + std::to_string(key.second) + "\"";
     };
     family(out, "tumblix_http_requests_total", "counter", "Requests answered, by route and HTTP status.");
     for (const auto& [key, s] : series)

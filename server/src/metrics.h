@@ -4,20 +4,26 @@
 //
 // Routes are the protocol paths and the server's own endpoints; anything else counts as "other", so
 // the number of series stays bounded whatever clients send.
+//
+// Each event loop counts its requests in a shard of its own, so that loops answering at once never
+// wait for one another; rendering adds the shards up.
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace server {
 
-/// The route label of a request path (the target without its query).
-std::string routeOf(std::string_view path);
+/// The route label of a request path (the target without its query); the text lives as long as the
+/// program.
+std::string_view routeOf(std::string_view path);
 
 /// Whether path is "/ID/picture" with an id the client may turn into a file name.
 bool isPicturePath(std::string_view path, std::string_view* id = nullptr);
@@ -28,7 +34,10 @@ public:
     static constexpr std::array<double, 12> kBuckets = {0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025,
                                                         0.05,   0.1,   0.25,   0.5,   1,    5};
 
-    void countRequest(const std::string& route, int status, double seconds);
+    /// Sets the number of shards (one per event loop); before any request is counted.
+    void setShards(int shards);
+    /// Counts a request in the given shard; route as routeOf gives it.
+    void countRequest(int shard, std::string_view route, int status, double seconds);
     void countStoreError() { ++storeErrors_; }
     void countRefusedConnection() { ++refusedConnections_; }
 
@@ -48,8 +57,13 @@ private:
         std::uint64_t count = 0;
         double sum = 0;
     };
-    mutable std::mutex mutex_;
-    std::map<std::pair<std::string, int>, Series> series_;
+    using SeriesMap = std::map<std::pair<std::string_view, int>, Series>;
+    // Apart from the other shards' cache lines: each is written by its own loop.
+    struct alignas(64) Shard {
+        std::mutex mutex;
+        SeriesMap series;
+    };
+    std::vector<std::unique_ptr<Shard>> shards_;
     std::atomic<std::uint64_t> storeErrors_{0};
     std::atomic<std::uint64_t> refusedConnections_{0};
 };

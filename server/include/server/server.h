@@ -11,9 +11,11 @@
 // text), and GET /{id}/picture?type=normal&height=H&width=W with a generated profile picture.
 //
 // Connections are served by a few event-loop threads, so an idle or slow client costs memory, not a
-// thread; the store work runs on those loops while one of them stays free, else on a pool of
-// worker threads. Every request must arrive whole within
-// requestTimeout, however slowly its bytes trickle in, and within the size limits below.
+// thread; each connection stays on one loop. A loop serving only a few connections runs their store
+// work itself while another loop stays free of store work; otherwise the work goes to a pool of
+// worker threads. A thread of its own accepts new connections and hands them to loops not running
+// store work. Every request must arrive whole within requestTimeout, however slowly its bytes
+// trickle in, and within the size limits below.
 
 #include <chrono>
 #include <cstddef>
@@ -49,8 +51,9 @@ struct ServerOptions {
     /// The access log: one line per answered request, handed to logSink (standard output when unset).
     LogFormat accessLog = LogFormat::None;
     std::function<void(std::string_view line)> logSink{};
-    /// Event-loop threads; 0 picks one for every four workers, from 1 to 4. A loop runs a request's
-    /// store work itself while another loop stays free, and hands it to a worker otherwise.
+    /// Event-loop threads; 0 picks one for each processor the server may run on, up to 16. A loop
+    /// serving few connections runs a request's store work itself while another loop stays free,
+    /// and hands it to a worker otherwise.
     int ioThreads = 0;
     /// Open connections beyond this are answered 503 and closed at once.
     int maxConnections = 10000;

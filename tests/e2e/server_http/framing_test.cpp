@@ -1,7 +1,9 @@
 // How the server reads requests off a connection: pipelined requests answered in order, framing that
 // two readers could split differently refused, and each size limit answered with its own status.
 
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "http_fixture.h"
 #include "raw_client.h"
@@ -208,22 +210,93 @@ protected:
     }
 };
 
+struct Trickle {
+    std::optional<RawResponse> answer;
+    std::size_t sent = 0;
+    std::size_t size = 0;
+};
+
+// Sends a request a byte every 100 ms until an answer comes back (or the request is all sent).
+Trickle trickleRequest(RawConnection& c) {
+    const std::string request =
+        "GET /health HTTP/1.1\r\nHost: x\r\nX-Slow: " + std::string(40, 's') + "\r\n\r\n";
+    Trickle trickle;
+    trickle.size = request.size();
+    for (; trickle.sent < request.size() && !trickle.answer; ++trickle.sent) {
+        c.send(request.substr(trickle.sent, 1));
+        trickle.answer = c.next(std::chrono::milliseconds(100));
+    }
+    return trickle;
+}
+
+// Sends probes one after another on the connection, a pause after each; each is answered and the
+// connection kept open.
+void probeInTurn(RawConnection& c, int probes, std::chrono::milliseconds pause) {
+    for (int i = 0; i < probes; ++i) {
+        ASSERT_TRUE(c.send("GET /health HTTP/1.1\r\nHost: x\r\n\r\n"));
+        const auto health = c.next();
+        ASSERT_TRUE(health) << "probe " << i;
+        EXPECT_EQ(health->status, 200);
+        EXPECT_EQ(health->headers.count("connection"), 0u) << "kept alive";
+        std::this_thread::sleep_for(pause);
+    }
+}
+
 // A byte now and then does not keep a request alive: the deadline covers the whole request.
 TEST_F(ShortDeadline, ATricklingRequestIsCutAtItsDeadline) {
     RawConnection c(server_->port());
     ASSERT_TRUE(c.connected());
-    const std::string request =
-        "GET /health HTTP/1.1\r\nHost: x\r\nX-Slow: " + std::string(40, 's') + "\r\n\r\n";
-    std::size_t sent = 0;
-    std::optional<RawResponse> answer;
-    for (; sent < request.size() && !answer; ++sent) {
-        c.send(request.substr(sent, 1));
-        answer = c.next(std::chrono::milliseconds(100));
-    }
-    ASSERT_TRUE(answer) << "the whole request trickled through";
-    EXPECT_EQ(answer->status, 408);
-    EXPECT_LT(sent, request.size());
+    const Trickle trickle = trickleRequest(c);
+    ASSERT_TRUE(trickle.answer) << "the whole request trickled through";
+    EXPECT_EQ(trickle.answer->status, 408);
+    EXPECT_LT(trickle.sent, trickle.size);
     EXPECT_TRUE(c.closesWithin(std::chrono::seconds(5)));
+}
+
+// The deadline of a request that follows others on a keep-alive connection comes well before the
+// idle deadline the connection waited for: it still cuts the request short.
+TEST_F(ShortDeadline, ATrickleAfterEarlierAnswersIsCutAtItsOwnDeadline) {
+    RawConnection c(server_->port());
+    ASSERT_TRUE(c.connected());
+    ASSERT_NO_FATAL_FAILURE(probeInTurn(c, 3, std::chrono::milliseconds(0)));
+    // Longer than a request may take, far shorter than the idle limit.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const Trickle trickle = trickleRequest(c);
+    ASSERT_TRUE(trickle.answer) << "the whole request trickled through";
+    EXPECT_EQ(trickle.answer->status, 408);
+    EXPECT_LT(trickle.sent, trickle.size);
+}
+
+class ShortIdle : public ServerFixture {
+protected:
+    void configure(server::ServerOptions& options) override {
+        options.idleTimeout = std::chrono::milliseconds(300);
+    }
+};
+
+// Each request and answer moves the connection's deadline on; once the answers stop, the last
+// deadline still closes the connection.
+TEST_F(ShortIdle, AConnectionFallenQuietIsClosedAfterAnswersMovedItsDeadline) {
+    RawConnection c(server_->port());
+    ASSERT_TRUE(c.connected());
+    ASSERT_NO_FATAL_FAILURE(probeInTurn(c, 5, std::chrono::milliseconds(100)));
+    EXPECT_TRUE(c.closesWithin(std::chrono::seconds(5)));
+}
+
+// Clients arriving all at once are all taken in and answered, however many wait to be accepted
+// each time the server looks.
+TEST_F(Framing, ManyClientsArrivingAtOnceAreAllAnswered) {
+    // Both ends of each connection live in this process: well inside its usual limit of open files.
+    constexpr int kClients = 400;
+    std::vector<std::unique_ptr<RawConnection>> clients;
+    for (int i = 0; i < kClients; ++i) clients.push_back(std::make_unique<RawConnection>(server_->port()));
+    for (auto& c : clients) ASSERT_TRUE(c->connected() && c->send("GET /health HTTP/1.1\r\nHost: x\r\n\r\n"));
+    int answered = 0;
+    for (auto& c : clients) {
+        const auto health = c->next();
+        if (health && health->status == 200) ++answered;
+    }
+    EXPECT_EQ(answered, kClients);
 }
 
 }  // namespace

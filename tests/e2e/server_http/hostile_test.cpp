@@ -186,7 +186,11 @@ TEST_F(Hostile, SlowAndIdleConnectionsLeaveHealthAnswering) {
 
 // A store that stops answering holds the requests waiting for it, never the probes: one event loop
 // always stays free of store work.
-class StalledStore : public ServerFixture {};
+class StalledStore : public ServerFixture {
+protected:
+    // Few loops whatever the machine, so that the writers below outnumber the loops and the workers.
+    void configure(server::ServerOptions& options) override { options.ioThreads = 2; }
+};
 
 TEST_F(StalledStore, ProbesAreAnsweredWhileEveryWriterWaits) {
     sqlite3* holder = nullptr;

@@ -5,8 +5,10 @@
 #include <gmock/gmock.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <mutex>
 #include <regex>
+#include <thread>
 
 #include "child_process.hpp"
 #include "http_fixture.h"
@@ -227,6 +229,41 @@ TEST_F(Metrics, ParseAsPrometheusTextAndCountExactlyTheRequestsSent) {
     EXPECT_EQ(after.at("tumblix_store_errors_total"), 0);
     for (const char* gauge : {"tumblix_workers_busy", "tumblix_worker_queue_length"})
         EXPECT_TRUE(after.count(gauge)) << gauge;
+}
+
+// Requests answered side by side on many connections, and so on several event loops, are each
+// counted once.
+TEST_F(Metrics, RequestsOverManyConnectionsAtOnceAreEachCountedOnce) {
+    constexpr int kConnections = 8;
+    constexpr int kEach = 25;
+    const auto before = scrape();
+    std::vector<std::thread> senders;
+    std::atomic<int> answered{0};
+    for (int i = 0; i < kConnections; ++i) {
+        senders.emplace_back([&, i] {
+            auto c = client();
+            for (int n = 0; n < kEach; ++n) {
+                if (const auto health = c->Get("/health"); health && health->status == 200) ++answered;
+            }
+            const std::string name = "Side" + std::to_string(i);
+            if (post(*c, "/user/guestLogin",
+                     R"({"username":")" + name + R"(","uniqueID":"d)" + name + R"("})")
+                    .status() == 1)
+                ++answered;
+        });
+    }
+    for (auto& s : senders) s.join();
+    ASSERT_EQ(answered.load(), kConnections * (kEach + 1));
+    const auto after = scrape();
+    const auto rise = [&](const std::string& series) {
+        const auto was = before.find(series);
+        return after.at(series) - (was == before.end() ? 0 : was->second);
+    };
+    EXPECT_EQ(rise(R"(tumblix_http_requests_total{path="/health",status="200"})"), kConnections * kEach);
+    EXPECT_EQ(rise(R"(tumblix_http_requests_total{path="/user/guestLogin",status="200"})"), kConnections);
+    EXPECT_EQ(rise(R"(tumblix_http_request_duration_seconds_count{path="/health",status="200"})"),
+              kConnections * kEach);
+    EXPECT_GE(after.at("tumblix_event_loops"), 2) << "the fixture serves from more than one loop";
 }
 
 // ---- /ready through a store outage ---------------------------------------------------------------
