@@ -91,17 +91,15 @@ std::shared_ptr<const Json::Frozen> topRows(Context& ctx, Connection& c, const F
 }
 
 Json board(Context& ctx, const Request& request, bool friendsOnly) {
-    const std::int64_t userId = requireId(request, "userId");
-    const std::string ballText = optionalText(request, "ball");
-    const bool byBall = !ballText.empty();
-    const std::int64_t ball = byBall ? requireNumber(request, "ball", 0, kBallCount) : 0;
-    const Filter filter = boardFilter(friendsOnly, byBall, ball);
-
     std::shared_ptr<const Json::Frozen> rows;
     Json mine = Json::array();
     ctx.db.transaction(Access::Read, [&](Connection& c) {
         mine = Json::array();
-        const Player self = loadPlayer(c, userId);
+        // The sender is checked before anything else of the request is looked at.
+        const Player self = authorizedPlayer(c, Caller::Named, request);
+        const bool byBall = !optionalText(request, "ball").empty();
+        const std::int64_t ball = byBall ? requireNumber(request, "ball", 0, kBallCount) : 0;
+        const Filter filter = boardFilter(friendsOnly, byBall, ball);
         // Friends are the other Facebook players of this server (development identities).
         if (friendsOnly && self.kind != 0)
             throw Refusal("Kindly login with Facebook to see your friends' scores");
@@ -158,7 +156,7 @@ Json userGameStatus(Context& ctx, const Request& request) {
     const std::int64_t userId = requireId(request, "userId");
     Json answer;
     ctx.db.transaction(Access::Read, [&](Connection& c) {
-        const Player p = loadPlayer(c, userId);
+        const Player p = authorizedPlayer(c, Caller::AnyPlayer, request);
         // Decided games only: finished (ties included) or forfeited; a game withdrawn before the
         // challenge went out is no game.
         const std::int64_t total = *c.scalar(

@@ -1,19 +1,24 @@
 // SQLite store: one file in WAL mode, so readers never wait for the writer. Write transactions
 // start with BEGIN IMMEDIATE, taking the write lock up front, so two writers queue instead of
-// deadlocking on a lock upgrade. Within one process writers queue on a mutex, which hands the lock
-// over at once; SQLite's busy timeout, which polls with growing sleeps, is left for writers in other
-// processes.
+// deadlocking on a lock upgrade. Within one process writers queue in arrival order (WriterQueue),
+// and each hands the lock straight to the next; SQLite's busy timeout, which polls with growing
+// sleeps, is left for writers in other processes.
 //
 // Durability: synchronous=FULL syncs the log at every commit, so an acknowledged write survives a
 // power cut, not just a crash of the process. Request connections never fold the log back into the
 // database themselves (that takes milliseconds while holding the write lock): their commits tell a
 // checkpointer thread, on its own connection, once the log has grown past a threshold, and it
 // checkpoints without blocking readers or writers.
+//
+// Reads: the file is mapped into memory, so a page a request reads costs no system call and no
+// copy, and integer columns are turned into text here, never by SQLite (which would allocate).
 
 #include <sqlite3.h>
 
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -30,6 +35,14 @@ constexpr int kBusyTimeoutMs = 5000;
 constexpr int kCheckpointPages = 1000;
 // A checkpoint runs at least this often while writes come in, so the log stays short when quiet.
 constexpr auto kCheckpointInterval = std::chrono::seconds(1);
+// How much of the database file each connection maps (SQLite caps it at 2 GiB).
+constexpr std::int64_t kMappedBytes = std::int64_t{1} << 30;
+
+// SQLite counts every allocation of every connection under one process-wide mutex, kept only for
+// sqlite3_memory_used() and the soft heap limit, neither of which the server uses; with many
+// request threads that mutex is where they queue. It can only be switched off before SQLite is
+// first used, hence at start-up.
+[[maybe_unused]] const bool kAllocationCountsOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
 
 // Wakes the checkpointer thread; shared by every connection of one store.
 class CheckpointSignal {
@@ -63,6 +76,44 @@ private:
     bool stopping_ = false;
 };
 
+// The writers of one store in the order they came. A plain mutex lets a thread that has just
+// unlocked take the lock again before the woken waiter runs, so under many writers one of them can
+// wait for dozens of commits; here every writer waits for at most those that came before it.
+class WriterQueue {
+public:
+    void lock() {
+        std::unique_lock guard(mutex_);
+        if (!held_) {
+            held_ = true;
+            return;
+        }
+        Waiter self;
+        waiting_.push_back(&self);
+        self.wake.wait(guard, [&self] { return self.turn; });
+    }
+    void unlock() {
+        std::lock_guard guard(mutex_);
+        if (waiting_.empty()) {
+            held_ = false;
+            return;
+        }
+        // The lock passes on without being released: nobody can slip in between.
+        Waiter* next = waiting_.front();
+        waiting_.pop_front();
+        next->turn = true;
+        next->wake.notify_one();
+    }
+
+private:
+    struct Waiter {
+        std::condition_variable wake;
+        bool turn = false;
+    };
+    std::mutex mutex_;
+    bool held_ = false;
+    std::deque<Waiter*> waiting_;
+};
+
 int onCommit(void* signal, sqlite3*, const char*, int pages) {
     if (pages >= kCheckpointPages) static_cast<CheckpointSignal*>(signal)->request();
     return SQLITE_OK;
@@ -78,7 +129,7 @@ class SqliteConnection final : public PooledConnection {
 public:
     /// checkpoints is the checkpointer to tell of a long log; nullptr for the checkpointer's own
     /// connection.
-    SqliteConnection(const std::string& file, std::mutex& writers, CheckpointSignal* checkpoints)
+    SqliteConnection(const std::string& file, WriterQueue& writers, CheckpointSignal* checkpoints)
         : writers_(writers) {
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
         const int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
@@ -96,6 +147,7 @@ public:
             run("PRAGMA journal_mode=WAL");
             run("PRAGMA synchronous=FULL");
             run("PRAGMA foreign_keys=ON");
+            run(("PRAGMA mmap_size=" + std::to_string(kMappedBytes)).c_str());
             // Replaces SQLite's automatic checkpoint, which would run inside the committing request.
             if (checkpoints) sqlite3_wal_hook(db_, onCommit, checkpoints);
         } catch (...) {
@@ -164,8 +216,8 @@ private:
     }
 
     sqlite3_stmt* prepare(std::string_view sql) {
+        if (auto found = statements_.find(sql); found != statements_.end()) return found->second;
         std::string key(sql);
-        if (auto found = statements_.find(key); found != statements_.end()) return found->second;
         sqlite3_stmt* statement = nullptr;
         const int rc = sqlite3_prepare_v3(db_, key.data(), static_cast<int>(key.size()),
                                           SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
@@ -205,8 +257,14 @@ private:
             std::vector<std::optional<std::string>> cells;
             cells.reserve(columns);
             for (int c = 0; c < columns; ++c) {
-                if (sqlite3_column_type(statement, c) == SQLITE_NULL) {
+                const int type = sqlite3_column_type(statement, c);
+                if (type == SQLITE_NULL) {
                     cells.emplace_back(std::nullopt);
+                } else if (type == SQLITE_INTEGER) {
+                    char digits[24];
+                    const auto end =
+                        std::to_chars(digits, digits + sizeof digits, sqlite3_column_int64(statement, c)).ptr;
+                    cells.emplace_back(std::string(digits, end));
                 } else {
                     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
                     cells.emplace_back(std::string(text, sqlite3_column_bytes(statement, c)));
@@ -217,10 +275,15 @@ private:
         return rows;
     }
 
-    std::mutex& writers_;
+    WriterQueue& writers_;
     bool holding_ = false;
     sqlite3* db_ = nullptr;
-    std::unordered_map<std::string, sqlite3_stmt*> statements_;
+    // Looked up by the text a query is given, without copying it into a key first.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, sqlite3_stmt*, TextHash, std::equal_to<>> statements_;
 };
 
 class SqliteDatabase final : public PooledDatabase {
@@ -247,7 +310,7 @@ protected:
 
 private:
     std::string file_;
-    std::mutex writers_;
+    WriterQueue writers_;
     CheckpointSignal checkpoints_;
     std::thread checkpointer_;
 };
