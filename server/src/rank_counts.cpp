@@ -94,7 +94,7 @@ void moveScore(Connection& c, const Standing& from, const Standing& to) {
 }
 
 std::int64_t playersAbove(Connection& c, int board, std::int64_t score) {
-    static const std::string sql = rangeSumSql(kRootLevel);
+    static const std::string& sql = *new std::string(rangeSumSql(kRootLevel));
     std::vector<Param> params;
     for (int level = 0; level < kRootLevel; ++level) {
         const std::int64_t own = node(score, level);
@@ -104,7 +104,7 @@ std::int64_t playersAbove(Connection& c, int board, std::int64_t score) {
 }
 
 std::int64_t unscoredBefore(Connection& c, std::int64_t id) {
-    static const std::string sql = rangeSumSql(kIdLevels);
+    static const std::string& sql = *new std::string(rangeSumSql(kIdLevels));
     std::vector<Param> params;
     for (int level = 0; level < kIdLevels; ++level) {
         const std::int64_t own = node(id, level);
