@@ -132,7 +132,7 @@ void recordBestScore(Connection& c, const Player& before, const ranks::Standing&
     const bool exact = c.dialect() == Dialect::Sqlite;
     const auto mark = [&](bool friendsOnly, bool byBall, std::int64_t ball, std::int64_t score) {
         const int b = ranks::board(friendsOnly, byBall, ball);
-        if (!exact || ranks::playersAbove(c, b, score) < kBoardLimit) changed.push_back(b);
+        if (!exact || ranks::fewerAbove(c, b, score, kBoardLimit)) changed.push_back(b);
     };
     for (const bool friendsOnly : {false, true}) {
         if (friendsOnly && before.kind != 0) continue;

@@ -4,6 +4,8 @@
 // and each hands the lock straight to the next; SQLite's busy timeout, which polls with growing
 // sleeps, is left for writers in other processes.
 //
+// Writes of many requests share one commit (GroupCommit below), and so one sync of the log.
+//
 // Durability: synchronous=FULL syncs the log at every commit, so an acknowledged write survives a
 // power cut, not just a crash of the process. Request connections never fold the log back into the
 // database themselves (that takes milliseconds while holding the write lock): their commits tell a
@@ -15,10 +17,12 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -191,8 +195,20 @@ public:
         releaseWriters();
     }
     void rollback() noexcept override {
-        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (inTransaction()) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         releaseWriters();
+    }
+
+    bool inTransaction() const noexcept { return sqlite3_get_autocommit(db_) == 0; }
+    /// Marks where the writes of one request start within a shared transaction.
+    void markRequest() { run("SAVEPOINT request"); }
+    void keepRequest() { run("RELEASE request"); }
+    /// Undoes the writes of the request since its mark (unless a failure already ended the whole
+    /// transaction).
+    void undoRequest() noexcept {
+        if (!inTransaction()) return;
+        sqlite3_exec(db_, "ROLLBACK TO request", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_, "RELEASE request", nullptr, nullptr, nullptr);
     }
 
 private:
@@ -286,6 +302,114 @@ private:
     std::unordered_map<std::string, sqlite3_stmt*, TextHash, std::equal_to<>> statements_;
 };
 
+// Write transactions of many requests committed as one. A commit syncs the log, which costs far more
+// than the writes of a request; writers that each commit on their own queue behind one another's
+// syncs. Here the first writer to arrive while no group is being written leads the next group: it
+// runs the work of every writer queued so far on one connection, in the order they came, each within
+// a savepoint of its own (a work that fails is undone alone, as its own transaction would be),
+// commits once, and hands each writer its outcome. Every writer still sees exactly the writes of
+// those before it, and hears of success only once the commit holding its own writes is durable.
+class GroupCommit {
+public:
+    using Work = std::function<void(Connection&)>;
+    using Connect = std::function<std::unique_ptr<PooledConnection>()>;
+    using Return = std::function<void(std::unique_ptr<PooledConnection>)>;
+
+    GroupCommit(Connect acquire, Return release)
+        : acquire_(std::move(acquire)), release_(std::move(release)) {}
+
+    /// Runs work among the next group; throws what the work threw, or why its group failed.
+    void write(const Work& work) {
+        Queued mine{&work, nullptr, false};
+        std::unique_lock lock(mutex_);
+        queued_.push_back(&mine);
+        while (!mine.done) {
+            if (leading_) {
+                finished_.wait(lock);
+                continue;
+            }
+            leading_ = true;
+            const auto count = std::min(queued_.size(), kMostPerGroup);
+            std::vector<Queued*> group(queued_.begin(), queued_.begin() + static_cast<std::ptrdiff_t>(count));
+            queued_.erase(queued_.begin(), queued_.begin() + static_cast<std::ptrdiff_t>(count));
+            lock.unlock();
+            writeGroup(group);
+            lock.lock();
+            for (Queued* q : group) q->done = true;
+            leading_ = false;
+            finished_.notify_all();
+        }
+        if (mine.failure) std::rethrow_exception(mine.failure);
+    }
+
+private:
+    // A bound on one transaction's length; the writers beyond it go in the next group.
+    static constexpr std::size_t kMostPerGroup = 128;
+
+    struct Queued {
+        const Work* work;
+        std::exception_ptr failure;
+        bool done = false;
+    };
+
+    static std::exception_ptr groupLost() {
+        return std::make_exception_ptr(
+            DatabaseError("sqlite: another write of the same commit failed and undid this one", true));
+    }
+
+    void writeGroup(const std::vector<Queued*>& group) noexcept {
+        std::unique_ptr<PooledConnection> pooled;
+        try {
+            pooled = acquire_();
+        } catch (...) {
+            for (Queued* q : group) q->failure = std::current_exception();
+            return;
+        }
+        auto& c = static_cast<SqliteConnection&>(*pooled);
+        try {
+            c.begin(Access::Write);
+            for (Queued* q : group) runOne(c, *q, group);
+            if (!c.inTransaction())
+                throw DatabaseError("sqlite: the commit of a group of writes was undone", true);
+            c.commit();
+        } catch (...) {
+            for (Queued* q : group)
+                if (!q->failure) q->failure = std::current_exception();
+            c.rollback();
+        }
+        release_(std::move(pooled));
+    }
+
+    // One writer's work within the group's transaction. A failure that ended the whole transaction
+    // (SQLite does so after some I/O errors) took the writes before it too: those writers rerun.
+    static void runOne(SqliteConnection& c, Queued& q, const std::vector<Queued*>& group) {
+        if (!c.inTransaction()) {
+            q.failure = groupLost();
+            return;
+        }
+        try {
+            c.markRequest();
+            (*q.work)(c);
+            c.keepRequest();
+        } catch (...) {
+            q.failure = std::current_exception();
+            c.undoRequest();
+            if (c.inTransaction()) return;
+            for (Queued* earlier : group) {
+                if (earlier == &q) break;
+                if (!earlier->failure) earlier->failure = groupLost();
+            }
+        }
+    }
+
+    Connect acquire_;
+    Return release_;
+    std::mutex mutex_;
+    std::condition_variable finished_;
+    std::vector<Queued*> queued_;
+    bool leading_ = false;
+};
+
 class SqliteDatabase final : public PooledDatabase {
 public:
     SqliteDatabase(std::string file, int poolSize) : PooledDatabase(poolSize), file_(std::move(file)) {
@@ -307,10 +431,19 @@ protected:
     std::unique_ptr<PooledConnection> connect() override {
         return std::make_unique<SqliteConnection>(file_, writers_, &checkpoints_);
     }
+    void attempt(Access access, const std::function<void(Connection&)>& work) override {
+        if (access == Access::Write) {
+            commits_.write(work);
+        } else {
+            PooledDatabase::attempt(access, work);
+        }
+    }
 
 private:
     std::string file_;
     WriterQueue writers_;
+    GroupCommit commits_{[this] { return acquire(); },
+                         [this](std::unique_ptr<PooledConnection> c) { release(std::move(c)); }};
     CheckpointSignal checkpoints_;
     std::thread checkpointer_;
 };
