@@ -9,9 +9,20 @@
 // without the pairing (ratio_no_pairing), and the spline alone (ratio_smooth_only).
 // BM_BareStepOfABusyWorld times the bare step alone.
 //
+// BM_StrokeEndInARun measures the same in the real game: a run's busiest world, a stroke of 64
+// moved points a frame apart (its ramp holds one chain per piece), then the lift-off. lift_us is the
+// touch-ended handler (the 65 points smoothed, the final ramp made, its strokes drawn and its chain
+// added), first_frame_us the frame after it, whose step (first_step_us) pairs the new chain's edges
+// before it collides (first_pairing_us; first_collide_us is the collision update) and after which
+// the ramp built while moving goes, and later_frame_us the frame after that. step_us is a bare step
+// of a copy of the world the lift-off left (both ramps; the ball held still, as the run holds it).
+// ratio = (lift + first frame − later frame) ÷ bare step. piece_us is one move of the finger (a
+// piece smoothed, drawn and added to the ramp).
+//
 // Box2D makes one broadphase proxy per chain edge, and each new proxy is paired with everything
 // its box overlaps at the next step; with a curve of some 180 points, there and back, beside
-// the ramp built while drawing, that pairing is the largest part of a stroke's end.
+// the ramp built while drawing, that pairing is the largest part of a stroke's end. The edges are
+// part of play: the ball gets its ramp push each time a contact with a ramp edge begins.
 
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
@@ -20,10 +31,13 @@
 #include <cmath>
 #include <vector>
 
+#include "busiest_run.hpp"
 #include "engine/core/core.hpp"
 #include "engine/core/ref.hpp"
 #include "engine/core/services.hpp"
+#include "engine/core/touch.hpp"
 #include "gameplay/CMCatMullRomSpline.h"
+#include "gameplay/CMGameLayer.h"
 #include "gameplay/CMRampAndDeflectors.h"
 #include "gameplay/PointArray.h"
 
@@ -31,6 +45,12 @@ namespace {
 
 constexpr float kPointsPerMetre = 32.0f;
 constexpr float kFrame = 1.0f / 60.0f;
+
+using Clock = std::chrono::steady_clock;
+
+double micros(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::micro>(to - from).count();
+}
 
 /// A stroke of 65 touch points across most of a 1136-point screen, as a finger draws it: a sagging
 /// arc with a little deterministic wobble, about 13 points between touches.
@@ -194,7 +214,6 @@ void BM_BareStepOfABusyWorld(benchmark::State& state) {
 BENCHMARK(BM_BareStepOfABusyWorld);
 
 void BM_SmoothingOverBareStep(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
     Context context;
     BusyWorld busy(*context.spline);
     StrokeRebuild rebuild(busy.finalRamp(), *context.spline);
@@ -203,9 +222,6 @@ void BM_SmoothingOverBareStep(benchmark::State& state) {
     double chain = 0;
     double firstStep = 0;
     double bareStep = 0;
-    auto micros = [](Clock::time_point a, Clock::time_point b) {
-        return std::chrono::duration<double, std::micro>(b - a).count();
-    };
     for (auto _ : state) {
         const auto t0 = Clock::now();
         PointArray* curve = rebuild.smooth();
@@ -235,5 +251,70 @@ void BM_SmoothingOverBareStep(benchmark::State& state) {
     state.counters["ratio_smooth_only"] = bareStep > 0 ? smoothing / bareStep : 0;
 }
 BENCHMARK(BM_SmoothingOverBareStep);
+
+void BM_StrokeEndInARun(benchmark::State& state) {
+    benchrun::Context context;
+    double piece = 0;
+    double lift = 0;
+    double firstFrame = 0;
+    double laterFrame = 0;
+    double bareStep = 0;
+    double firstStep = 0;
+    double firstPairing = 0;
+    double firstCollide = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CMGameLayer* layer = benchrun::busiestRun(context, CMGameLayer::kMaxStrokePoints - 2);
+        auto& touches = engine::TouchDispatcher::current();
+        const engine::Vec2 last{0.1f * benchrun::kW + 13.0f * (CMGameLayer::kMaxStrokePoints - 1),
+                                0.3f * benchrun::kH};
+        // A finger's moves come a frame apart: the step after each pairs its piece.
+        context.stage().runFrame();
+        layer->ballDisabled = false;
+        const auto m0 = Clock::now();
+        touches.touchMoved(0, last);
+        const auto m1 = Clock::now();
+        layer->ballDisabled = true;
+        context.stage().runFrame();
+        state.ResumeTiming();
+
+        const auto t0 = Clock::now();
+        touches.touchEnded(0, last + engine::Vec2{13.0f, 0.0f});
+        const auto t1 = Clock::now();
+        context.stage().runFrame();
+        const auto t2 = Clock::now();
+        const b2Profile& profile = layer->cameraLayer->getWorld()->GetProfile();
+        firstStep += 1000.0 * profile.step;
+        firstPairing += 1000.0 * (profile.step - profile.collide - profile.solve);
+        firstCollide += 1000.0 * profile.collide;
+        context.stage().runFrame();
+        const auto t3 = Clock::now();
+
+        state.PauseTiming();
+        // The world as the lift-off left it: the marked ramp still beside the final one.
+        std::unique_ptr<b2World> bare = benchrun::bareCopy(*layer->cameraLayer->getWorld());
+        bare->Step(kFrame, 8, 8);  // a fresh copy pairs every proxy in its first step
+        const auto s0 = Clock::now();
+        bare->Step(kFrame, 8, 8);
+        const auto s1 = Clock::now();
+        state.ResumeTiming();
+        piece += micros(m0, m1);
+        lift += micros(t0, t1);
+        firstFrame += micros(t1, t2);
+        laterFrame += micros(t2, t3);
+        bareStep += micros(s0, s1);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["piece_us"] = piece / n;
+    state.counters["lift_us"] = lift / n;
+    state.counters["first_frame_us"] = firstFrame / n;
+    state.counters["later_frame_us"] = laterFrame / n;
+    state.counters["first_step_us"] = firstStep / n;
+    state.counters["first_pairing_us"] = firstPairing / n;
+    state.counters["first_collide_us"] = firstCollide / n;
+    state.counters["step_us"] = bareStep / n;
+    state.counters["ratio"] = bareStep > 0 ? (lift + firstFrame - laterFrame) / bareStep : 0;
+}
+BENCHMARK(BM_StrokeEndInARun)->Iterations(300);
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include "engine/graphics/draw_node.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 namespace engine {
 
@@ -12,6 +14,22 @@ namespace {
 /// Enough sides for a circle of this radius to look round at screen size, within limits.
 int circleSegments(float radius) {
     return std::clamp(static_cast<int>(radius * 1.5f), 8, 48);
+}
+
+/// The points of a unit circle of `n` sides (n within circleSegments' limits), made once: a dot then
+/// costs no trigonometry, and its vertices are the ones the same angles would give.
+const std::vector<Vec2>& unitCircle(int n) {
+    static const std::array<std::vector<Vec2>, 49> circles = [] {
+        std::array<std::vector<Vec2>, 49> out;
+        for (int sides = 8; sides <= 48; ++sides) {
+            for (int i = 0; i < sides; ++i) {
+                const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(sides);
+                out[static_cast<std::size_t>(sides)].push_back(Vec2{std::cos(a), std::sin(a)});
+            }
+        }
+        return out;
+    }();
+    return circles[static_cast<std::size_t>(n)];
 }
 
 }  // namespace
@@ -37,10 +55,8 @@ void DrawNode::drawDot(const Vec2& center, float radius, const Color4F& color) {
     const int n = circleSegments(radius);
     const std::uint32_t c = addVertex(center, color);
     const std::uint32_t first = static_cast<std::uint32_t>(local_.size());
-    for (int i = 0; i < n; ++i) {
-        const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(n);
-        addVertex(center + Vec2{std::cos(a), std::sin(a)} * radius, color);
-    }
+    const Color4B rim(color);
+    for (const Vec2& unit : unitCircle(n)) local_.push_back(Vertex{center + unit * radius, rim, Vec2{}});
     for (int i = 0; i < n; ++i) {
         addTriangle(c, first + static_cast<std::uint32_t>(i),
                     first + static_cast<std::uint32_t>((i + 1) % n));

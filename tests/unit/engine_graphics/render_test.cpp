@@ -1,5 +1,7 @@
 // Drawing: where sprites land, tint and opacity, z orders, cameras, bars, clipping, batching.
 
+#include <utility>
+
 #include "gfx_fixture.hpp"
 
 #include "engine/graphics/camera.hpp"
@@ -221,6 +223,29 @@ TEST_F(RenderTest, LayerColorAndDrawNodeShapes) {
     draw->clear();
     frame();
     EXPECT_TRUE(near(at(75, 70), kBlack)) << "clear() removes the shapes";
+}
+
+TEST_F(RenderTest, DotsGetSidesByTheirSizeAndFillTheirDisc) {
+    struct Case {
+        float radius;
+        std::size_t sides;  // 1.5 per point of radius, from 8 to 48
+    };
+    const Case cases[] = {{2.0f, 8}, {10.0f, 15}, {24.0f, 36}, {40.0f, 48}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "radius " << c.radius);
+        Scene* scene = newScene();
+        DrawNode* draw = DrawNode::create();
+        draw->drawDot({50, 50}, c.radius, Color4F(0, 1, 0, 1));
+        scene->addChild(draw);
+        frame();
+        EXPECT_EQ(draw->getTriangleCount(), c.sides);
+        const int in = static_cast<int>(0.7f * c.radius);
+        const int out = static_cast<int>(1.2f * c.radius) + 1;
+        for (const auto& [dx, dy] : {std::pair{1, 0}, {0, 1}, {-1, 0}, {0, -1}}) {
+            EXPECT_TRUE(near(at(50 + dx * in, 50 + dy * in), kGreen)) << dx << ", " << dy << " inside";
+            EXPECT_TRUE(near(at(50 + dx * out, 50 + dy * out), kBlack)) << dx << ", " << dy << " outside";
+        }
+    }
 }
 
 TEST_F(RenderTest, LocalZThenGlobalZDecideWhatIsOnTop) {
