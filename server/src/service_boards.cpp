@@ -158,13 +158,15 @@ Json userGameStatus(Context& ctx, const Request& request) {
     ctx.db.transaction(Access::Read, [&](Connection& c) {
         const Player p = authorizedPlayer(c, Caller::AnyPlayer, request);
         // Decided games only: finished (ties included) or forfeited; a game withdrawn before the
-        // challenge went out is no game.
-        const std::int64_t total = *c.scalar(
-            "SELECT COUNT(*) FROM games WHERE (player1 = ? OR player2 = ?) AND (status = 1 OR winner <> 0)",
-            {userId, userId});
-        const std::int64_t won = *c.scalar(
-            "SELECT COUNT(*) FROM games WHERE (player1 = ? AND winner = 1) OR (player2 = ? AND winner = 2)",
-            {userId, userId});
+        // challenge went out is no game. A game won has a winner, so it is among them.
+        const Row games = c.query(
+                               "SELECT COUNT(*), COALESCE(SUM(CASE WHEN (player1 = ? AND winner = 1) OR"
+                               " (player2 = ? AND winner = 2) THEN 1 ELSE 0 END), 0) FROM games"
+                               " WHERE (player1 = ? OR player2 = ?) AND (status = 1 OR winner <> 0)",
+                               {userId, userId, userId, userId})
+                              .front();
+        const std::int64_t total = games.integer(0);
+        const std::int64_t won = games.integer(1);
         const std::int64_t rank = rankOf(c, p, Filter{});
         const std::int64_t players = ranks::playerTotal(c);
         answer = Json::object()
