@@ -1,10 +1,12 @@
-// The balance of play: the autoplayer plays three minutes of game time on each of many seeds, and
+// The balance of play: the autoplayer plays ten minutes of game time on each of many seeds, and
 // this prints what its runs scored when they ended — median, quartiles and range — how often the
-// first run of a seed reached the second level, and what the ball died of. It measures; it asserts
-// nothing. TUMBLIX_BALANCE_SEEDS sets the number of seeds (default 40).
+// first run of a seed reached the second level, what the ball died of, how many seeds had a run pass
+// score 510 (where the last hazard kind joins the waves) and how many met every hazard and pack
+// kind. It measures; it asserts nothing. TUMBLIX_BALANCE_SEEDS sets the number of seeds (default
+// 40), TUMBLIX_BALANCE_SECONDS the game time per seed (default 600).
 //
 //   bench_gameplay_balance
-//   TUMBLIX_BALANCE_SEEDS=200 bench_gameplay_balance
+//   TUMBLIX_BALANCE_SEEDS=200 TUMBLIX_BALANCE_SECONDS=180 bench_gameplay_balance
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,12 +30,20 @@
 
 namespace {
 
-constexpr std::uint64_t kFramesPerSeed = 10'800;
+constexpr long long kAllKindsScore = 510;  // past it a wave may hold any hazard kind
+
+int settingOr(const char* name, int fallback) {
+    const char* text = std::getenv(name);
+    const int value = text != nullptr ? std::atoi(text) : 0;
+    return value > 0 ? value : fallback;
+}
 
 int seedCount() {
-    const char* text = std::getenv("TUMBLIX_BALANCE_SEEDS");
-    const int count = text != nullptr ? std::atoi(text) : 0;
-    return count > 0 ? count : 40;
+    return settingOr("TUMBLIX_BALANCE_SEEDS", 40);
+}
+
+std::uint64_t framesPerSeed() {
+    return static_cast<std::uint64_t>(settingOr("TUMBLIX_BALANCE_SECONDS", 600)) * 60;
 }
 
 struct Tally {
@@ -41,14 +52,26 @@ struct Tally {
     std::map<std::string, int> causes;
     int seeds = 0;
     int firstRunsAtLevelTwo = 0;
+    int seedsPastAllKindsScore = 0;
+    int seedsMeetingEveryKind = 0;
 };
+
+// Hazard kinds 1003..1007 and pack kinds 0..2, as the report's events name them.
+constexpr int kHazardKinds = 5;
+constexpr int kPackKinds = 3;
 
 void addSeed(const engine::Value& report, Tally& tally) {
     long long firstDeath = -1;
     long long firstLevel = -1;
+    long long best = 0;
+    std::set<long long> hazards;
+    std::set<long long> packs;
     for (const auto& event : report["events"].items()) {
         const std::string type = event["type"].asString();
+        if (type == "hazard") hazards.insert(event["kind"].asInt());
+        if (type == "pack") packs.insert(event["kind"].asInt());
         if (type == "death") {
+            best = std::max<long long>(best, event["score"].asInt());
             tally.scores.push_back(event["score"].asInt());
             ++tally.causes[event["cause"].asString()];
             if (firstDeath < 0) firstDeath = event["frame"].asInt();
@@ -59,6 +82,9 @@ void addSeed(const engine::Value& report, Tally& tally) {
     ++tally.seeds;
     const engine::Value& game = report["game"];
     if (game.isObject() && !game["frozen"].asBool()) tally.stillPlaying.push_back(game["score"].asInt());
+    if (game.isObject()) best = std::max<long long>(best, game["score"].asInt());
+    if (best > kAllKindsScore) ++tally.seedsPastAllKindsScore;
+    if (hazards.size() == kHazardKinds && packs.size() == kPackKinds) ++tally.seedsMeetingEveryKind;
     if (firstLevel >= 0 && (firstDeath < 0 || firstLevel < firstDeath)) ++tally.firstRunsAtLevelTwo;
 }
 
@@ -75,7 +101,7 @@ void BM_AutoplayedScoresOverSeeds(benchmark::State& state) {
     for (auto _ : state) {
         for (int seed = 1; seed <= seedCount(); ++seed) {
             harness::Options options =
-                benchplay::autoplayedRun(dir, static_cast<std::uint64_t>(seed), kFramesPerSeed);
+                benchplay::autoplayedRun(dir, static_cast<std::uint64_t>(seed), framesPerSeed());
             options.reportFile = (dir / "report.json").string();
             harness::Harness(options).run();
             std::ifstream in(dir / "report.json");
@@ -89,7 +115,7 @@ void BM_AutoplayedScoresOverSeeds(benchmark::State& state) {
     std::vector<long long> sorted = tally.scores;
     std::sort(sorted.begin(), sorted.end());
     std::printf("\nautoplayed runs: %zu over %d seeds (%.0f s of play each)\n", sorted.size(), tally.seeds,
-                static_cast<double>(kFramesPerSeed) / 60.0);
+                static_cast<double>(framesPerSeed()) / 60.0);
     std::printf("score at the end of a run: median %lld, quartiles %lld..%lld, range %lld..%lld\n",
                 percentile(sorted, 0.5), percentile(sorted, 0.25), percentile(sorted, 0.75),
                 sorted.empty() ? 0 : sorted.front(), sorted.empty() ? 0 : sorted.back());
@@ -98,10 +124,14 @@ void BM_AutoplayedScoresOverSeeds(benchmark::State& state) {
     std::printf("runs still going when the time was up: %zu, median score %lld\n", going.size(),
                 percentile(going, 0.5));
     std::printf("first runs reaching level 2: %d of %d\n", tally.firstRunsAtLevelTwo, tally.seeds);
+    std::printf("seeds with a run past score %lld: %d of %d; meeting every hazard and pack kind: %d of %d\n",
+                kAllKindsScore, tally.seedsPastAllKindsScore, tally.seeds, tally.seedsMeetingEveryKind,
+                tally.seeds);
     std::printf("causes of death:");
     for (const auto& [cause, count] : tally.causes) std::printf(" %s %d", cause.c_str(), count);
     std::printf("\n\n");
     state.counters["median_score"] = static_cast<double>(percentile(sorted, 0.5));
+    state.counters["seeds_past_510"] = static_cast<double>(tally.seedsPastAllKindsScore);
     state.counters["level2_first_runs"] =
         tally.seeds > 0 ? static_cast<double>(tally.firstRunsAtLevelTwo) / tally.seeds : 0;
 }

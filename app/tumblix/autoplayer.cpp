@@ -9,51 +9,54 @@
 #include "engine/core/touch.hpp"
 #include "engine/graphics/camera.hpp"
 #include "engine/graphics/draw_node.hpp"
+#include "engine/graphics/progress_timer.hpp"
 #include "engine/ui/label.hpp"
+#include "gameplay/CMGameLayer.h"
 #include "gameplay/CMUserData.h"
+#include "overlays/CMHudLayer.h"
 
 namespace harness {
 namespace {
-
-// The points of a stroke from `start`: `length` to the right, dipping by `drop` at first and
-// bending up by `lift` towards the end; the lift-off repeats the last point, so the final ramp
-// ends where the finger left.
-std::vector<engine::Vec2> bentStroke(engine::Vec2 start, float length, float drop, float lift, int pieces) {
-    std::vector<engine::Vec2> points;
-    for (int k = 0; k <= pieces; ++k) {
-        const float s = static_cast<float>(k) / static_cast<float>(pieces);
-        points.push_back({start.x + length * s, start.y - drop * s + lift * s * s});
-    }
-    points.push_back(points.back());
-    return points;
-}
-
-// A ramp through a hazard is taken away at once: no use drawing one.
-bool nearAHazard(const std::vector<engine::Vec2>& points, const std::vector<engine::Vec2>& hazards,
-                 const std::vector<engine::Size>& sizes) {
-    for (const engine::Vec2& q : points) {
-        for (std::size_t j = 0; j < hazards.size(); ++j) {
-            if (q.distance(hazards[j]) < 0.6f * std::max(sizes[j].width, sizes[j].height)) return true;
-        }
-    }
-    return false;
-}
 
 // Captions of the buttons the player presses, most wanted first. "Tap Screen To Begin" is the
 // start screen: the whole screen is its button.
 const char* const kButtons[] = {"Tap Screen To Begin", "Play Again", "OK", "Continue", "Earn Life", "Ignore"};
 
-constexpr int kButtonLookFrames = 6;  // frames between two looks for a button
-constexpr int kButtonPause = 45;      // frames between two button presses
-constexpr int kVideoPause = 900;      // frames between two asks for a rewarded video
-constexpr int kSettleFrames = 75;     // frames after a run appears before the first stroke
-constexpr int kStrokeGap = 24;        // frames between two strokes at least
-constexpr int kDodgeGap = 14;         // frames between two strokes when a hazard is coming
-constexpr int kThreatFrames = 45;     // how far ahead hazards are watched
-constexpr int kLookAheadFrames = 50;  // how far ahead the ball's fall is followed
-constexpr int kStuckFrames = 40;      // a ball this long without moving is stuck
-// The ball's fall once it is in play: 9.8 m/s² × gravity scale 1.2, in points per frame².
+constexpr int kButtonLookFrames = 6;      // frames between two looks for a button
+constexpr int kButtonPause = 45;          // frames between two button presses
+constexpr int kVideoPause = 900;          // frames between two asks for a rewarded video
+constexpr int kSettleFrames = 75;         // frames after a run appears before the first stroke
+constexpr int kStrokeGap = 20;            // frames between two strokes at least
+constexpr int kDodgeGap = 12;             // frames between two strokes when a hazard is coming
+constexpr int kChoiceGap = 3;             // frames between two weighings of every stroke
+constexpr int kStuckFrames = 40;          // a ball this long without moving is stuck
+constexpr int kForecastFrames = 64;       // how far ahead the forecast follows the ball
+constexpr std::size_t kCatchFrames = 24;  // how far ahead a fall or a low pass is worth a stroke
+constexpr int kShieldSafeFrames = 560;    // the shield flickers from 600 frames and goes at 840
+constexpr int kStrokePieces = 8;
+// Points kept clear round a hazard (and counted as reached round a pack), for what the forecast
+// misses of the real world.
+constexpr float kReachMargin = 14.0f;
+constexpr double kBetterBy = 15.0;  // a stroke must be this much better than none to be drawn
+// When to catch the ball (frames from now), how long the ramp (screen widths), and the angle
+// it throws the ball at (degrees above the level).
+constexpr int kCatchAt[] = {3, 8, 14, 20};
+constexpr float kLengths[] = {0.16f, 0.26f, 0.36f};
+constexpr float kExitDegrees[] = {-25.0f, 0.0f, 15.0f, 30.0f, 45.0f, 60.0f};
+// Heights, as fractions of the screen's: the spikes' top, where a ball is low, where it is safe,
+// and the lowest a stroke is drawn.
+constexpr float kSpikesLine = 0.07f;
+constexpr float kLowLine = 0.25f;
+constexpr float kSafeLine = 0.32f;
+constexpr float kLowestStroke = 0.1f;
+// The ball's fall once it is in play: 9.8 m/s² × gravity scale 1.2 (2 under the shield), and an
+// asteroid's (scale 1), in points per frame².
 constexpr float kFallPerFrame = 9.8f * 1.2f * 32.0f / 3600.0f;
+constexpr float kShieldFallPerFrame = 9.8f * 2.0f * 32.0f / 3600.0f;
+constexpr float kAsteroidFallPerFrame = 9.8f * 32.0f / 3600.0f;
+// The push a landing on a ramp gives, in points per frame per point of screen width (about
+// 0.0003 of the width times the first balls' speed factor, in metres per second).
+constexpr float kRampPush = 0.0003f * 2.1f * 32.0f / 60.0f;
 
 engine::Size visibleSize() {
     return engine::Stage::current().getVisibleSize();
@@ -92,6 +95,19 @@ void collectField(const engine::Node& field, std::vector<const CMUserData*>& out
     }
 }
 
+// The health bar's fill in percent, as the HUD shows it; 100 when no bar is on show.
+float healthShown(const engine::Node& node) {
+    if (!node.isVisible()) return 100.0f;
+    if (const auto* bar = dynamic_cast<const engine::ProgressTimer*>(&node)) {
+        if (bar->getTag() == CMHudLayer::kProgressTimerTag) return bar->getPercentage();
+    }
+    for (const engine::Node* child : node.getChildren()) {
+        const float found = healthShown(*child);
+        if (found < 100.0f) return found;
+    }
+    return 100.0f;
+}
+
 // Whether a drawn stroke is on show: a visible draw node with something drawn, beside the world
 // layer that holds the camera.
 bool strokeShown(const engine::Camera& camera) {
@@ -120,6 +136,8 @@ void Autoplayer::beforeFrame(engine::Scene* scene, engine::TouchDispatcher& touc
     if (scene == nullptr) return;
     View view;
     const bool field = seeField(scene, &view);
+    // A glance at the health bar now and then: ink is health.
+    if (field && frame_ % kButtonLookFrames == 0) health_ = healthShown(*scene);
     if (stroke_) {
         continueStroke(field ? &view : nullptr, touches);
         return;
@@ -160,6 +178,9 @@ bool Autoplayer::seeField(engine::Scene* scene, View* view) {
             lastBallSeen_ = false;
             lastRamp_.clear();
             lastHazards_.clear();
+            lastPacks_.clear();
+            topSpeed_ = 0;
+            shieldSince_ = 0;
         }
         camera_ = found;
         sameRun_ = true;
@@ -180,12 +201,12 @@ bool Autoplayer::seeField(engine::Scene* scene, View* view) {
             view->ball = at;
             view->ballSeen = true;
             view->ballRadius = sprite->getContentSize().width / 2.0f;
+            const engine::Node* shield = sprite->getChildByTag(CMGameLayer::kShieldSpriteTag);
+            view->shielded = shield != nullptr && shield->isVisible();
         } else if (sprite->isAntagonist() && kind != BodyKind::kSpikes) {
-            view->hazards.push_back(at);
-            view->hazardSizes.push_back(sprite->getContentSize());
-            view->hazardKinds.push_back(kind);
+            view->hazards.push_back({at, sprite->getContentSize(), kind, sprite->getTag()});
         } else if (BodyKind::isPack(kind)) {
-            view->packs.push_back(at);
+            view->packs.push_back({at, sprite->getContentSize(), kind, sprite->getTag()});
         }
     }
     return true;
@@ -228,12 +249,17 @@ void Autoplayer::playField(const View& view, engine::TouchDispatcher& touches) {
     }
     if (lastBallSeen_) {
         const engine::Vec2 step = view.ball - lastBall_;
-        ballVelocity_ = ballVelocity_ * 0.5f + step * 0.5f;
+        ballVelocity_ = step;
+        topSpeed_ = std::max(topSpeed_, std::abs(step.x));
     } else {
         ballVelocity_ = {};
     }
     lastBall_ = view.ball;
     lastBallSeen_ = true;
+    if (!view.shielded) shieldSince_ = 0;
+    if (view.shielded && shieldSince_ == 0) shieldSince_ = frame_;
+    const std::vector<FieldThing> hazards = track(view.hazards, lastHazards_);
+    const std::vector<FieldThing> packs = track(view.packs, lastPacks_);
     if (frame_ - fieldSince_ < kSettleFrames) return;
 
     // A ball that has stopped sits on a ramp that will blink and go: a tap clears it at once.
@@ -248,202 +274,166 @@ void Autoplayer::playField(const View& view, engine::TouchDispatcher& touches) {
         return;
     }
     stillFrames_ = 0;
-    const std::vector<engine::Vec2> hazardSteps = hazardVelocities(view);
-    if (frame_ - lastStrokeFrame_ >= kDodgeGap) {
-        if (auto dodge = planDodge(view, hazardSteps)) {
-            stroke_ = std::move(dodge);
-            lastStrokeFrame_ = frame_;
-            ++strokes_;
-            continueStroke(&view, touches);
-            return;
-        }
-    }
-    if (frame_ - lastStrokeFrame_ < kStrokeGap) return;
-    if (auto reach = planReach(view)) {
-        stroke_ = std::move(reach);
-        lastStrokeFrame_ = frame_;
-        ++strokes_;
-        continueStroke(&view, touches);
-        return;
-    }
-    if (auto stroke = planRamp(view)) {
-        stroke_ = std::move(stroke);
-        lastStrokeFrame_ = frame_;
-        ++strokes_;
-        continueStroke(&view, touches);
-    }
-}
 
-std::vector<engine::Vec2> Autoplayer::hazardVelocities(const View& view) {
-    // Each hazard's motion: from the nearest one seen last frame, when that one was close.
-    std::vector<engine::Vec2> steps;
-    for (const engine::Vec2& now : view.hazards) {
-        engine::Vec2 step;
-        float best = 40.0f;
-        for (const engine::Vec2& before : lastHazards_) {
-            const float d = now.distance(before);
-            if (d < best) {
-                best = d;
-                step = now - before;
-            }
-        }
-        steps.push_back(step);
-    }
-    lastHazards_ = view.hazards;
-    return steps;
-}
-
-std::optional<Autoplayer::Stroke> Autoplayer::planDodge(const View& view,
-                                                        const std::vector<engine::Vec2>& steps) {
-    if (view.hazards.empty()) return std::nullopt;
+    // What happens if the player does nothing: the ball goes on over the ramp it has.
+    const ForecastBall ball = ballNow(view);
+    ForecastRamp ramp;
+    ramp.points = lastRamp_;
+    ramp.push = kRampPush * visibleSize().width;
+    const Forecast idle = forecastBall(ball, ramp, hazards, packs, kForecastFrames);
     const engine::Size size = visibleSize();
-    // Follow the ball and every hazard a second ahead; the first near miss is the threat.
-    engine::Vec2 p = view.ball;
-    engine::Vec2 v = ballVelocity_;
-    for (int t = 1; t <= kThreatFrames; ++t) {
-        v.y -= kFallPerFrame;
-        p += v;
-        const float rampY = rampHeightAt(p.x);
-        if (rampY >= 0.0f && p.y - view.ballRadius < rampY && view.ball.y > rampY) {
-            p.y = rampY + view.ballRadius;  // it rolls along the ramp instead
-            v.y = std::max(v.y, 0.0f);
-        }
-        for (std::size_t i = 0; i < view.hazards.size(); ++i) {
-            if (view.hazardKinds[i] == BodyKind::kWind) continue;  // a throw, never a death
-            const engine::Vec2 h = view.hazards[i] + steps[i] * static_cast<float>(t);
-            const float reach = view.ballRadius +
-                                0.5f * std::max(view.hazardSizes[i].width, view.hazardSizes[i].height) +
-                                12.0f;
-            if (p.distance(h) > reach) continue;
-            // Over it: a short, steep jump starting under the ball.
-            const engine::Vec2 start{view.ball.x - 0.02f * size.width, view.ball.y - view.ballRadius - 8.0f};
-            if (h.y < start.y - 0.25f * size.height) return std::nullopt;  // far below: it passes under
-            Stroke stroke;
-            stroke.points =
-                bentStroke(start, 0.22f * size.width, 0.02f * size.height, 0.3f * size.height, 10);
-            if (nearAHazard(stroke.points, view.hazards, view.hazardSizes)) return std::nullopt;
-            lastRamp_ = stroke.points;
-            return stroke;
-        }
+    const bool threat = idle.hitFrame > 0 && idle.hitKind != BodyKind::kWind;
+    const bool falling = idle.spikesFrame > 0 && static_cast<std::size_t>(idle.spikesFrame) <= kCatchFrames;
+    bool low = false;
+    for (std::size_t t = 0; t < idle.path.size() && t < kCatchFrames; ++t)
+        low = low || idle.path[t].y < kLowLine * size.height;
+    bool packAhead = false;
+    for (const FieldThing& pack : packs) {
+        const float ahead = pack.at.x - view.ball.x;
+        packAhead = packAhead || (ahead > 0.15f * size.width && ahead < size.width && idle.packFrame < 0);
     }
-    return std::nullopt;
+    const bool windAhead = idle.hitFrame > 0 && idle.hitKind == BodyKind::kWind;  // a throw back left
+    if (!threat && !windAhead && !falling && !low && !packAhead) return;
+    const std::uint64_t gap = threat ? kDodgeGap : kStrokeGap;
+    if (frame_ - lastStrokeFrame_ < gap || frame_ - lastChoiceFrame_ < kChoiceGap) return;
+    lastChoiceFrame_ = frame_;
+    const Choice best = bestChoice(view, hazards, packs);
+    const double stay = valueOf(idle, view, 0.0f);
+    if (best.points.empty() || best.value <= stay + kBetterBy) return;
+    draw(view, best.points, touches);
 }
 
-std::optional<Autoplayer::Stroke> Autoplayer::planReach(const View& view) {
-    const engine::Size size = visibleSize();
-    const float vx = ballVelocity_.x;
-    if (vx < 2.0f) return std::nullopt;
-    for (const engine::Vec2& pack : view.packs) {
-        const float dx = pack.x - view.ball.x;
-        if (dx < 0.3f * size.width || dx > 0.9f * size.width) continue;
-        // Where the ball would pass the pack on its own: below it by more than the ball is wide.
-        const float t = dx / vx;
-        const float passing = view.ball.y + ballVelocity_.y * t - 0.5f * kFallPerFrame * t * t;
-        if (passing > pack.y - view.ballRadius) return std::nullopt;
-        // The rise that meets the pack, leaving a short ramp under the ball at its present speed.
-        const float speed = ballVelocity_.length();
-        const float vy = (pack.y - view.ball.y + 0.5f * kFallPerFrame * t * t) / t;
-        if (std::abs(vy) >= speed) return std::nullopt;  // too high for this speed
-        const float slope = vy / std::sqrt(speed * speed - vy * vy);
-        const float length = 0.2f * size.width;
-        const float drop = 0.02f * size.height;
-        const float lift = std::clamp((slope * length + drop) / 2.0f, 0.0f, 0.5f * size.height);
-        const engine::Vec2 start{view.ball.x - 0.02f * size.width, view.ball.y - view.ballRadius - 8.0f};
-        if (start.y - 0.05f * size.height < 0.16f * size.height) return std::nullopt;
-        Stroke stroke;
-        stroke.points = bentStroke(start, length, drop, lift, 10);
-        if (nearAHazard(stroke.points, view.hazards, view.hazardSizes)) return std::nullopt;
-        lastRamp_ = stroke.points;
-        return stroke;
-    }
-    return std::nullopt;
-}
-
-float Autoplayer::rampHeightAt(float x) const {
-    for (std::size_t i = 1; i < lastRamp_.size(); ++i) {
-        const engine::Vec2 a = lastRamp_[i - 1];
-        const engine::Vec2 b = lastRamp_[i];
-        if (x >= a.x && x <= b.x && b.x > a.x) return a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x);
-    }
-    return -1.0f;
-}
-
-std::optional<Autoplayer::Stroke> Autoplayer::planRamp(const View& view) {
-    const engine::Size size = visibleSize();
-    const float dangerY = 0.32f * size.height;
-    const float floorY = 0.16f * size.height;
-
-    // Follow the ball's fall; stop where it would meet the last ramp drawn.
-    engine::Vec2 p = view.ball;
-    engine::Vec2 v = ballVelocity_;
-    int landing = -1;
-    for (int t = 1; t <= kLookAheadFrames; ++t) {
-        v.y -= kFallPerFrame;
-        p += v;
-        const float rampY = rampHeightAt(p.x);
-        if (rampY >= 0.0f && p.y - view.ballRadius <= rampY + 2.0f && view.ball.y > rampY)
-            return std::nullopt;
-        if (p.y < dangerY) {
-            landing = t;
-            break;
-        }
-    }
-    if (landing < 0) return std::nullopt;
-
-    // Catch the ball a little before it gets low: where it will be in about a dozen frames, or
-    // where it crosses the danger line if that comes first.
-    const int catchFrame = std::clamp(landing - 4, 6, 16);
-    p = view.ball;
-    v = ballVelocity_;
-    for (int t = 1; t <= catchFrame; ++t) {
-        v.y -= kFallPerFrame;
-        p += v;
-    }
-    std::uniform_real_distribution<float> jitter(-1.0f, 1.0f);
-    const float length = (0.34f + 0.04f * jitter(random_)) * size.width;
-    const float drop = (0.14f + 0.02f * jitter(random_)) * size.height;  // slope at the start
-    float lift = (0.2f + 0.02f * jitter(random_)) * size.height;         // bend towards the end
-    engine::Vec2 start{p.x - 0.08f * size.width, p.y - view.ballRadius - 0.03f * size.height};
-    // Not far behind the ball: a ball that drops straight down lands on the ramp's first part.
-    start.x = std::max(start.x, view.ball.x - 0.1f * size.width);
-    // A pack ahead is worth a steeper or flatter end: the ball leaves the ramp towards it.
-    for (const engine::Vec2& pack : view.packs) {
-        if (pack.x < start.x + 0.3f * size.width || pack.x > start.x + 1.3f * size.width) continue;
-        lift = std::clamp(0.2f * size.height + 0.6f * (pack.y - start.y), 0.12f * size.height,
-                          0.45f * size.height);
-        break;
-    }
-    const float dip = drop * drop / (4.0f * lift);
-    if (start.y - dip < floorY) start.y = floorY + dip;
-    // A ramp drawn through a hazard is taken away at once: lower it, else give up this time.
-    auto crossesHazard = [&](float y0) {
-        for (std::size_t i = 0; i < view.hazards.size(); ++i) {
-            const engine::Vec2 h = view.hazards[i];
-            const float reach = std::max(view.hazardSizes[i].width, view.hazardSizes[i].height) * 0.6f;
-            for (int k = 0; k <= 12; ++k) {
-                const float s = static_cast<float>(k) / 12.0f;
-                const engine::Vec2 q{start.x + length * s, y0 + lift * s * s - drop * s};
-                if (q.distance(h) < reach) return true;
-            }
-        }
-        return false;
-    };
-    if (crossesHazard(start.y)) {
-        const float lower = std::max(floorY + dip, start.y - 0.12f * size.height);
-        if (crossesHazard(lower)) return std::nullopt;
-        start.y = lower;
-    }
-
+void Autoplayer::draw(const View& view, const std::vector<engine::Vec2>& points,
+                      engine::TouchDispatcher& touches) {
+    // The touch begins at the first point and moves through it first: the ramp starts there.
     Stroke stroke;
-    constexpr int kPoints = 12;
-    for (int k = 0; k <= kPoints; ++k) {
-        const float s = static_cast<float>(k) / kPoints;
-        stroke.points.push_back({start.x + length * s, start.y + lift * s * s - drop * s});
+    stroke.points.push_back(points.front());
+    stroke.points.insert(stroke.points.end(), points.begin(), points.end());
+    // The lift-off repeats the last point, so the final ramp ends where the finger left.
+    stroke.points.push_back(points.back());
+    stroke_ = std::move(stroke);
+    lastRamp_ = points;
+    lastStrokeFrame_ = frame_;
+    ++strokes_;
+    continueStroke(&view, touches);
+}
+
+std::vector<FieldThing> Autoplayer::track(const std::vector<Seen>& seen,
+                                          std::map<int, engine::Vec2>& before) const {
+    std::vector<FieldThing> things;
+    std::map<int, engine::Vec2> now;
+    for (const Seen& s : seen) {
+        FieldThing thing;
+        thing.at = s.at;
+        thing.kind = s.kind;
+        thing.radius = 0.45f * std::max(s.size.width, s.size.height) + kReachMargin;
+        if (auto it = before.find(s.tag); it != before.end() && it->second.distance(s.at) < 60.0f) {
+            thing.step = s.at - it->second;
+        }
+        // Asteroids fall; everything else flies or hovers on its course.
+        if (s.kind == BodyKind::kAsteroid) thing.fall = kAsteroidFallPerFrame;
+        now[s.tag] = s.at;
+        things.push_back(thing);
     }
-    // The lift-off repeats the last point: the final ramp ends where the finger left.
-    stroke.points.push_back(stroke.points.back());
-    lastRamp_ = stroke.points;
-    return stroke;
+    before = std::move(now);
+    return things;
+}
+
+ForecastBall Autoplayer::ballNow(const View& view) const {
+    ForecastBall ball;
+    ball.at = view.ball;
+    ball.step = ballVelocity_;
+    ball.radius = view.ballRadius;
+    // The shield makes the ball heavier and lifts the speed cap for most of its time.
+    ball.gravity = view.shielded ? kShieldFallPerFrame : kFallPerFrame;
+    ball.maxSpeed = view.shielded ? 0.0f : std::max(topSpeed_, 4.0f);
+    ball.floor = view.shielded ? -1e9f : kSpikesLine * visibleSize().height + view.ballRadius;
+    return ball;
+}
+
+double Autoplayer::valueOf(const Forecast& forecast, const View& view, float ink) const {
+    const engine::Size size = visibleSize();
+    // While the shield holds (not in its last seconds) hazards cannot hurt.
+    const bool safe = view.shielded && frame_ - shieldSince_ < kShieldSafeFrames;
+    double value = 0;
+    if (forecast.hitFrame > 0 && !safe) {
+        const double cost = forecast.hitKind == BodyKind::kWind ? 300.0 : 3000.0;
+        value -= cost - 10.0 * forecast.hitFrame;
+    }
+    if (forecast.spikesFrame > 0) value -= 2000.0 - 12.0 * forecast.spikesFrame;
+    value += 100.0 * (forecast.end.x - view.ball.x) / size.width;
+    float low = view.ball.y;
+    for (std::size_t t = 0; t < forecast.path.size() && t < kCatchFrames; ++t)
+        low = std::min(low, forecast.path[t].y);
+    value -= 0.6 * std::max(0.0f, kSafeLine * size.height - low);
+    // Far above the view a ball falls back fast and hard to catch.
+    value -= 0.2 * std::max(0.0f, forecast.end.y - 1.2f * size.height);
+    // Ink is dear when the bar is low, and a health pack then worth much.
+    const double spent = 1.0 - std::clamp(health_, 0.0f, 100.0f) / 100.0;
+    if (forecast.packFrame > 0) {
+        value += forecast.packKind == BodyKind::kHealthPack ? 40.0 + 400.0 * spent : 400.0;
+    }
+    if (!view.shielded) value -= (100.0 + 600.0 * spent * spent) * ink / size.width;
+    return value;
+}
+
+bool Autoplayer::drawable(const View& view, const std::vector<engine::Vec2>& points) const {
+    const engine::Size size = visibleSize();
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        // The view follows the ball across while the stroke is drawn, a point a frame.
+        const engine::Vec2 screen =
+            points[k] - view.cameraOrigin - engine::Vec2{ballVelocity_.x * static_cast<float>(k + 1), 0.0f};
+        if (screen.x < 4.0f || screen.x > size.width - 4.0f) return false;
+        if (screen.y < 4.0f || screen.y > size.height - 4.0f) return false;
+        if (points[k].y < kLowestStroke * size.height) return false;
+    }
+    return true;
+}
+
+Autoplayer::Choice Autoplayer::bestChoice(const View& view, const std::vector<FieldThing>& hazards,
+                                          const std::vector<FieldThing>& packs) {
+    const engine::Size size = visibleSize();
+    const ForecastBall ball = ballNow(view);
+    Choice best;
+    best.value = -1e9;
+    std::uniform_real_distribution<float> jitter(-1.0f, 1.0f);
+    const float stretch = 1.0f + 0.05f * jitter(random_);
+    for (const int catchFrame : kCatchAt) {
+        // Where the ball will be, with the ramp gone, when this stroke catches it.
+        engine::Vec2 p = ball.at;
+        engine::Vec2 v = ball.step;
+        for (int t = 0; t < catchFrame; ++t) {
+            v.y -= ball.gravity;
+            if (ball.maxSpeed > 0.0f) v.y = std::max(v.y, -2.0f * ball.maxSpeed);
+            p += v;
+        }
+        const float entry = v.x > 0.5f ? std::clamp(v.y / v.x, -1.5f, 0.2f) : -1.5f;
+        const engine::Vec2 start{p.x - 0.03f * size.width, p.y - view.ballRadius - 6.0f};
+        for (const float length : kLengths) {
+            for (const float exitDegrees : kExitDegrees) {
+                const float span = length * size.width * stretch;
+                const float bend = (std::tan(exitDegrees * 3.14159265f / 180.0f) - entry) / 2.0f;
+                std::vector<engine::Vec2> points;
+                for (int k = 0; k <= kStrokePieces; ++k) {
+                    const float s = static_cast<float>(k) / kStrokePieces;
+                    points.push_back({start.x + span * s, start.y + span * (entry * s + bend * s * s)});
+                }
+                if (!drawable(view, points)) continue;
+                ForecastRamp ramp;
+                ramp.points = points;
+                ramp.push = kRampPush * size.width;
+                // Touch began, then one point a frame: piece k is solid once its end is drawn.
+                for (int k = 0; k < kStrokePieces; ++k) ramp.solidFrom.push_back(k + 3);
+                const double value =
+                    valueOf(forecastBall(ball, ramp, hazards, packs, kForecastFrames), view, span);
+                if (value > best.value) {
+                    best.value = value;
+                    best.points = std::move(points);
+                }
+            }
+        }
+    }
+    return best;
 }
 
 }  // namespace harness

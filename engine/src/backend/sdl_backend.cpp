@@ -150,6 +150,7 @@ std::unique_ptr<Backend> Backend::createHeadless(int width, int height) {
         logFault(kTag, std::string("cannot make the software renderer: ") + SDL_GetError());
         return nullptr;
     }
+    r->snapRectangles = true;
     auto impl = std::make_unique<Impl>();
     impl->renderer = std::make_unique<Renderer>(std::move(r));
     return std::make_unique<Backend>(std::move(impl));
@@ -207,6 +208,9 @@ std::unique_ptr<Backend> Backend::createWindow(int width, int height, const std:
     if (!r->renderer) {
         return fail("cannot make a window renderer");
     }
+    SDL_RendererInfo info{};
+    r->snapRectangles =
+        SDL_GetRendererInfo(r->renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     r->frameTarget =
         SDL_CreateTexture(r->renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width, height);
     if (!r->frameTarget) {

@@ -47,6 +47,11 @@ struct Renderer::Impl {
     SDL_BlendMode batchBlend = SDL_BLENDMODE_BLEND;
     bool batchOpen = false;
     bool coverageOnly = false;  // drawing a threshold-free stencil: shapes in opaque white
+    // SDL's software raster copies an upright textured rectangle as a picture, rounding each
+    // rectangle's edges by itself, so two pictures that meet at a fractional pixel could both
+    // cover its column (a light seam between faded background tiles). Such rectangles are given
+    // whole-pixel corners there, so neighbours share their edge exactly.
+    bool snapRectangles = false;
     // Pixel bounds of what was batched since the last resetBounds().
     float boundsMinX = 0, boundsMinY = 0, boundsMaxX = 0, boundsMaxY = 0;
 

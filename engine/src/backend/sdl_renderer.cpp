@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "backend/sdl_impl.hpp"
 #include "engine/core/log.hpp"
@@ -106,6 +107,44 @@ void Renderer::Impl::resetBounds() {
     boundsMaxX = boundsMaxY = -1e30f;
 }
 
+namespace {
+
+struct Box {
+    float minX, minY, maxX, maxY;
+};
+
+// The box a two-triangle command covers when it is an upright rectangle: every corner sits on the
+// bounding box and the triangles cover it (no rotation, no degenerate or overlapping halves: their
+// areas add up to the box's).
+std::optional<Box> uprightRectangle(const RenderContext& ctx, const RenderContext::Command& c) {
+    if (c.indexCount != 6) return std::nullopt;
+    const auto& vertices = ctx.vertices();
+    const auto& indices = ctx.indices();
+    const Vec2& first = vertices[indices[c.firstIndex]].position;
+    Box box{first.x, first.y, first.x, first.y};
+    for (std::uint32_t i = 0; i < 6; ++i) {
+        const Vec2& p = vertices[indices[c.firstIndex + i]].position;
+        box = {std::min(box.minX, p.x), std::min(box.minY, p.y), std::max(box.maxX, p.x),
+               std::max(box.maxY, p.y)};
+    }
+    auto onBoxCorner = [&](const Vec2& p) {
+        return (p.x == box.minX || p.x == box.maxX) && (p.y == box.minY || p.y == box.maxY);
+    };
+    float area = 0;
+    for (std::uint32_t t = 0; t < 2; ++t) {
+        const Vec2& a = vertices[indices[c.firstIndex + 3 * t]].position;
+        const Vec2& b = vertices[indices[c.firstIndex + 3 * t + 1]].position;
+        const Vec2& d = vertices[indices[c.firstIndex + 3 * t + 2]].position;
+        if (!onBoxCorner(a) || !onBoxCorner(b) || !onBoxCorner(d)) return std::nullopt;
+        area += std::fabs((b.x - a.x) * (d.y - a.y) - (d.x - a.x) * (b.y - a.y)) * 0.5f;
+    }
+    const float boxArea = (box.maxX - box.minX) * (box.maxY - box.minY);
+    if (std::fabs(area - boxArea) > 1e-3f * std::max(1.0f, area)) return std::nullopt;
+    return box;
+}
+
+}  // namespace
+
 // An untextured, opaque, axis-aligned rectangle of one colour (a colour layer, a bar) becomes a
 // plain fill: the software renderer otherwise rasterises and blends it pixel by pixel, which is
 // most of a headless frame when the scene has full-screen colour layers.
@@ -115,32 +154,16 @@ bool Renderer::Impl::fillOpaqueRect(const RenderContext& ctx, const RenderContex
     const auto& vertices = ctx.vertices();
     const auto& indices = ctx.indices();
     const Vertex& first = vertices[indices[c.firstIndex]];
-    float minX = first.position.x, maxX = minX, minY = first.position.y, maxY = minY;
     for (std::uint32_t i = 0; i < 6; ++i) {
         const Vertex& v = vertices[indices[c.firstIndex + i]];
         if (v.color.a != 255 || v.color.r != first.color.r || v.color.g != first.color.g ||
             v.color.b != first.color.b) {
             return false;
         }
-        minX = std::min(minX, v.position.x);
-        maxX = std::max(maxX, v.position.x);
-        minY = std::min(minY, v.position.y);
-        maxY = std::max(maxY, v.position.y);
     }
-    // Every corner must sit on the bounding box and the two triangles must cover it (no rotation,
-    // no degenerate or overlapping halves): the triangles' areas add up to the box's.
-    auto onBoxCorner = [&](const Vec2& p) {
-        return (p.x == minX || p.x == maxX) && (p.y == minY || p.y == maxY);
-    };
-    float area = 0;
-    for (std::uint32_t t = 0; t < 2; ++t) {
-        const Vec2& a = vertices[indices[c.firstIndex + 3 * t]].position;
-        const Vec2& b = vertices[indices[c.firstIndex + 3 * t + 1]].position;
-        const Vec2& d = vertices[indices[c.firstIndex + 3 * t + 2]].position;
-        if (!onBoxCorner(a) || !onBoxCorner(b) || !onBoxCorner(d)) return false;
-        area += std::fabs((b.x - a.x) * (d.y - a.y) - (d.x - a.x) * (b.y - a.y)) * 0.5f;
-    }
-    if (std::fabs(area - (maxX - minX) * (maxY - minY)) > 1e-3f * std::max(1.0f, area)) return false;
+    const std::optional<Box> box = uprightRectangle(ctx, c);
+    if (!box) return false;
+    const auto [minX, minY, maxX, maxY] = *box;
 
     flush();
     const float h = static_cast<float>(height);
@@ -173,10 +196,14 @@ void Renderer::Impl::addTriangles(const RenderContext& ctx, const RenderContext:
     const auto& vertices = ctx.vertices();
     const auto& indices = ctx.indices();
     const float h = static_cast<float>(height);
-    auto emit = [&](const Vertex& v) {
+    auto emit = [&](const Vertex& v, bool snap = false) {
         SDL_Vertex out;
         out.position.x = (v.position.x - viewOrigin.x) * scaleX;
         out.position.y = h - (v.position.y - viewOrigin.y) * scaleY;
+        if (snap) {
+            out.position.x = std::round(out.position.x);
+            out.position.y = std::round(out.position.y);
+        }
         out.color = coverageOnly ? SDL_Color{255, 255, 255, 255}
                                  : SDL_Color{v.color.r, v.color.g, v.color.b, v.color.a};
         out.tex_coord.x = v.texCoord.x;
@@ -210,7 +237,8 @@ void Renderer::Impl::addTriangles(const RenderContext& ctx, const RenderContext:
             return;
         }
     }
-    for (std::uint32_t i = 0; i < c.indexCount; ++i) emit(vertices[indices[c.firstIndex + i]]);
+    const bool snap = tex && snapRectangles && uprightRectangle(ctx, c).has_value();
+    for (std::uint32_t i = 0; i < c.indexCount; ++i) emit(vertices[indices[c.firstIndex + i]], snap);
     stats.triangles += c.indexCount / 3;
 }
 

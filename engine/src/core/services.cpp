@@ -55,6 +55,12 @@ void Services::put(std::type_index type, Holder holder) {
 }
 
 void* Services::find(std::type_index type) const {
+    // Within one program a type's name has one address, so comparing addresses finds the service
+    // at once; comparing type indexes may compare the names' characters for every service passed,
+    // and lookups run many times a frame.
+    for (const auto& [key, holder] : services_) {
+        if (key.name() == type.name()) return holder.object;
+    }
     for (const auto& [key, holder] : services_) {
         if (key == type) return holder.object;
     }

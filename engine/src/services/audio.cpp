@@ -225,6 +225,18 @@ struct Audio::Impl {
             plays.resize(static_cast<std::size_t>(Mix_AllocateChannels(static_cast<int>(plays.size()) * 2)));
             channel = Mix_PlayChannel(-1, chunk, loops);
         }
+        // Every channel busy: the oldest play gives way. Which channels are free depends on how far
+        // the device has played, a wall-clock matter; a headless run goes far faster than that and
+        // would drop a different set of sounds (and log them) each time it runs.
+        if (channel < 0 && !plays.empty()) {
+            std::size_t oldest = 0;  // plays are numbered in the order they began
+            for (std::size_t ch = 1; ch < plays.size(); ++ch) {
+                if (plays[ch].id < plays[oldest].id) oldest = ch;
+            }
+            Mix_HaltChannel(static_cast<int>(oldest));
+            plays[oldest] = ChannelPlay{};
+            channel = Mix_PlayChannel(static_cast<int>(oldest), chunk, loops);
+        }
         return channel;
     }
 };

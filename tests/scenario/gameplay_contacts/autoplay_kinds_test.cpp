@@ -1,7 +1,9 @@
 // Ten minutes of autoplayed game time through the harness, headless and strict: what the report's
-// events show of the hazards a player meets. Single play draws its kinds by score (wind, boomerang
-// and asteroids only past 250, 370 and 510), so runs that end in the first few hundred units show
-// bombs and rockets; a race draws every kind from score 11 on.
+// events show of the hazards a player meets and the packs it takes. Single play draws its kinds by
+// score (wind, boomerang and asteroids only past 250, 370 and 510), so only a run that gets past
+// 510 meets them all; the life pack comes only in runs where "GenerateLife" is divisible by 3 (the
+// third and fourth of a fresh store) once the score is past 100 to 280. A race draws every hazard
+// kind from score 11 on.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,7 @@ constexpr const char* kTenMinutes = "36000";
 
 struct Counts {
     std::map<int, int> hazards;  // born, by kind
+    std::map<int, int> packs;    // taken, by kind
     std::map<std::string, int> deaths;
     std::string report;
 };
@@ -45,6 +48,7 @@ Counts autoplay(const std::string& scene, const std::string& seed) {
     for (const engine::Value& event : (*report)["events"].items()) {
         const std::string type = event["type"].asString();
         if (type == "hazard") counts.hazards[static_cast<int>(event["kind"].asInt())] += 1;
+        if (type == "pack") counts.packs[static_cast<int>(event["kind"].asInt())] += 1;
         if (type == "death") counts.deaths[event["cause"].asString()] += 1;
     }
     return counts;
@@ -71,5 +75,22 @@ TEST(AutoplayKinds, SinglePlayMeetsBombsAndRocketsAndNamesEveryDeath) {
             << cause;
     }
 }
+
+// Seeds whose ten minutes of single play pass score 510 in one run and take a life pack in another.
+class SinglePlayKinds : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SinglePlayKinds, MeetEveryHazardKindAndTakeEveryPackKindAndReplayByteForByte) {
+    const Counts single = autoplay("game:1", GetParam());
+    for (int kind :
+         {BodyKind::kBomb, BodyKind::kRocket, BodyKind::kWind, BodyKind::kBoomerang, BodyKind::kAsteroid}) {
+        EXPECT_GT(single.hazards.count(kind), 0u) << "hazard kind " << kind;
+    }
+    for (int kind : {BodyKind::kHealthPack, BodyKind::kLifePack, BodyKind::kShieldPack}) {
+        EXPECT_GT(single.packs.count(kind), 0u) << "pack kind " << kind;
+    }
+    EXPECT_EQ(autoplay("game:1", GetParam()).report, single.report);
+}
+
+INSTANTIATE_TEST_SUITE_P(TenMinutes, SinglePlayKinds, ::testing::Values("1", "7"));
 
 }  // namespace

@@ -111,8 +111,9 @@ TEST_F(RunEnd, BelowSixteenPercentTheBarBlinksAndWarnsUntilItIsFullAgain) {
 }
 
 TEST_F(RunEnd, ARespawnedRaceBallMeetsNoHazardFor420Frames) {
-    // The autoplayer races until hazards come and one of them, or the spikes, takes the ball.
-    const auto result = tumblix({"--scene", "race:4:11", "--autoplay", "--host", host("true")}, 2400);
+    // The autoplayer races until hazards come and one of them, the spikes or the empty bar takes
+    // the ball: it loses the ball once before the short race is over.
+    const auto result = tumblix({"--scene", "race:4:11", "--autoplay", "--host", host("true")}, 3600);
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const engine::Value run = report();
     const auto hazards = eventsOf(run, "hazard");

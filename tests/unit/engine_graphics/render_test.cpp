@@ -200,6 +200,29 @@ TEST_F(RenderTest, ColourAndOpacityTintTheSpriteAndCascade) {
     EXPECT_TRUE(near(at(80, 50), kBlack)) << "a fully transparent parent hides the cascading child";
 }
 
+// Faded pictures side by side, meeting at fractional pixels as tiles that follow a camera do:
+// every column of the strip is covered once, none twice (a lighter seam) or not at all (a gap).
+TEST_F(RenderTest, FadedPicturesThatMeetAtAFractionalPixelLeaveNoSeam) {
+    writeSolidPng("white.png", 10, 10, kWhite);
+    for (const float scale : {1.0f, 1.37f, 0.83f}) {
+        for (const float offset : {0.25f, 0.5f, 0.75f}) {
+            Scene* scene = newScene();
+            for (int i = 0; i < 4; ++i) {
+                Sprite* tile = Sprite::create("white.png");
+                tile->setAnchorPoint({0, 0});
+                tile->setScale(scale);
+                tile->setPosition(20 + offset + 10 * scale * i, 40);
+                tile->setOpacity(100);
+                scene->addChild(tile);
+            }
+            frame();
+            for (int x = 22; x < 20 + static_cast<int>(40 * scale) - 1; ++x)
+                EXPECT_TRUE(near(at(x, 45), at(25, 45))) << "scale " << scale << ", offset " << offset
+                                                         << ", column " << x << ": " << describe(at(x, 45));
+        }
+    }
+}
+
 TEST_F(RenderTest, LayerColorAndDrawNodeShapes) {
     Scene* scene = newScene();
     scene->addChild(LayerColor::create(Color4B(0, 0, 255, 255), 50, 100));

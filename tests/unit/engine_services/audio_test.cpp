@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/core/log.hpp"
 #include "engine/services/files.hpp"
@@ -124,6 +125,19 @@ TEST_F(AudioFixture, EffectsPlayStopAndKeepTheirIds) {
     EXPECT_FALSE(audio->isEffectLoaded("Button03.ogg"));
     EXPECT_FALSE(audio->isEffectPlaying(again)) << "unloading stops the effect's plays";
     EXPECT_EQ(engine::strictProblemCount(), 0);
+}
+
+TEST_F(AudioFixture, WithEveryChannelBusyTheOldestPlayGivesWay) {
+    // Far more endless plays than there are channels: each new one still plays, the first ones
+    // are cut, the latest keep playing, and nothing is refused (or logged).
+    std::vector<unsigned> ids;
+    for (int i = 0; i < 300; ++i) ids.push_back(audio->playEffect("menu.wav", true));
+    for (unsigned id : ids) ASSERT_GT(id, 0u);
+    EXPECT_FALSE(audio->isEffectPlaying(ids.front()));
+    for (std::size_t i = ids.size() - 32; i < ids.size(); ++i)
+        EXPECT_TRUE(audio->isEffectPlaying(ids[i])) << i;
+    EXPECT_EQ(engine::strictProblemCount(), 0);
+    audio->stopAllEffects();
 }
 
 TEST_F(AudioFixture, MissingOrUnplayableSoundsAreLoggedAndIgnored) {
