@@ -96,24 +96,28 @@ void PooledDatabase::release(std::unique_ptr<PooledConnection> connection) {
     returned_.notify_one();
 }
 
+void PooledDatabase::attempt(Access access, const std::function<void(Connection&)>& work) {
+    auto connection = acquire();
+    try {
+        connection->begin(access);
+        work(*connection);
+        connection->commit();
+    } catch (...) {
+        connection->rollback();
+        release(std::move(connection));
+        throw;
+    }
+    release(std::move(connection));
+}
+
 void PooledDatabase::transaction(Access access, const std::function<void(Connection&)>& work) {
     const auto giveUpAt = std::chrono::steady_clock::now() + kRetryBudget;
     for (int attempt = 1;; ++attempt) {
-        auto connection = acquire();
         try {
-            connection->begin(access);
-            work(*connection);
-            connection->commit();
-            release(std::move(connection));
+            this->attempt(access, work);
             return;
         } catch (const DatabaseError& error) {
-            connection->rollback();
-            release(std::move(connection));
             if (!error.transient() || std::chrono::steady_clock::now() >= giveUpAt) throw;
-        } catch (...) {
-            connection->rollback();
-            release(std::move(connection));
-            throw;
         }
         backOff(attempt);
     }

@@ -32,11 +32,14 @@ protected:
     virtual std::unique_ptr<PooledConnection> connect() = 0;
     /// Opens the first connection at once, so a bad URL or file fails when the store is opened.
     void warmUp();
+    /// Runs work once in a transaction of its own on a pooled connection; transaction() reruns it
+    /// after a transient failure.
+    virtual void attempt(Access access, const std::function<void(Connection&)>& work);
 
-private:
     std::unique_ptr<PooledConnection> acquire();
     void release(std::unique_ptr<PooledConnection> connection);
 
+private:
     const int poolSize_;
     std::mutex mutex_;
     std::condition_variable returned_;

@@ -14,6 +14,8 @@ constexpr std::int64_t kDigits = std::int64_t{1} << kDigitBits;
 // Scores fit in 31 bits: eight levels of 16, and a ninth whose single node counts everyone.
 constexpr int kScoreLevels = 9;
 constexpr int kRootLevel = kScoreLevels - 1;
+// The levels of nodes at least 16^4 scores wide.
+constexpr int kUpperLevels = 4;
 // Ids fit in 63 bits: sixteen levels of 16.
 constexpr int kIdLevels = 16;
 constexpr int kFacebookBoards = 16;
@@ -62,16 +64,32 @@ void writeDeltas(Connection& c, const Deltas& deltas) {
     c.queryList(sql, params);
 }
 
-// The sum of the counts in one node range per level, levels 0 to levels - 1, in one statement.
-std::string rangeSumSql(int levels) {
+// The sum of the counts in one node range for each of levels [first, last), in one statement.
+std::string rangeSumSql(int first, int last) {
     std::string sql = "SELECT ";
-    for (int level = 0; level < levels; ++level) {
-        if (level > 0) sql += " + ";
+    for (int level = first; level < last; ++level) {
+        if (level > first) sql += " + ";
         sql +=
             "(SELECT COALESCE(SUM(n), 0) FROM score_counts WHERE board = ? AND level = ? AND node BETWEEN ? "
             "AND ?)";
     }
     return sql;
+}
+
+// The players on the board in the ranges above score's own at levels [first, last): those whose
+// score is higher and shares no node with score's above those levels.
+std::int64_t higherInLevels(Connection& c, int board, std::int64_t score, int first, int last) {
+    // Built once and never destroyed, as a request may still be running while the process exits.
+    static const std::string& all = *new std::string(rangeSumSql(0, kRootLevel));
+    static const std::string& upper = *new std::string(rangeSumSql(kUpperLevels, kRootLevel));
+    static const std::string& lower = *new std::string(rangeSumSql(0, kUpperLevels));
+    const std::string& sql = first == 0 ? (last == kRootLevel ? all : lower) : upper;
+    std::vector<Param> params;
+    for (int level = first; level < last; ++level) {
+        const std::int64_t own = node(score, level);
+        params.insert(params.end(), {std::int64_t{board}, std::int64_t{level}, own + 1, own | (kDigits - 1)});
+    }
+    return c.queryList(sql, params).front().integer(0);
 }
 
 }  // namespace
@@ -94,17 +112,17 @@ void moveScore(Connection& c, const Standing& from, const Standing& to) {
 }
 
 std::int64_t playersAbove(Connection& c, int board, std::int64_t score) {
-    static const std::string sql = rangeSumSql(kRootLevel);
-    std::vector<Param> params;
-    for (int level = 0; level < kRootLevel; ++level) {
-        const std::int64_t own = node(score, level);
-        params.insert(params.end(), {std::int64_t{board}, std::int64_t{level}, own + 1, own | (kDigits - 1)});
-    }
-    return c.queryList(sql, params).front().integer(0);
+    return higherInLevels(c, board, score, 0, kRootLevel);
+}
+
+bool fewerAbove(Connection& c, int board, std::int64_t score, std::int64_t limit) {
+    // The upper levels alone already hold more than a board's top for all but the highest scores.
+    const std::int64_t upper = higherInLevels(c, board, score, kUpperLevels, kRootLevel);
+    return upper < limit && upper + higherInLevels(c, board, score, 0, kUpperLevels) < limit;
 }
 
 std::int64_t unscoredBefore(Connection& c, std::int64_t id) {
-    static const std::string sql = rangeSumSql(kIdLevels);
+    static const std::string& sql = *new std::string(rangeSumSql(0, kIdLevels));
     std::vector<Param> params;
     for (int level = 0; level < kIdLevels; ++level) {
         const std::int64_t own = node(id, level);

@@ -36,6 +36,9 @@ void moveScore(Connection& c, const Standing& from, const Standing& to);
 
 /// The players on the board whose best score is higher than score.
 std::int64_t playersAbove(Connection& c, int board, std::int64_t score);
+/// Whether fewer than limit players on the board have a higher score (reading fewer counts when there
+/// are many more).
+bool fewerAbove(Connection& c, int board, std::int64_t score, std::int64_t limit);
 /// The players without a score whose id is lower than id.
 std::int64_t unscoredBefore(Connection& c, std::int64_t id);
 /// Every player of the store.

@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <string>
 
 #include "handlers.h"
 
@@ -18,6 +19,9 @@ struct Route {
     std::string_view path;
     handlers::Handler handler;
     Caller caller;
+    /// The handler checks the sender itself, within the transaction it reads in (authorizedPlayer):
+    /// the most frequent reads then cost one transaction, not two.
+    bool checksSender = false;
 };
 
 constexpr std::array kRoutes = {
@@ -39,12 +43,12 @@ constexpr std::array kRoutes = {
     Route{"/game/getBadge", handlers::getBadge, Caller::Named},
     Route{"/user/getNotifications", handlers::getNotifications, Caller::Named},
     Route{"/game/getLifeUpdates", handlers::getLifeUpdates, Caller::Named},
-    Route{"/game/getOverallLeaderboard", handlers::overallLeaderboard, Caller::Named},
-    Route{"/game/getFriendsLeaderboard", handlers::friendsLeaderboard, Caller::Named},
+    Route{"/game/getOverallLeaderboard", handlers::overallLeaderboard, Caller::Named, true},
+    Route{"/game/getFriendsLeaderboard", handlers::friendsLeaderboard, Caller::Named, true},
     Route{"/game/storeGameScore", handlers::storeGameScore, Caller::Named},
     Route{"/game/cancelGame", handlers::cancelGame, Caller::Named},
     Route{"/game/setLife", handlers::setLife, Caller::Named},
-    Route{"/game/getUserGameStatus", handlers::userGameStatus, Caller::AnyPlayer},
+    Route{"/game/getUserGameStatus", handlers::userGameStatus, Caller::AnyPlayer, true},
     Route{"/game/getRecentSearches", handlers::getRecentSearches, Caller::Named},
     Route{"/user/logout", handlers::logout, Caller::Named},
     Route{"/game/setBit", handlers::setBit, Caller::Named},
@@ -135,7 +139,7 @@ Reply Service::handle(std::string_view path, const Request& request) {
     const Route* route = findRoute(path);
     if (route == nullptr) return failure(404, "Unknown request");
     try {
-        authorize(*context_, route->caller, path, request);
+        if (!route->checksSender) authorize(*context_, route->caller, path, request);
         Json answer = route->handler(*context_, request);
         answer.prepend("status", 1);
         return Reply{200, std::move(answer)};
@@ -335,10 +339,11 @@ std::string cleanCountryCode(std::string_view text) {
 
 namespace {
 
-constexpr const char* kPlayerColumns = R"(
-    SELECT id, kind, facebook_id, name, email, device_token, country_code, notifications, badge, lives,
-           lives_granted, balls_unlocked, max_score, max_score_ball, max_score_at
-    FROM users WHERE )";
+// users.id, not id: the statement that reads a player with their login token joins a table that has
+// an id of its own.
+constexpr const char* kPlayerColumns =
+    "users.id, kind, facebook_id, name, email, device_token, country_code, notifications, badge, lives,"
+    " lives_granted, balls_unlocked, max_score, max_score_ball, max_score_at";
 
 enum PlayerColumn : std::size_t {
     kId,
@@ -378,17 +383,44 @@ Player playerFrom(const Row& row) {
     return p;
 }
 
+// A player with the login token of a hash: one statement for the check before every request.
+// Built once and never destroyed, as a request may still be running on a worker while the process
+// exits.
+const std::string& playerWithTokenSql(bool byFacebookId) {
+    const auto build = [](const char* key) {
+        return new std::string("SELECT " + std::string(kPlayerColumns) +
+                               ", t.user_id, t.logged_out_at FROM users"
+                               " LEFT JOIN login_tokens t ON t.token_hash = ? WHERE users." +
+                               key + " = ?");
+    };
+    static const std::string& byId = *build("id");
+    static const std::string& byFacebook = *build("facebook_id");
+    return byFacebookId ? byFacebook : byId;
+}
+
 }  // namespace
 
 std::optional<Player> findPlayer(Connection& c, std::string_view where, std::initializer_list<Param> params) {
-    const auto rows = c.query(std::string(kPlayerColumns) + std::string(where), params);
+    const auto rows =
+        c.query("SELECT " + std::string(kPlayerColumns) + " FROM users WHERE " + std::string(where), params);
     if (rows.empty()) return std::nullopt;
     return playerFrom(rows.front());
 }
 
+std::optional<PlayerWithToken> findPlayerWithToken(Connection& c, bool byFacebookId, const Param& player,
+                                                   const std::string& tokenHash) {
+    const auto rows = c.query(playerWithTokenSql(byFacebookId), {tokenHash, player});
+    if (rows.empty()) return std::nullopt;
+    const Row& row = rows.front();
+    PlayerWithToken found{playerFrom(row), {}, {}};
+    if (!row.isNull(kMaxScoreAt + 1)) found.tokenOwner = row.integer(kMaxScoreAt + 1);
+    if (!row.isNull(kMaxScoreAt + 2)) found.loggedOutAt = row.integer(kMaxScoreAt + 2);
+    return found;
+}
+
 Player loadPlayer(Connection& c, std::int64_t id) {
     auto player = findPlayer(c, "id = ?", {id});
-    if (!player) throw Refusal("Unknown player, please log in again");
+    if (!player) throw Refusal(kUnknownPlayer);
     return *player;
 }
 

@@ -47,14 +47,22 @@ std::string tokenHash(const std::string& token) {
     return hex(digest.data(), digest.size());
 }
 
-// The player the request names, or a Refusal worded as the handlers word an unknown player.
-std::int64_t namedPlayer(Connection& c, Caller caller, const Request& request) {
-    if (caller == Caller::NamedByFacebookId) {
-        const auto player = findPlayer(c, "facebook_id = ?", {requireText(request, "facebookId")});
-        if (!player) throw Refusal("Unknown Facebook player, please log in again");
-        return player->id;
-    }
-    return loadPlayer(c, requireId(request, "userId")).id;
+std::string hashOf(const Request& request) {
+    return request.loginToken.empty() ? std::string() : tokenHash(request.loginToken);
+}
+
+// The player the request names with the token it carries, refused unless the token is the
+// caller's and live; a token logged out lately comes back in loggedOutAt, for the caller to judge.
+PlayerWithToken checkedSender(Connection& c, Caller caller, const Request& request, const std::string& hash) {
+    const bool byFacebookId = caller == Caller::NamedByFacebookId;
+    const Param named =
+        byFacebookId ? Param{requireText(request, "facebookId")} : Param{requireId(request, "userId")};
+    auto found = findPlayerWithToken(c, byFacebookId, named, hash);
+    if (!found) throw Refusal(byFacebookId ? "Unknown Facebook player, please log in again" : kUnknownPlayer);
+    if (hash.empty()) throw Refusal(kNotLoggedIn);
+    if (!found->tokenOwner) throw Refusal(kLoginEnded);
+    if (caller != Caller::AnyPlayer && *found->tokenOwner != found->player.id) throw Refusal(kOtherPlayer);
+    return std::move(*found);
 }
 
 }  // namespace
@@ -81,19 +89,13 @@ std::string Request::bearerToken(std::string_view authorization) {
 
 void authorize(Context& ctx, Caller caller, std::string_view path, const Request& request) {
     if (caller == Caller::Anyone) return;
-    const std::string hash = request.loginToken.empty() ? std::string() : tokenHash(request.loginToken);
+    const std::string hash = hashOf(request);
     bool closing = false;
     ctx.db.transaction(Access::Read, [&](Connection& c) {
+        const PlayerWithToken sender = checkedSender(c, caller, request, hash);
         closing = false;
-        const std::int64_t named = namedPlayer(c, caller, request);
-        if (hash.empty()) throw Refusal(kNotLoggedIn);
-        const auto rows =
-            c.query("SELECT user_id, logged_out_at FROM login_tokens WHERE token_hash = ?", {hash});
-        if (rows.empty()) throw Refusal(kLoginEnded);
-        const std::int64_t owner = rows.front().integer(0);
-        if (caller != Caller::AnyPlayer && owner != named) throw Refusal(kOtherPlayer);
-        if (rows.front().isNull(1)) return;
-        closing = path == kClosingPath && ctx.now() - rows.front().integer(1) <= kClosingSeconds;
+        if (!sender.loggedOutAt) return;
+        closing = path == kClosingPath && ctx.now() - *sender.loggedOutAt <= kClosingSeconds;
         if (!closing) throw Refusal(kLoggedOut);
     });
     if (!closing) return;
@@ -104,6 +106,12 @@ void authorize(Context& ctx, Caller caller, std::string_view path, const Request
                 {hash}))
             throw Refusal(kLoggedOut);
     });
+}
+
+Player authorizedPlayer(Connection& c, Caller caller, const Request& request) {
+    PlayerWithToken sender = checkedSender(c, caller, request, hashOf(request));
+    if (sender.loggedOutAt) throw Refusal(kLoggedOut);
+    return std::move(sender.player);
 }
 
 std::string issueLoginToken(Connection& c, std::int64_t userId, std::int64_t now, bool newPlayer) {

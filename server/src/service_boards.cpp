@@ -91,17 +91,15 @@ std::shared_ptr<const Json::Frozen> topRows(Context& ctx, Connection& c, const F
 }
 
 Json board(Context& ctx, const Request& request, bool friendsOnly) {
-    const std::int64_t userId = requireId(request, "userId");
-    const std::string ballText = optionalText(request, "ball");
-    const bool byBall = !ballText.empty();
-    const std::int64_t ball = byBall ? requireNumber(request, "ball", 0, kBallCount) : 0;
-    const Filter filter = boardFilter(friendsOnly, byBall, ball);
-
     std::shared_ptr<const Json::Frozen> rows;
     Json mine = Json::array();
     ctx.db.transaction(Access::Read, [&](Connection& c) {
         mine = Json::array();
-        const Player self = loadPlayer(c, userId);
+        // The sender is checked before anything else of the request is looked at.
+        const Player self = authorizedPlayer(c, Caller::Named, request);
+        const bool byBall = !optionalText(request, "ball").empty();
+        const std::int64_t ball = byBall ? requireNumber(request, "ball", 0, kBallCount) : 0;
+        const Filter filter = boardFilter(friendsOnly, byBall, ball);
         // Friends are the other Facebook players of this server (development identities).
         if (friendsOnly && self.kind != 0)
             throw Refusal("Kindly login with Facebook to see your friends' scores");
@@ -134,7 +132,7 @@ void recordBestScore(Connection& c, const Player& before, const ranks::Standing&
     const bool exact = c.dialect() == Dialect::Sqlite;
     const auto mark = [&](bool friendsOnly, bool byBall, std::int64_t ball, std::int64_t score) {
         const int b = ranks::board(friendsOnly, byBall, ball);
-        if (!exact || ranks::playersAbove(c, b, score) < kBoardLimit) changed.push_back(b);
+        if (!exact || ranks::fewerAbove(c, b, score, kBoardLimit)) changed.push_back(b);
     };
     for (const bool friendsOnly : {false, true}) {
         if (friendsOnly && before.kind != 0) continue;
@@ -158,15 +156,17 @@ Json userGameStatus(Context& ctx, const Request& request) {
     const std::int64_t userId = requireId(request, "userId");
     Json answer;
     ctx.db.transaction(Access::Read, [&](Connection& c) {
-        const Player p = loadPlayer(c, userId);
+        const Player p = authorizedPlayer(c, Caller::AnyPlayer, request);
         // Decided games only: finished (ties included) or forfeited; a game withdrawn before the
-        // challenge went out is no game.
-        const std::int64_t total = *c.scalar(
-            "SELECT COUNT(*) FROM games WHERE (player1 = ? OR player2 = ?) AND (status = 1 OR winner <> 0)",
-            {userId, userId});
-        const std::int64_t won = *c.scalar(
-            "SELECT COUNT(*) FROM games WHERE (player1 = ? AND winner = 1) OR (player2 = ? AND winner = 2)",
-            {userId, userId});
+        // challenge went out is no game. A game won has a winner, so it is among them.
+        const Row games = c.query(
+                               "SELECT COUNT(*), COALESCE(SUM(CASE WHEN (player1 = ? AND winner = 1) OR"
+                               " (player2 = ? AND winner = 2) THEN 1 ELSE 0 END), 0) FROM games"
+                               " WHERE (player1 = ? OR player2 = ?) AND (status = 1 OR winner <> 0)",
+                               {userId, userId, userId, userId})
+                              .front();
+        const std::int64_t total = games.integer(0);
+        const std::int64_t won = games.integer(1);
         const std::int64_t rank = rankOf(c, p, Filter{});
         const std::int64_t players = ranks::playerTotal(c);
         answer = Json::object()

@@ -86,9 +86,23 @@ struct Player {
     std::int64_t maxScore = 0, maxScoreBall = 0, maxScoreAt = 0;
 };
 
+/// The refusal of a request naming a player the store does not hold.
+inline constexpr const char* kUnknownPlayer = "Unknown player, please log in again";
+
 /// The player with this id; Refusal when there is none.
 Player loadPlayer(Connection& c, std::int64_t id);
 std::optional<Player> findPlayer(Connection& c, std::string_view where, std::initializer_list<Param> params);
+
+/// A player with the login token of a hash beside them: who owns the token and when it was logged
+/// out (nullopt when the store holds no such token, or it is live).
+struct PlayerWithToken {
+    Player player;
+    std::optional<std::int64_t> tokenOwner;
+    std::optional<std::int64_t> loggedOutAt;
+};
+/// The player of this id (or Facebook id) with the token of this hash, in one statement.
+std::optional<PlayerWithToken> findPlayerWithToken(Connection& c, bool byFacebookId, const Param& player,
+                                                   const std::string& tokenHash);
 
 /// Where the player stands on the boards.
 ranks::Standing standing(const Player& player);
@@ -118,6 +132,9 @@ enum class Caller {
 /// Refusal unless the request carries a live login token of the caller it must come from. A token
 /// revoked by a logout still serves, once and for a minute, the lives the client stores right after.
 void authorize(Context& ctx, Caller caller, std::string_view path, const Request& request);
+/// The same check made inside the handler's own transaction, for a request other than the closing
+/// lives update (which a revoked token still serves); returns the player the request names.
+Player authorizedPlayer(Connection& c, Caller caller, const Request& request);
 /// A fresh token (256 random bits, in hex) for the player, of which only the hash is stored. Runs
 /// inside the login's transaction; the player keeps their newest tokens, one per device or login.
 /// A player just created has no older token to drop, and skipping that read keeps sign-ups at once

@@ -1,19 +1,28 @@
 // SQLite store: one file in WAL mode, so readers never wait for the writer. Write transactions
 // start with BEGIN IMMEDIATE, taking the write lock up front, so two writers queue instead of
-// deadlocking on a lock upgrade. Within one process writers queue on a mutex, which hands the lock
-// over at once; SQLite's busy timeout, which polls with growing sleeps, is left for writers in other
-// processes.
+// deadlocking on a lock upgrade. Within one process writers queue in arrival order (WriterQueue),
+// and each hands the lock straight to the next; SQLite's busy timeout, which polls with growing
+// sleeps, is left for writers in other processes.
+//
+// Writes of many requests share one commit (GroupCommit below), and so one sync of the log.
 //
 // Durability: synchronous=FULL syncs the log at every commit, so an acknowledged write survives a
 // power cut, not just a crash of the process. Request connections never fold the log back into the
 // database themselves (that takes milliseconds while holding the write lock): their commits tell a
 // checkpointer thread, on its own connection, once the log has grown past a threshold, and it
 // checkpoints without blocking readers or writers.
+//
+// Reads: the file is mapped into memory, so a page a request reads costs no system call and no
+// copy, and integer columns are turned into text here, never by SQLite (which would allocate).
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -30,6 +39,14 @@ constexpr int kBusyTimeoutMs = 5000;
 constexpr int kCheckpointPages = 1000;
 // A checkpoint runs at least this often while writes come in, so the log stays short when quiet.
 constexpr auto kCheckpointInterval = std::chrono::seconds(1);
+// How much of the database file each connection maps (SQLite caps it at 2 GiB).
+constexpr std::int64_t kMappedBytes = std::int64_t{1} << 30;
+
+// SQLite counts every allocation of every connection under one process-wide mutex, kept only for
+// sqlite3_memory_used() and the soft heap limit, neither of which the server uses; with many
+// request threads that mutex is where they queue. It can only be switched off before SQLite is
+// first used, hence at start-up.
+[[maybe_unused]] const bool kAllocationCountsOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
 
 // Wakes the checkpointer thread; shared by every connection of one store.
 class CheckpointSignal {
@@ -63,6 +80,44 @@ private:
     bool stopping_ = false;
 };
 
+// The writers of one store in the order they came. A plain mutex lets a thread that has just
+// unlocked take the lock again before the woken waiter runs, so under many writers one of them can
+// wait for dozens of commits; here every writer waits for at most those that came before it.
+class WriterQueue {
+public:
+    void lock() {
+        std::unique_lock guard(mutex_);
+        if (!held_) {
+            held_ = true;
+            return;
+        }
+        Waiter self;
+        waiting_.push_back(&self);
+        self.wake.wait(guard, [&self] { return self.turn; });
+    }
+    void unlock() {
+        std::lock_guard guard(mutex_);
+        if (waiting_.empty()) {
+            held_ = false;
+            return;
+        }
+        // The lock passes on without being released: nobody can slip in between.
+        Waiter* next = waiting_.front();
+        waiting_.pop_front();
+        next->turn = true;
+        next->wake.notify_one();
+    }
+
+private:
+    struct Waiter {
+        std::condition_variable wake;
+        bool turn = false;
+    };
+    std::mutex mutex_;
+    bool held_ = false;
+    std::deque<Waiter*> waiting_;
+};
+
 int onCommit(void* signal, sqlite3*, const char*, int pages) {
     if (pages >= kCheckpointPages) static_cast<CheckpointSignal*>(signal)->request();
     return SQLITE_OK;
@@ -78,7 +133,7 @@ class SqliteConnection final : public PooledConnection {
 public:
     /// checkpoints is the checkpointer to tell of a long log; nullptr for the checkpointer's own
     /// connection.
-    SqliteConnection(const std::string& file, std::mutex& writers, CheckpointSignal* checkpoints)
+    SqliteConnection(const std::string& file, WriterQueue& writers, CheckpointSignal* checkpoints)
         : writers_(writers) {
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
         const int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
@@ -96,6 +151,7 @@ public:
             run("PRAGMA journal_mode=WAL");
             run("PRAGMA synchronous=FULL");
             run("PRAGMA foreign_keys=ON");
+            run(("PRAGMA mmap_size=" + std::to_string(kMappedBytes)).c_str());
             // Replaces SQLite's automatic checkpoint, which would run inside the committing request.
             if (checkpoints) sqlite3_wal_hook(db_, onCommit, checkpoints);
         } catch (...) {
@@ -139,8 +195,20 @@ public:
         releaseWriters();
     }
     void rollback() noexcept override {
-        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (inTransaction()) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         releaseWriters();
+    }
+
+    bool inTransaction() const noexcept { return sqlite3_get_autocommit(db_) == 0; }
+    /// Marks where the writes of one request start within a shared transaction.
+    void markRequest() { run("SAVEPOINT request"); }
+    void keepRequest() { run("RELEASE request"); }
+    /// Undoes the writes of the request since its mark (unless a failure already ended the whole
+    /// transaction).
+    void undoRequest() noexcept {
+        if (!inTransaction()) return;
+        sqlite3_exec(db_, "ROLLBACK TO request", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_, "RELEASE request", nullptr, nullptr, nullptr);
     }
 
 private:
@@ -164,8 +232,8 @@ private:
     }
 
     sqlite3_stmt* prepare(std::string_view sql) {
+        if (auto found = statements_.find(sql); found != statements_.end()) return found->second;
         std::string key(sql);
-        if (auto found = statements_.find(key); found != statements_.end()) return found->second;
         sqlite3_stmt* statement = nullptr;
         const int rc = sqlite3_prepare_v3(db_, key.data(), static_cast<int>(key.size()),
                                           SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
@@ -205,8 +273,14 @@ private:
             std::vector<std::optional<std::string>> cells;
             cells.reserve(columns);
             for (int c = 0; c < columns; ++c) {
-                if (sqlite3_column_type(statement, c) == SQLITE_NULL) {
+                const int type = sqlite3_column_type(statement, c);
+                if (type == SQLITE_NULL) {
                     cells.emplace_back(std::nullopt);
+                } else if (type == SQLITE_INTEGER) {
+                    char digits[24];
+                    const auto end =
+                        std::to_chars(digits, digits + sizeof digits, sqlite3_column_int64(statement, c)).ptr;
+                    cells.emplace_back(std::string(digits, end));
                 } else {
                     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
                     cells.emplace_back(std::string(text, sqlite3_column_bytes(statement, c)));
@@ -217,10 +291,123 @@ private:
         return rows;
     }
 
-    std::mutex& writers_;
+    WriterQueue& writers_;
     bool holding_ = false;
     sqlite3* db_ = nullptr;
-    std::unordered_map<std::string, sqlite3_stmt*> statements_;
+    // Looked up by the text a query is given, without copying it into a key first.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, sqlite3_stmt*, TextHash, std::equal_to<>> statements_;
+};
+
+// Write transactions of many requests committed as one. A commit syncs the log, which costs far more
+// than the writes of a request; writers that each commit on their own queue behind one another's
+// syncs. Here the first writer to arrive while no group is being written leads the next group: it
+// runs the work of every writer queued so far on one connection, in the order they came, each within
+// a savepoint of its own (a work that fails is undone alone, as its own transaction would be),
+// commits once, and hands each writer its outcome. Every writer still sees exactly the writes of
+// those before it, and hears of success only once the commit holding its own writes is durable.
+class GroupCommit {
+public:
+    using Work = std::function<void(Connection&)>;
+    using Connect = std::function<std::unique_ptr<PooledConnection>()>;
+    using Return = std::function<void(std::unique_ptr<PooledConnection>)>;
+
+    GroupCommit(Connect acquire, Return release)
+        : acquire_(std::move(acquire)), release_(std::move(release)) {}
+
+    /// Runs work among the next group; throws what the work threw, or why its group failed.
+    void write(const Work& work) {
+        Queued mine{&work, nullptr, false};
+        std::unique_lock lock(mutex_);
+        queued_.push_back(&mine);
+        while (!mine.done) {
+            if (leading_) {
+                finished_.wait(lock);
+                continue;
+            }
+            leading_ = true;
+            const auto count = std::min(queued_.size(), kMostPerGroup);
+            std::vector<Queued*> group(queued_.begin(), queued_.begin() + static_cast<std::ptrdiff_t>(count));
+            queued_.erase(queued_.begin(), queued_.begin() + static_cast<std::ptrdiff_t>(count));
+            lock.unlock();
+            writeGroup(group);
+            lock.lock();
+            for (Queued* q : group) q->done = true;
+            leading_ = false;
+            finished_.notify_all();
+        }
+        if (mine.failure) std::rethrow_exception(mine.failure);
+    }
+
+private:
+    // A bound on one transaction's length; the writers beyond it go in the next group.
+    static constexpr std::size_t kMostPerGroup = 128;
+
+    struct Queued {
+        const Work* work;
+        std::exception_ptr failure;
+        bool done = false;
+    };
+
+    static std::exception_ptr groupLost() {
+        return std::make_exception_ptr(
+            DatabaseError("sqlite: another write of the same commit failed and undid this one", true));
+    }
+
+    void writeGroup(const std::vector<Queued*>& group) noexcept {
+        std::unique_ptr<PooledConnection> pooled;
+        try {
+            pooled = acquire_();
+        } catch (...) {
+            for (Queued* q : group) q->failure = std::current_exception();
+            return;
+        }
+        auto& c = static_cast<SqliteConnection&>(*pooled);
+        try {
+            c.begin(Access::Write);
+            for (Queued* q : group) runOne(c, *q, group);
+            if (!c.inTransaction())
+                throw DatabaseError("sqlite: the commit of a group of writes was undone", true);
+            c.commit();
+        } catch (...) {
+            for (Queued* q : group)
+                if (!q->failure) q->failure = std::current_exception();
+            c.rollback();
+        }
+        release_(std::move(pooled));
+    }
+
+    // One writer's work within the group's transaction. A failure that ended the whole transaction
+    // (SQLite does so after some I/O errors) took the writes before it too: those writers rerun.
+    static void runOne(SqliteConnection& c, Queued& q, const std::vector<Queued*>& group) {
+        if (!c.inTransaction()) {
+            q.failure = groupLost();
+            return;
+        }
+        try {
+            c.markRequest();
+            (*q.work)(c);
+            c.keepRequest();
+        } catch (...) {
+            q.failure = std::current_exception();
+            c.undoRequest();
+            if (c.inTransaction()) return;
+            for (Queued* earlier : group) {
+                if (earlier == &q) break;
+                if (!earlier->failure) earlier->failure = groupLost();
+            }
+        }
+    }
+
+    Connect acquire_;
+    Return release_;
+    std::mutex mutex_;
+    std::condition_variable finished_;
+    std::vector<Queued*> queued_;
+    bool leading_ = false;
 };
 
 class SqliteDatabase final : public PooledDatabase {
@@ -244,10 +431,19 @@ protected:
     std::unique_ptr<PooledConnection> connect() override {
         return std::make_unique<SqliteConnection>(file_, writers_, &checkpoints_);
     }
+    void attempt(Access access, const std::function<void(Connection&)>& work) override {
+        if (access == Access::Write) {
+            commits_.write(work);
+        } else {
+            PooledDatabase::attempt(access, work);
+        }
+    }
 
 private:
     std::string file_;
-    std::mutex writers_;
+    WriterQueue writers_;
+    GroupCommit commits_{[this] { return acquire(); },
+                         [this](std::unique_ptr<PooledConnection> c) { release(std::move(c)); }};
     CheckpointSignal checkpoints_;
     std::thread checkpointer_;
 };

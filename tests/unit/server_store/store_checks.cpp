@@ -550,6 +550,36 @@ void loginTokens(Harness& h) {
          {{"userId", id(bob)}},
          "",
          kNotLoggedIn},
+        {"another player's token, for a leaderboard",
+         "/game/getOverallLeaderboard",
+         {{"userId", id(ann)}, {"ball", ""}},
+         h.token(bob),
+         kOtherPlayer},
+        {"a leaderboard, asked by nobody logged in",
+         "/game/getFriendsLeaderboard",
+         {{"userId", id(bob)}, {"ball", ""}},
+         "",
+         kNotLoggedIn},
+        {"a malformed board, asked by nobody logged in",
+         "/game/getOverallLeaderboard",
+         {{"userId", id(ann)}, {"ball", "x"}},
+         "",
+         kNotLoggedIn},
+        {"a token nobody was given, for a profile",
+         "/game/getUserGameStatus",
+         {{"userId", id(bob)}},
+         std::string(64, 'b'),
+         kLoginEnded},
+        {"an unknown player's leaderboard",
+         "/game/getOverallLeaderboard",
+         {{"userId", "999"}, {"ball", ""}},
+         annPhone,
+         "Unknown player, please log in again"},
+        {"the player's own leaderboard",
+         "/game/getOverallLeaderboard",
+         {{"userId", id(ann)}, {"ball", ""}},
+         annPhone,
+         ""},
         {"a race created in another's name",
          "/game/createGame",
          {{"userId", id(ann)}, {"opponentType", "2"}, {"opponentId", id(bob)}},
@@ -571,6 +601,11 @@ void loginTokens(Harness& h) {
     // right after it is served once, within its minute.
     EXPECT_TRUE(succeedsWith(h, "/user/logout", {{"userId", id(ann)}, {"deviceToken", ""}}, annPhone));
     EXPECT_EQ(refusedWith(h, "/game/getBadge", {{"userId", id(ann)}}, annPhone), kLoggedOut);
+    // Leaderboards and profiles check the token within their own reads: a logout ends them as well.
+    EXPECT_EQ(refusedWith(h, "/game/getOverallLeaderboard", {{"userId", id(ann)}, {"ball", ""}}, annPhone),
+              kLoggedOut);
+    EXPECT_EQ(refusedWith(h, "/game/getUserGameStatus", {{"userId", id(bob)}}, annPhone), kLoggedOut);
+    EXPECT_TRUE(succeedsWith(h, "/game/getUserGameStatus", {{"userId", id(bob)}}, annTablet));
     EXPECT_TRUE(succeedsWith(h, "/game/getBadge", {{"userId", id(ann)}}, annTablet));
     EXPECT_TRUE(succeedsWith(h, "/game/setLife", {{"userId", id(ann)}, {"lifes", "7"}}, annPhone));
     EXPECT_NE(refusedWith(h, "/game/setLife", {{"userId", id(ann)}, {"lifes", "9"}}, annPhone), "");

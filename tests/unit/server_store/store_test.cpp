@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -263,6 +264,57 @@ TEST(StoreOpening, TransientFailuresRerunTheWorkOtherFailuresEndIt) {
                                  }),
                  server::DatabaseError);
     EXPECT_EQ(runs, 1);
+}
+
+// Writers that arrive together share a commit, yet each succeeds or fails alone: a refused writer's
+// rows are undone and seen by nobody, one refused by a transient conflict runs again, and each
+// writer sees exactly the writes of those that went before it.
+TEST(StoreOpening, WritersSharingACommitSucceedOrFailAlone) {
+    auto db = server::openDatabase("sqlite:" + freshSqliteFile("group"), 4);
+    db->transaction(server::Access::Write, [](server::Connection& c) {
+        c.query("CREATE TABLE kept (writer INTEGER PRIMARY KEY, seen INTEGER NOT NULL)");
+    });
+    constexpr int kWriters = 24;
+    enum Outcome { kNone, kWritten, kRefused, kOther };
+    std::vector<Outcome> outcomes(kWriters, kNone);
+    std::vector<std::atomic<int>> runs(kWriters);
+    std::atomic<bool> first{true};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([&, w] {
+            try {
+                db->transaction(server::Access::Write, [&](server::Connection& c) {
+                    const std::int64_t seen = c.scalar("SELECT COUNT(*) FROM kept").value_or(-1);
+                    c.query("INSERT INTO kept (writer, seen) VALUES (?, ?)", {std::int64_t{w}, seen});
+                    // The first writer keeps its commit open a moment, so the others queue behind it.
+                    if (first.exchange(false)) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    if (w % 3 == 1) throw std::runtime_error("refused " + std::to_string(w));
+                    if (w % 3 == 2 && runs[w]++ == 0) throw server::DatabaseError("conflict", true);
+                });
+                outcomes[w] = kWritten;
+            } catch (const std::runtime_error& e) {
+                outcomes[w] = e.what() == "refused " + std::to_string(w) ? kRefused : kOther;
+            }
+        });
+    }
+    for (auto& t : writers) t.join();
+    std::set<std::int64_t> kept, seen;
+    db->transaction(server::Access::Read, [&](server::Connection& c) {
+        for (const auto& row : c.query("SELECT writer, seen FROM kept")) {
+            kept.insert(row.integer(0));
+            seen.insert(row.integer(1));
+        }
+    });
+    std::set<std::int64_t> expected, counts;
+    for (int w = 0; w < kWriters; ++w) {
+        SCOPED_TRACE(w);
+        EXPECT_EQ(outcomes[w], w % 3 == 1 ? kRefused : kWritten);
+        if (w % 3 != 1) expected.insert(w);
+    }
+    for (std::int64_t n = 0; n < static_cast<std::int64_t>(expected.size()); ++n) counts.insert(n);
+    EXPECT_EQ(kept, expected);
+    EXPECT_EQ(seen, counts) << "each writer saw those before it and nothing of a refused one";
+    for (int w = 2; w < kWriters; w += 3) EXPECT_EQ(runs[w].load(), 2) << w;
 }
 
 TEST(StoreOpening, MigrationIsIdempotentAndKeepsData) {
