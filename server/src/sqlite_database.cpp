@@ -12,8 +12,9 @@
 // checkpointer thread, on its own connection, once the log has grown past a threshold, and it
 // checkpoints without blocking readers or writers.
 //
-// Reads: the file is mapped into memory, so a page a request reads costs no system call and no
-// copy, and integer columns are turned into text here, never by SQLite (which would allocate).
+// Reads: integer columns are turned into text here, never by SQLite (which would allocate). The
+// file is read, not mapped: a disk error on a mapped page would kill the process with SIGBUS where
+// a read returns an error the request can answer.
 
 #include <sqlite3.h>
 
@@ -39,8 +40,6 @@ constexpr int kBusyTimeoutMs = 5000;
 constexpr int kCheckpointPages = 1000;
 // A checkpoint runs at least this often while writes come in, so the log stays short when quiet.
 constexpr auto kCheckpointInterval = std::chrono::seconds(1);
-// How much of the database file each connection maps (SQLite caps it at 2 GiB).
-constexpr std::int64_t kMappedBytes = std::int64_t{1} << 30;
 
 // SQLite counts every allocation of every connection under one process-wide mutex, kept only for
 // sqlite3_memory_used() and the soft heap limit, neither of which the server uses; with many
@@ -151,7 +150,6 @@ public:
             run("PRAGMA journal_mode=WAL");
             run("PRAGMA synchronous=FULL");
             run("PRAGMA foreign_keys=ON");
-            run(("PRAGMA mmap_size=" + std::to_string(kMappedBytes)).c_str());
             // Replaces SQLite's automatic checkpoint, which would run inside the committing request.
             if (checkpoints) sqlite3_wal_hook(db_, onCommit, checkpoints);
         } catch (...) {
