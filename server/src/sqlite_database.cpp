@@ -36,6 +36,11 @@ namespace server {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
+// The page cache of each connection, in KiB (SQLite's default is 2 MiB). A request looks up a few
+// rows spread over the whole store (the player, the login token, the rank counts); with a cache
+// smaller than the store's hot pages, almost every lookup reads pages from the file again, a
+// system call each. The cache fills only as pages are read, so a connection left idle costs little.
+constexpr int kCacheKiB = 32 * 1024;
 // Pages in the log after which a commit asks for a checkpoint (SQLite's own automatic threshold).
 constexpr int kCheckpointPages = 1000;
 // A checkpoint runs at least this often while writes come in, so the log stays short when quiet.
@@ -150,6 +155,7 @@ public:
             run("PRAGMA journal_mode=WAL");
             run("PRAGMA synchronous=FULL");
             run("PRAGMA foreign_keys=ON");
+            run(("PRAGMA cache_size=-" + std::to_string(kCacheKiB)).c_str());
             // Replaces SQLite's automatic checkpoint, which would run inside the committing request.
             if (checkpoints) sqlite3_wal_hook(db_, onCommit, checkpoints);
         } catch (...) {
