@@ -10,6 +10,9 @@
 // accepts everything that has arrived each time the listening socket is readable, and hands each
 // connection to the next loop not running store work.
 //
+// A request that writes always runs on the worker pool: it waits for the commit's sync of the log,
+// milliseconds in which the loop's other connections would wait for it too.
+//
 // Every answer, failures included, is one JSON object (but /metrics and the pictures); transport
 // faults carry an HTTP 4xx status as well. A connection that sent a fault is answered, its sending
 // side shut, and what the client still sends is read and dropped for a moment, so that the client
@@ -223,6 +226,8 @@ struct Core {
     /// Answers a request; runs on a worker when needsWorker says so, on the event loop otherwise.
     Answer answer(const Incoming& request);
     static bool needsWorker(const Incoming& request);
+    /// Whether a request's store work may run on its event loop: none that writes does.
+    static bool mayRunOnLoop(const Incoming& request);
     Answer ready();
     /// Whether an answer of this status goes to the log.
     bool logs(int status) const;
@@ -399,7 +404,7 @@ private:
         // the pool, so that loops blocked by a slow store never hold up probes and new clients
         // (the loop counts as busy meanwhile, and new connections go elsewhere).
         Metrics& metrics = server_.metrics;
-        if (runsStoreWorkHere()) {
+        if (Core::mayRunOnLoop(incoming) && runsStoreWorkHere()) {
             loop_.busy = true;
             Answer answer = server_.answer(incoming);
             loop_.busy = false;
@@ -606,6 +611,10 @@ bool Core::needsWorker(const Incoming& request) {
     if (Service::knows(request.path)) return request.method == http::verb::post;
     const bool read = request.method == http::verb::get || request.method == http::verb::head;
     return read && (request.path == "/ready" || isPicturePath(request.path));
+}
+
+bool Core::mayRunOnLoop(const Incoming& request) {
+    return !Service::knows(request.path) || Service::onlyReads(request.path);
 }
 
 Answer Core::ready() {

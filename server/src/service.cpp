@@ -22,6 +22,8 @@ struct Route {
     /// The handler checks the sender itself, within the transaction it reads in (authorizedPlayer):
     /// the most frequent reads then cost one transaction, not two.
     bool checksSender = false;
+    /// The handler only reads the store: it never waits for a commit to be made durable.
+    bool onlyReads = false;
 };
 
 constexpr std::array kRoutes = {
@@ -31,25 +33,25 @@ constexpr std::array kRoutes = {
     Route{"/game/sendChallenge", handlers::sendChallenge, Caller::Named},
     Route{"/game/acceptChallenge", handlers::acceptChallenge, Caller::Named},
     Route{"/game/declineChallenge", handlers::declineChallenge, Caller::Named},
-    Route{"/game/getAllGuestUsers", handlers::getAllGuestUsers, Caller::Named},
-    Route{"/game/getAllGames", handlers::getAllGames, Caller::Named},
+    Route{"/game/getAllGuestUsers", handlers::getAllGuestUsers, Caller::Named, false, true},
+    Route{"/game/getAllGames", handlers::getAllGames, Caller::Named, false, true},
     Route{"/game/deleteGame", handlers::deleteGame, Caller::Named},
-    Route{"/game/checkUnlockedBalls", handlers::checkUnlockedBalls, Caller::Named},
+    Route{"/game/checkUnlockedBalls", handlers::checkUnlockedBalls, Caller::Named, false, true},
     Route{"/game/unlockBall", handlers::unlockBall, Caller::Named},
     Route{"/game/resetNotificationCount", handlers::resetNotificationCount, Caller::Named},
     Route{"/game/rematch", handlers::rematch, Caller::Named},
-    Route{"/user/getFbFriends", handlers::getFbFriends, Caller::NamedByFacebookId},
+    Route{"/user/getFbFriends", handlers::getFbFriends, Caller::NamedByFacebookId, false, true},
     Route{"/game/setBadge", handlers::setBadge, Caller::Named},
-    Route{"/game/getBadge", handlers::getBadge, Caller::Named},
+    Route{"/game/getBadge", handlers::getBadge, Caller::Named, false, true},
     Route{"/user/getNotifications", handlers::getNotifications, Caller::Named},
     Route{"/game/getLifeUpdates", handlers::getLifeUpdates, Caller::Named},
-    Route{"/game/getOverallLeaderboard", handlers::overallLeaderboard, Caller::Named, true},
-    Route{"/game/getFriendsLeaderboard", handlers::friendsLeaderboard, Caller::Named, true},
+    Route{"/game/getOverallLeaderboard", handlers::overallLeaderboard, Caller::Named, true, true},
+    Route{"/game/getFriendsLeaderboard", handlers::friendsLeaderboard, Caller::Named, true, true},
     Route{"/game/storeGameScore", handlers::storeGameScore, Caller::Named},
     Route{"/game/cancelGame", handlers::cancelGame, Caller::Named},
     Route{"/game/setLife", handlers::setLife, Caller::Named},
-    Route{"/game/getUserGameStatus", handlers::userGameStatus, Caller::AnyPlayer, true},
-    Route{"/game/getRecentSearches", handlers::getRecentSearches, Caller::Named},
+    Route{"/game/getUserGameStatus", handlers::userGameStatus, Caller::AnyPlayer, true, true},
+    Route{"/game/getRecentSearches", handlers::getRecentSearches, Caller::Named, false, true},
     Route{"/user/logout", handlers::logout, Caller::Named},
     Route{"/game/setBit", handlers::setBit, Caller::Named},
     Route{"/user/updateDeviceToken", handlers::updateDeviceToken, Caller::Named},
@@ -127,6 +129,11 @@ Service::~Service() = default;
 
 bool Service::knows(std::string_view path) {
     return findRoute(path) != nullptr;
+}
+
+bool Service::onlyReads(std::string_view path) {
+    const Route* route = findRoute(path);
+    return route != nullptr && route->onlyReads;
 }
 
 std::vector<std::string> Service::paths() {

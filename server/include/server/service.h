@@ -63,6 +63,8 @@ public:
     Reply handle(std::string_view path, const Request& request);
     /// Whether path is one of the protocol's paths.
     static bool knows(std::string_view path);
+    /// Whether the request of a known path only reads the store (so never waits for a commit).
+    static bool onlyReads(std::string_view path);
     /// Every protocol path, in a fixed order.
     static std::vector<std::string> paths();
 
