@@ -1,6 +1,8 @@
 // Behaviours of the game service, run against every store (SQLite here, PostgreSQL in its own test).
 
+#include <algorithm>
 #include <atomic>
+#include <set>
 #include <thread>
 
 #include "harness.h"
@@ -729,6 +731,67 @@ void textRules(Harness& h) {
         "The user name may not hold characters that change the direction of the text");
 }
 
+// Everything the store holds, one sorted list of rows per table, to see whether a request wrote.
+std::vector<std::vector<std::string>> storeContents(server::Database& db) {
+    std::vector<std::vector<std::string>> tables;
+    db.transaction(server::Access::Read, [&](server::Connection& c) {
+        tables.clear();
+        for (const char* table :
+             {"users", "games", "searches", "login_tokens", "score_counts", "board_tops"}) {
+            std::vector<std::string> rows;
+            for (const server::Row& row : c.query(std::string("SELECT * FROM ") + table, {})) {
+                std::string line;
+                for (std::size_t i = 0; i < row.size(); ++i)
+                    line += (row.isNull(i) ? std::string("NULL") : "'" + row.text(i) + "'") + "|";
+                rows.push_back(line);
+            }
+            std::sort(rows.begin(), rows.end());
+            tables.push_back(std::move(rows));
+        }
+    });
+    return tables;
+}
+
+// Requests said to only read may run on an event loop, where one that waits for a commit would hold
+// up the loop's other connections: each of them, answered in full, leaves the store as it was.
+void readsLeaveTheStoreAsItWas(Harness& h) {
+    const std::int64_t ann = h.facebook("Ann", "5001");
+    const std::int64_t bob = h.guest("Bob");
+    h.facebook("Cy", "5003");
+    h.challenge(ann, bob, 12);
+    h.ok("/game/storeGameScore", {{"userId", id(ann)}, {"score", "400"}, {"ballUsed", "2"}});
+    h.ok("/game/storeGameScore", {{"userId", id(bob)}, {"score", "300"}, {"ballUsed", "1"}});
+    const std::vector<std::pair<std::string, Members>> reads = {
+        {"/game/getAllGuestUsers", {{"userId", id(ann)}}},
+        {"/game/getAllGames", {{"userId", id(bob)}}},
+        {"/game/checkUnlockedBalls", {{"userId", id(ann)}}},
+        {"/user/getFbFriends", {{"facebookId", "5001"}, {"fb_access_token", "t"}}},
+        {"/game/getBadge", {{"userId", id(bob)}}},
+        {"/game/getOverallLeaderboard", {{"userId", id(ann)}, {"ball", ""}}},
+        {"/game/getOverallLeaderboard", {{"userId", id(bob)}, {"ball", "1"}}},
+        {"/game/getFriendsLeaderboard", {{"userId", id(ann)}, {"ball", ""}}},
+        {"/game/getUserGameStatus", {{"userId", id(bob)}}},
+        {"/game/getRecentSearches", {{"userId", id(ann)}}},
+    };
+    std::set<std::string> covered;
+    for (const auto& [path, members] : reads) {
+        ASSERT_TRUE(server::Service::onlyReads(path)) << path;
+        covered.insert(path);
+        const auto before = storeContents(*h.db);
+        ++h.clock;
+        h.ok(path, members);
+        EXPECT_EQ(storeContents(*h.db), before) << path << " wrote to the store";
+    }
+    // Every path said to only read is among those run above; the writing ones are not said to.
+    for (const std::string& path : server::Service::paths())
+        if (server::Service::onlyReads(path)) {
+            EXPECT_TRUE(covered.count(path)) << path << " was not run";
+        }
+    for (const char* path : {"/game/storeGameScore", "/user/getNotifications", "/game/getLifeUpdates",
+                             "/game/setLife", "/user/logout", "/user/guestLogin", "/nowhere"})
+        EXPECT_FALSE(server::Service::onlyReads(path)) << path;
+}
+
 }  // namespace
 
 const std::vector<StoreCheck>& storeChecks() {
@@ -751,6 +814,7 @@ const std::vector<StoreCheck>& storeChecks() {
         {"DecliningNeedsTheOpponent", decliningNeedsTheOpponent},
         {"EmailsStayWithTheirPlayers", emailsStayWithTheirPlayers},
         {"TextRules", textRules},
+        {"ReadsLeaveTheStoreAsItWas", readsLeaveTheStoreAsItWas},
     };
     return checks;
 }
