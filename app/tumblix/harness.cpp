@@ -323,7 +323,11 @@ bool Harness::buildEngine(std::string* error) {
 
     auto& stage = services.get<engine::Stage>();
     context_->backend->attach(stage);
-    if (options_.headless && !options_.renderAll) drawOnlyCapturedFrames(stage);
+    if (options_.headless && !options_.renderAll) {
+        drawOnlyCapturedFrames(stage);
+        // Pictures are decoded only when a captured frame draws them (or something reads them).
+        engine::TextureCache::current().setDecodeOnFirstUse(true);
+    }
     if (options_.autoplay) context_->autoplayer = std::make_unique<Autoplayer>(options_.seed.value_or(0));
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <jpeglib.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cassert>
@@ -47,6 +48,53 @@ std::optional<Image> decodePng(std::span<const std::uint8_t> bytes, int maxSide)
     return Image(static_cast<int>(image.width), static_cast<int>(image.height), std::move(pixels), alpha);
 }
 
+// Walks a PNG's chunks after the signature up to the end of its pixel data: each chunk must lie
+// whole within the bytes and each critical one carry the checksum of its type and data. The pixel
+// decoder refuses a file cut short or damaged there, so a header read that also passes this walk
+// refuses it too; what follows the pixel data the decoder never reads, nor does this walk.
+bool pngChunksWhole(std::span<const std::uint8_t> bytes) {
+    bool inPixels = false;  // within the run of pixel chunks
+    for (std::size_t at = 8;;) {
+        // The bytes end right after pixel data: whole as far as the chunks tell.
+        if (bytes.size() - at < 8) return inPixels;
+        const std::uint8_t* chunk = bytes.data() + at;
+        const bool pixels = std::memcmp(chunk + 4, "IDAT", 4) == 0;
+        if (inPixels && !pixels) return true;
+        const std::uint32_t length = (std::uint32_t{chunk[0]} << 24) | (std::uint32_t{chunk[1]} << 16) |
+                                     (std::uint32_t{chunk[2]} << 8) | std::uint32_t{chunk[3]};
+        if (bytes.size() - at < 12 || length > bytes.size() - at - 12) return false;
+        const std::uint8_t* crc = chunk + 8 + length;
+        const std::uint32_t stored = (std::uint32_t{crc[0]} << 24) | (std::uint32_t{crc[1]} << 16) |
+                                     (std::uint32_t{crc[2]} << 8) | std::uint32_t{crc[3]};
+        // A damaged ancillary chunk (lower-case first letter) is dropped by the decoder, not refused.
+        const bool critical = (chunk[4] & 0x20) == 0;
+        if (critical && ::crc32(::crc32(0L, nullptr, 0), chunk + 4, length + 4) != stored) return false;
+        if (std::memcmp(chunk + 4, "IEND", 4) == 0) return false;  // an end before any pixel data
+        inPixels = pixels;
+        at += 12 + std::size_t{length};
+    }
+}
+
+std::optional<ImageHeader> readPngHeader(std::span<const std::uint8_t> bytes, int maxSide) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) == 0) {
+        log(LogLevel::warning, kTag, "PNG not readable: %s", image.message);
+        return std::nullopt;
+    }
+    png_image_free(&image);
+    if (!sizeAllowed(image.width, image.height, maxSide)) {
+        log(LogLevel::warning, kTag, "PNG of %ux%u refused (larger than %d on a side)", image.width,
+            image.height, maxSide);
+        return std::nullopt;
+    }
+    if (!pngChunksWhole(bytes)) {
+        log(LogLevel::warning, kTag, "PNG not decodable: a chunk is cut short or damaged");
+        return std::nullopt;
+    }
+    return ImageHeader{static_cast<int>(image.width), static_cast<int>(image.height)};
+}
+
 struct JpegError {
     jpeg_error_mgr manager{};
     std::jmp_buf jump{};
@@ -88,6 +136,41 @@ bool runJpegDecode(jpeg_decompress_struct& info, JpegError& error, std::span<con
     return true;
 }
 
+// As runJpegDecode, up to the header.
+bool runJpegHeader(jpeg_decompress_struct& info, JpegError& error, std::span<const std::uint8_t> bytes,
+                   int maxSide, int* width, int* height) {
+    if (setjmp(error.jump) != 0) return false;
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) return false;
+    if (!sizeAllowed(info.image_width, info.image_height, maxSide)) {
+        std::snprintf(error.message, sizeof error.message, "%ux%u is larger than %d on a side",
+                      info.image_width, info.image_height, maxSide);
+        return false;
+    }
+    *width = static_cast<int>(info.image_width);  // decoded unscaled: the output is this size
+    *height = static_cast<int>(info.image_height);
+    return true;
+}
+
+std::optional<ImageHeader> readJpegHeader(std::span<const std::uint8_t> bytes, int maxSide) {
+    jpeg_decompress_struct info{};
+    JpegError error;
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = onJpegError;
+    error.manager.emit_message = onJpegMessage;
+    int width = 0;
+    int height = 0;
+    const bool ok = runJpegHeader(info, error, bytes, maxSide, &width, &height);
+    jpeg_destroy_decompress(&info);
+    if (!ok) {
+        log(LogLevel::warning, kTag, "JPEG not decodable: %s",
+            error.message[0] != '\0' ? error.message : "bad header");
+        return std::nullopt;
+    }
+    return ImageHeader{width, height};
+}
+
 std::optional<Image> decodeJpeg(std::span<const std::uint8_t> bytes, int maxSide) {
     jpeg_decompress_struct info{};
     JpegError error;
@@ -123,6 +206,20 @@ ImageFormat Image::detectFormat(std::span<const std::uint8_t> bytes) {
     if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
         return ImageFormat::jpeg;
     return ImageFormat::unknown;
+}
+
+std::optional<ImageHeader> Image::readHeader(std::span<const std::uint8_t> bytes, int sideLimit) {
+    sideLimit = std::min(sideLimit, Image::maxSide());
+    switch (detectFormat(bytes)) {
+        case ImageFormat::png:
+            return readPngHeader(bytes, sideLimit);
+        case ImageFormat::jpeg:
+            return readJpegHeader(bytes, sideLimit);
+        case ImageFormat::unknown:
+            break;
+    }
+    log(LogLevel::warning, kTag, "not a PNG or JPEG picture (%zu bytes)", bytes.size());
+    return std::nullopt;
 }
 
 std::optional<Image> Image::decode(std::span<const std::uint8_t> bytes, int sideLimit) {
