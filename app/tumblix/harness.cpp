@@ -317,7 +317,9 @@ bool Harness::buildEngine(std::string* error) {
     auto& prefs = services.provide(
         engine::Preferences::open(files.writableDir() + "prefs.sqlite", files.writableDir() + "prefs.key"));
     applyPrefPresets(prefs, options_.prefPresets);
-    services.provide(std::make_unique<engine::Audio>(files, /*silent=*/options_.headless));
+    auto& audio = services.provide(std::make_unique<engine::Audio>(files, /*silent=*/options_.headless));
+    // Nobody hears a headless run: an effect's samples are decoded only if it plays.
+    audio.setDecodeOnFirstPlay(options_.headless);
     services.provide(std::make_unique<engine::HttpClient>(services.mainQueue()));
     services.provide(std::make_unique<engine::HostBridge>(services.mainQueue()));
 
