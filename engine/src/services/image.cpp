@@ -24,19 +24,25 @@ bool sizeAllowed(std::uint64_t width, std::uint64_t height, int maxSide) {
            height <= static_cast<std::uint64_t>(maxSide);
 }
 
-std::optional<Image> decodePng(std::span<const std::uint8_t> bytes, int maxSide) {
-    png_image image{};
+// Reads a PNG's header into `image`; false (logged, nothing left to free) when it is refused.
+bool beginPng(png_image& image, std::span<const std::uint8_t> bytes, int maxSide) {
     image.version = PNG_IMAGE_VERSION;
     if (png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) == 0) {
         log(LogLevel::warning, kTag, "PNG not readable: %s", image.message);
-        return std::nullopt;
+        return false;
     }
     if (!sizeAllowed(image.width, image.height, maxSide)) {
         log(LogLevel::warning, kTag, "PNG of %ux%u refused (larger than %d on a side)", image.width,
             image.height, maxSide);
         png_image_free(&image);
-        return std::nullopt;
+        return false;
     }
+    return true;
+}
+
+std::optional<Image> decodePng(std::span<const std::uint8_t> bytes, int maxSide) {
+    png_image image{};
+    if (!beginPng(image, bytes, maxSide)) return std::nullopt;
     const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     image.format = PNG_FORMAT_RGBA;
     std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
@@ -77,17 +83,8 @@ bool pngChunksWhole(std::span<const std::uint8_t> bytes) {
 
 std::optional<ImageHeader> readPngHeader(std::span<const std::uint8_t> bytes, int maxSide) {
     png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) == 0) {
-        log(LogLevel::warning, kTag, "PNG not readable: %s", image.message);
-        return std::nullopt;
-    }
+    if (!beginPng(image, bytes, maxSide)) return std::nullopt;
     png_image_free(&image);
-    if (!sizeAllowed(image.width, image.height, maxSide)) {
-        log(LogLevel::warning, kTag, "PNG of %ux%u refused (larger than %d on a side)", image.width,
-            image.height, maxSide);
-        return std::nullopt;
-    }
     if (!pngChunksWhole(bytes)) {
         log(LogLevel::warning, kTag, "PNG not decodable: a chunk is cut short or damaged");
         return std::nullopt;
@@ -109,8 +106,8 @@ void onJpegError(j_common_ptr info) {
 
 void onJpegMessage(j_common_ptr, int) {}  // warnings about recoverable damage: the picture still decodes
 
-// Kept apart from decodeJpeg and free of objects with destructors, so the longjmp out of libjpeg
-// skips nothing that needs cleaning up.
+// Kept apart from readJpeg and free of objects with destructors, so the longjmp out of libjpeg
+// skips nothing that needs cleaning up. Without `pixels` it stops after the header.
 bool runJpegDecode(jpeg_decompress_struct& info, JpegError& error, std::span<const std::uint8_t> bytes,
                    int maxSide, std::vector<std::uint8_t>* pixels, int* width, int* height) {
     if (setjmp(error.jump) != 0) return false;
@@ -121,6 +118,11 @@ bool runJpegDecode(jpeg_decompress_struct& info, JpegError& error, std::span<con
         std::snprintf(error.message, sizeof error.message, "%ux%u is larger than %d on a side",
                       info.image_width, info.image_height, maxSide);
         return false;
+    }
+    if (pixels == nullptr) {
+        *width = static_cast<int>(info.image_width);  // decoded unscaled: the output is this size
+        *height = static_cast<int>(info.image_height);
+        return true;
     }
     info.out_color_space = JCS_EXT_RGBA;
     jpeg_start_decompress(&info);
@@ -136,58 +138,53 @@ bool runJpegDecode(jpeg_decompress_struct& info, JpegError& error, std::span<con
     return true;
 }
 
-// As runJpegDecode, up to the header.
-bool runJpegHeader(jpeg_decompress_struct& info, JpegError& error, std::span<const std::uint8_t> bytes,
-                   int maxSide, int* width, int* height) {
-    if (setjmp(error.jump) != 0) return false;
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) return false;
-    if (!sizeAllowed(info.image_width, info.image_height, maxSide)) {
-        std::snprintf(error.message, sizeof error.message, "%ux%u is larger than %d on a side",
-                      info.image_width, info.image_height, maxSide);
-        return false;
-    }
-    *width = static_cast<int>(info.image_width);  // decoded unscaled: the output is this size
-    *height = static_cast<int>(info.image_height);
-    return true;
-}
-
-std::optional<ImageHeader> readJpegHeader(std::span<const std::uint8_t> bytes, int maxSide) {
+// The JPEG's size, and its pixels too unless `pixels` is null; false (logged) when it is refused.
+bool readJpeg(std::span<const std::uint8_t> bytes, int maxSide, std::vector<std::uint8_t>* pixels, int* width,
+              int* height) {
     jpeg_decompress_struct info{};
     JpegError error;
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = onJpegError;
     error.manager.emit_message = onJpegMessage;
-    int width = 0;
-    int height = 0;
-    const bool ok = runJpegHeader(info, error, bytes, maxSide, &width, &height);
+    const bool ok = runJpegDecode(info, error, bytes, maxSide, pixels, width, height);
     jpeg_destroy_decompress(&info);
     if (!ok) {
         log(LogLevel::warning, kTag, "JPEG not decodable: %s",
             error.message[0] != '\0' ? error.message : "bad header");
-        return std::nullopt;
     }
-    return ImageHeader{width, height};
+    return ok;
 }
 
 std::optional<Image> decodeJpeg(std::span<const std::uint8_t> bytes, int maxSide) {
-    jpeg_decompress_struct info{};
-    JpegError error;
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = onJpegError;
-    error.manager.emit_message = onJpegMessage;
     std::vector<std::uint8_t> pixels;
     int width = 0;
     int height = 0;
-    const bool ok = runJpegDecode(info, error, bytes, maxSide, &pixels, &width, &height);
-    jpeg_destroy_decompress(&info);
-    if (!ok) {
-        log(LogLevel::warning, kTag, "JPEG not decodable: %s",
-            error.message[0] != '\0' ? error.message : "bad header");
-        return std::nullopt;
-    }
+    if (!readJpeg(bytes, maxSide, &pixels, &width, &height)) return std::nullopt;
     return Image(width, height, std::move(pixels), false);
+}
+
+std::optional<ImageHeader> readJpegHeader(std::span<const std::uint8_t> bytes, int maxSide) {
+    ImageHeader header;
+    if (!readJpeg(bytes, maxSide, nullptr, &header.width, &header.height)) return std::nullopt;
+    return header;
+}
+
+// Hands PNG or JPEG bytes (told apart by their signature) to the reader of their kind.
+template <typename Result>
+std::optional<Result> byFormat(std::span<const std::uint8_t> bytes, int sideLimit,
+                               std::optional<Result> (*png)(std::span<const std::uint8_t>, int),
+                               std::optional<Result> (*jpeg)(std::span<const std::uint8_t>, int)) {
+    sideLimit = std::min(sideLimit, Image::maxSide());
+    switch (Image::detectFormat(bytes)) {
+        case ImageFormat::png:
+            return png(bytes, sideLimit);
+        case ImageFormat::jpeg:
+            return jpeg(bytes, sideLimit);
+        case ImageFormat::unknown:
+            break;
+    }
+    log(LogLevel::warning, kTag, "not a PNG or JPEG picture (%zu bytes)", bytes.size());
+    return std::nullopt;
 }
 
 }  // namespace
@@ -209,31 +206,11 @@ ImageFormat Image::detectFormat(std::span<const std::uint8_t> bytes) {
 }
 
 std::optional<ImageHeader> Image::readHeader(std::span<const std::uint8_t> bytes, int sideLimit) {
-    sideLimit = std::min(sideLimit, Image::maxSide());
-    switch (detectFormat(bytes)) {
-        case ImageFormat::png:
-            return readPngHeader(bytes, sideLimit);
-        case ImageFormat::jpeg:
-            return readJpegHeader(bytes, sideLimit);
-        case ImageFormat::unknown:
-            break;
-    }
-    log(LogLevel::warning, kTag, "not a PNG or JPEG picture (%zu bytes)", bytes.size());
-    return std::nullopt;
+    return byFormat<ImageHeader>(bytes, sideLimit, readPngHeader, readJpegHeader);
 }
 
 std::optional<Image> Image::decode(std::span<const std::uint8_t> bytes, int sideLimit) {
-    sideLimit = std::min(sideLimit, Image::maxSide());
-    switch (detectFormat(bytes)) {
-        case ImageFormat::png:
-            return decodePng(bytes, sideLimit);
-        case ImageFormat::jpeg:
-            return decodeJpeg(bytes, sideLimit);
-        case ImageFormat::unknown:
-            break;
-    }
-    log(LogLevel::warning, kTag, "not a PNG or JPEG picture (%zu bytes)", bytes.size());
-    return std::nullopt;
+    return byFormat<Image>(bytes, sideLimit, decodePng, decodeJpeg);
 }
 
 // Each target pixel averages the source pixels its area covers (a box filter), so a large picture
