@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <vector>
 
 #include "engine/core/node.hpp"
 #include "engine/core/scene.hpp"
@@ -66,14 +68,18 @@ bool shownOnScreen(const engine::Node& node) {
     return node.isVisibleInHierarchy() && node.isRunning();
 }
 
-// The first visible label under `node` whose text is `caption`.
-const engine::Node* findCaption(const engine::Node& node, const std::string& caption) {
-    if (!node.isVisible()) return nullptr;
-    if (const auto* label = dynamic_cast<const engine::Label*>(&node)) {
+// The visible labels under `node` in the order a depth-first walk meets them (a hidden node hides
+// its whole branch). One walk serves every caption looked for.
+void collectLabels(const engine::Node& node, std::vector<const engine::Label*>& out) {
+    if (!node.isVisible()) return;
+    if (const auto* label = dynamic_cast<const engine::Label*>(&node)) out.push_back(label);
+    for (const engine::Node* child : node.getChildren()) collectLabels(*child, out);
+}
+
+// The first of `labels` whose text is `caption`.
+const engine::Node* findCaption(const std::vector<const engine::Label*>& labels, std::string_view caption) {
+    for (const engine::Label* label : labels) {
         if (label->getString() == caption) return label;
-    }
-    for (const engine::Node* child : node.getChildren()) {
-        if (const engine::Node* found = findCaption(*child, caption)) return found;
     }
     return nullptr;
 }
@@ -150,8 +156,10 @@ bool Autoplayer::pressButton(engine::Scene* scene, engine::TouchDispatcher& touc
     if (frame_ - lastButtonFrame_ < kButtonPause && lastButtonFrame_ != 0) return false;
     // A glance at the buttons a few times a second is as quick as a person reacts.
     if (frame_ % kButtonLookFrames != 0) return false;
+    std::vector<const engine::Label*> labels;
+    collectLabels(*scene, labels);
     for (const char* caption : kButtons) {
-        const engine::Node* label = findCaption(*scene, caption);
+        const engine::Node* label = findCaption(labels, caption);
         if (label == nullptr || !shownOnScreen(*label)) continue;
         // Videos come three an hour: ask now and then, not at every chance.
         const bool video = std::string(caption) == "Earn Life";

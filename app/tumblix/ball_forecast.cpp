@@ -63,8 +63,12 @@ bool rampTouched(const ForecastRamp& ramp, const Box& box, const std::vector<Fie
     return false;
 }
 
-// The solid piece under x the ball's bottom has just come down onto, if any.
-int pieceLandedOn(const ForecastRamp& ramp, Vec2 before, Vec2 now, float radius, int frame) {
+// The solid piece under x the ball's bottom has just come down onto, if any. A ball beside the
+// ramp's box, or with its bottom well above it, cannot land on any piece: most frames in the air
+// end there without a look at each piece. The height margin exceeds any rounding of the line's
+// height between a piece's end points, so the answer is the one the full scan gives.
+int pieceLandedOn(const ForecastRamp& ramp, const Box& box, Vec2 before, Vec2 now, float radius, int frame) {
+    if (now.x < box.low.x || now.x > box.high.x || now.y - radius > box.high.y + 2.0f) return -1;
     for (std::size_t k = 0; k + 1 < ramp.points.size(); ++k) {
         const Vec2 a = ramp.points[k];
         const Vec2 b = ramp.points[k + 1];
@@ -144,7 +148,7 @@ Forecast forecastBall(const ForecastBall& ball, const ForecastRamp& ramp,
             const Vec2 before = p;
             v = capped({v.x, v.y - ball.gravity}, ball.maxSpeed);
             p += v;
-            const int landed = rampThere ? pieceLandedOn(ramp, before, p, ball.radius, t) : -1;
+            const int landed = rampThere ? pieceLandedOn(ramp, box, before, p, ball.radius, t) : -1;
             if (landed >= 0) {
                 const Vec2 a = ramp.points[landed];
                 const Vec2 u = direction(a, ramp.points[landed + 1]);

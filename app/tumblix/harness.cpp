@@ -317,13 +317,19 @@ bool Harness::buildEngine(std::string* error) {
     auto& prefs = services.provide(
         engine::Preferences::open(files.writableDir() + "prefs.sqlite", files.writableDir() + "prefs.key"));
     applyPrefPresets(prefs, options_.prefPresets);
-    services.provide(std::make_unique<engine::Audio>(files, /*silent=*/options_.headless));
+    auto& audio = services.provide(std::make_unique<engine::Audio>(files, /*silent=*/options_.headless));
+    // Nobody hears a headless run: an effect's samples are decoded only if it plays.
+    audio.setDecodeOnFirstPlay(options_.headless);
     services.provide(std::make_unique<engine::HttpClient>(services.mainQueue()));
     services.provide(std::make_unique<engine::HostBridge>(services.mainQueue()));
 
     auto& stage = services.get<engine::Stage>();
     context_->backend->attach(stage);
-    if (options_.headless && !options_.renderAll) drawOnlyCapturedFrames(stage);
+    if (options_.headless && !options_.renderAll) {
+        drawOnlyCapturedFrames(stage);
+        // Pictures are decoded only when a captured frame draws them (or something reads them).
+        engine::TextureCache::current().setDecodeOnFirstUse(true);
+    }
     if (options_.autoplay) context_->autoplayer = std::make_unique<Autoplayer>(options_.seed.value_or(0));
     return true;
 }

@@ -8,6 +8,7 @@
 #include "engine/core/services.hpp"
 #include "engine/graphics/texture_cache.hpp"
 #include "engine/services/files.hpp"
+#include "services/atomic_file.hpp"
 
 namespace engine {
 
@@ -17,7 +18,8 @@ const BlendFunc BlendFunc::ADDITIVE{BlendFactor::kSrcAlpha, BlendFactor::kOne};
 const BlendFunc BlendFunc::DISABLE{1, 0};
 const BlendFunc BlendFunc::MULTIPLY{BlendFactor::kDstColor, BlendFactor::kZero};
 
-Texture::Texture(Image image, std::string key) : image_(std::move(image)), key_(std::move(key)) {}
+Texture::Texture(Image image, std::string key)
+    : image_(std::move(image)), width_(image_.width()), height_(image_.height()), key_(std::move(key)) {}
 
 Texture::~Texture() = default;
 
@@ -28,21 +30,88 @@ Texture* Texture::createWithImage(Image image, std::string key) {
     return t;
 }
 
+Texture* Texture::createDecodedOnUse(ImageHeader header, std::vector<std::uint8_t> encoded, std::string key) {
+    assert(header.width > 0 && header.height > 0 && !encoded.empty() &&
+           "a texture needs a picture with pixels");
+    auto* t = new Texture(Image(), std::move(key));
+    t->width_ = header.width;
+    t->height_ = header.height;
+    t->encoded_ = std::move(encoded);
+    t->autorelease();
+    return t;
+}
+
+void Texture::decodePending() const {
+    std::optional<Image> decoded = Image::decode(encoded_);
+    encoded_.clear();
+    encoded_.shrink_to_fit();
+    if (decoded && decoded->width() == width_ && decoded->height() == height_) {
+        image_ = std::move(*decoded);
+        return;
+    }
+    logFault("texture", key_ + ": not a picture this engine reads");
+    const auto bytes = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4;
+    image_ = Image(width_, height_, std::vector<std::uint8_t>(bytes, 0));
+}
+
+const Image& Texture::getImage() const {
+    if (!encoded_.empty()) decodePending();
+    return image_;
+}
+
 Color4B Texture::pixelAt(int x, int y) const {
-    if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height()) return {0, 0, 0, 0};
-    const auto* p = image_.pixels().data() + (static_cast<std::size_t>(y) * image_.width() + x) * 4;
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return {0, 0, 0, 0};
+    const Image& image = getImage();
+    const auto* p = image.pixels().data() + (static_cast<std::size_t>(y) * image.width() + x) * 4;
     return {p[0], p[1], p[2], p[3]};
 }
 
 void Texture::updateImage(Image image) {
     assert(!image.empty() && "a texture needs a picture with pixels");
     image_ = std::move(image);
+    encoded_.clear();
+    width_ = image_.width();
+    height_ = image_.height();
     ++version_;
 }
 
 // ---- TextureCache ---------------------------------------------------------------------------------
 
-namespace {}  // namespace
+// What a load from a file gives the cache: the decoded picture, or (decoding left for first use)
+// the file's bytes and their header. Nothing of either when the file is missing or not a picture
+// (logged as a decode would log it).
+struct TextureCache::Loaded {
+    std::optional<Image> image;
+    std::optional<ImageHeader> header;
+    std::vector<std::uint8_t> bytes;
+
+    static Loaded from(const std::string& path, bool decodeOnFirstUse) {
+        Loaded loaded;
+        if (!decodeOnFirstUse) {
+            loaded.image = Image::load(path);
+            return loaded;
+        }
+        auto bytes = readFileAt(path);
+        if (!bytes) {
+            logMissing("image", path);
+            return loaded;
+        }
+        loaded.header = Image::readHeader(*bytes);
+        if (!loaded.header) {
+            logFault("image", "cannot decode " + path);
+            return loaded;
+        }
+        loaded.bytes = std::move(*bytes);
+        return loaded;
+    }
+
+    bool usable() const { return header.has_value() || (image && !image->empty()); }
+
+    Texture* makeTexture(const std::string& path) {
+        if (header) return Texture::createDecodedOnUse(*header, std::move(bytes), path);
+        return Texture::createWithImage(std::move(*image), path);
+    }
+};
 
 TextureCache::TextureCache() : alive_(std::make_shared<bool>(true)) {
     if (Services::hasCurrent()) mainQueue_ = &Services::current().mainQueue();
@@ -83,12 +152,12 @@ Texture* TextureCache::addImage(const std::string& name) {
         return nullptr;
     }
     if (auto it = textures_.find(path); it != textures_.end()) return it->second.get();
-    auto image = Image::load(path);
-    if (!image || image->empty()) {
+    Loaded loaded = Loaded::from(path, decodeOnFirstUse_);
+    if (!loaded.usable()) {
         logFault("texture", name + ": not a picture this engine reads");
         return nullptr;
     }
-    Texture* texture = Texture::createWithImage(std::move(*image), path);
+    Texture* texture = loaded.makeTexture(path);
     textures_[path] = texture;
     return texture;
 }
@@ -114,7 +183,7 @@ void TextureCache::addImageAsync(const std::string& name, Completion completion)
         std::weak_ptr<bool> alive = alive_;
         auto task = [this, alive, id, name, path] {
             if (alive.expired() || !*alive.lock()) return;
-            finishAsync(id, name, path, std::nullopt);
+            finishAsync(id, name, path, Loaded{});
         };
         if (mainQueue_)
             mainQueue_->post(std::move(task));
@@ -124,7 +193,7 @@ void TextureCache::addImageAsync(const std::string& name, Completion completion)
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        jobs_.push_back(Job{name, path, id});
+        jobs_.push_back(Job{name, path, id, decodeOnFirstUse_});
     }
     wake_.notify_one();
 }
@@ -140,11 +209,11 @@ void TextureCache::workerLoop() {
             jobs_.pop_front();
             decoding_ = true;
         }
-        std::optional<Image> image = Image::load(job.path);
+        Loaded loaded = Loaded::from(job.path, job.decodeOnFirstUse);
         std::weak_ptr<bool> alive = alive_;
-        mainQueue_->post([this, alive, job = std::move(job), image = std::move(image)]() mutable {
+        mainQueue_->post([this, alive, job = std::move(job), loaded = std::move(loaded)]() mutable {
             if (alive.expired() || !*alive.lock()) return;
-            finishAsync(job.id, job.name, job.path, std::move(image));
+            finishAsync(job.id, job.name, job.path, std::move(loaded));
         });
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -160,7 +229,7 @@ void TextureCache::waitForWorker() {
 }
 
 void TextureCache::finishAsync(std::uint64_t id, const std::string& name, const std::string& path,
-                               std::optional<Image> image) {
+                               Loaded loaded) {
     Texture* texture = nullptr;
     if (auto it = textures_.find(name); it != textures_.end())
         texture = it->second.get();
@@ -168,10 +237,10 @@ void TextureCache::finishAsync(std::uint64_t id, const std::string& name, const 
         texture = itPath->second.get();
     else if (path.empty())
         logMissing("texture", name.empty() ? "(empty file name)" : name);
-    else if (!image || image->empty())
+    else if (!loaded.usable())
         logFault("texture", name + ": not a picture this engine reads");
     else {
-        texture = Texture::createWithImage(std::move(*image), path);
+        texture = loaded.makeTexture(path);
         textures_[path] = texture;
     }
     auto node = completions_.extract(id);

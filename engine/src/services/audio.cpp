@@ -50,9 +50,22 @@ struct PitchedChunk {
 };
 
 struct Effect {
-    Mix_Chunk* chunk = nullptr;
+    Mix_Chunk* chunk = nullptr;  // null while the decoding waits for the first play
+    std::string path;            // the file, kept for that decoding
     std::map<int, PitchedChunk> pitched;
 };
+
+// Whether the file begins as an Ogg stream or a WAV file does: the kinds of sound whose decoding
+// may wait for their first play. Any other file is decoded (or refused) as it loads.
+bool signedAsOggOrWav(const std::string& path) {
+    char head[12] = {};
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    const std::size_t got = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+    if (got >= 4 && std::memcmp(head, "OggS", 4) == 0) return true;
+    return got == sizeof head && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
+}
 
 struct ChannelPlay {
     unsigned id = 0;
@@ -107,6 +120,7 @@ struct Audio::Impl {
     std::vector<ChannelPlay> plays;
     unsigned nextId = 1;
     float effectsVolume = 1.0f;
+    bool decodeOnFirstPlay = false;
 
     explicit Impl(const Files& f) : files(f) {}
 
@@ -158,7 +172,7 @@ struct Audio::Impl {
     static void freeEffect(Effect& effect) {
         for (auto& [key, variant] : effect.pitched) Mix_FreeChunk(variant.chunk);
         effect.pitched.clear();
-        Mix_FreeChunk(effect.chunk);
+        if (effect.chunk != nullptr) Mix_FreeChunk(effect.chunk);
         effect.chunk = nullptr;
     }
 
@@ -182,16 +196,32 @@ struct Audio::Impl {
         return track;
     }
 
-    Effect* loadEffect(std::string_view name) {
-        if (auto it = effects.find(name); it != effects.end()) return &it->second;
-        const std::string path = resolve(name);
-        if (path.empty()) return nullptr;
+    static Mix_Chunk* decodeEffect(std::string_view name, const std::string& path) {
         Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
-        if (chunk == nullptr) {
-            logFault(kTag, "unplayable sound " + std::string(name) + ": " + Mix_GetError());
-            return nullptr;
+        if (chunk == nullptr) logFault(kTag, "unplayable sound " + std::string(name) + ": " + Mix_GetError());
+        return chunk;
+    }
+
+    /// The effect, loaded if need be; `toPlay` when its samples are needed now. Null (logged) when
+    /// the file is missing or does not decode.
+    Effect* loadEffect(std::string_view name, bool toPlay) {
+        if (auto it = effects.find(name); it != effects.end()) {
+            if (it->second.chunk == nullptr && toPlay) {
+                it->second.chunk = decodeEffect(name, it->second.path);
+                if (it->second.chunk == nullptr) {
+                    effects.erase(it);
+                    return nullptr;
+                }
+            }
+            return &it->second;
         }
-        return &effects.emplace(std::string(name), Effect{chunk, {}}).first->second;
+        std::string path = resolve(name);
+        if (path.empty()) return nullptr;
+        if (!toPlay && decodeOnFirstPlay && signedAsOggOrWav(path))
+            return &effects.emplace(std::string(name), Effect{nullptr, std::move(path), {}}).first->second;
+        Mix_Chunk* chunk = decodeEffect(name, path);
+        if (chunk == nullptr) return nullptr;
+        return &effects.emplace(std::string(name), Effect{chunk, std::move(path), {}}).first->second;
     }
 
     Mix_Chunk* variantFor(Effect& effect, float pitch) {
@@ -295,7 +325,11 @@ float Audio::musicVolume() const {
 }
 
 void Audio::preloadEffect(std::string_view name) {
-    if (impl_->available) impl_->loadEffect(name);
+    if (impl_->available) impl_->loadEffect(name, /*toPlay=*/false);
+}
+
+void Audio::setDecodeOnFirstPlay(bool onFirstPlay) {
+    impl_->decodeOnFirstPlay = onFirstPlay;
 }
 
 void Audio::unloadEffect(std::string_view name) {
@@ -314,7 +348,7 @@ void Audio::unloadEffect(std::string_view name) {
 
 unsigned Audio::playEffect(std::string_view name, bool loop, float pitch, float pan, float gain) {
     if (!impl_->available) return 0;
-    Effect* effect = impl_->loadEffect(name);
+    Effect* effect = impl_->loadEffect(name, /*toPlay=*/true);
     if (effect == nullptr) return 0;
     Mix_Chunk* chunk = impl_->variantFor(*effect, pitch);
     const int channel = impl_->playOnFreeChannel(chunk, loop ? -1 : 0);

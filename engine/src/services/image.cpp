@@ -2,6 +2,7 @@
 
 #include <jpeglib.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cassert>
@@ -23,19 +24,25 @@ bool sizeAllowed(std::uint64_t width, std::uint64_t height, int maxSide) {
            height <= static_cast<std::uint64_t>(maxSide);
 }
 
-std::optional<Image> decodePng(std::span<const std::uint8_t> bytes, int maxSide) {
-    png_image image{};
+// Reads a PNG's header into `image`; false (logged, nothing left to free) when it is refused.
+bool beginPng(png_image& image, std::span<const std::uint8_t> bytes, int maxSide) {
     image.version = PNG_IMAGE_VERSION;
     if (png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) == 0) {
         log(LogLevel::warning, kTag, "PNG not readable: %s", image.message);
-        return std::nullopt;
+        return false;
     }
     if (!sizeAllowed(image.width, image.height, maxSide)) {
         log(LogLevel::warning, kTag, "PNG of %ux%u refused (larger than %d on a side)", image.width,
             image.height, maxSide);
         png_image_free(&image);
-        return std::nullopt;
+        return false;
     }
+    return true;
+}
+
+std::optional<Image> decodePng(std::span<const std::uint8_t> bytes, int maxSide) {
+    png_image image{};
+    if (!beginPng(image, bytes, maxSide)) return std::nullopt;
     const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     image.format = PNG_FORMAT_RGBA;
     std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
@@ -45,6 +52,44 @@ std::optional<Image> decodePng(std::span<const std::uint8_t> bytes, int maxSide)
         return std::nullopt;
     }
     return Image(static_cast<int>(image.width), static_cast<int>(image.height), std::move(pixels), alpha);
+}
+
+// Walks a PNG's chunks after the signature up to the end of its pixel data: each chunk must lie
+// whole within the bytes and each critical one carry the checksum of its type and data. The pixel
+// decoder refuses a file cut short or damaged there, so a header read that also passes this walk
+// refuses it too; what follows the pixel data the decoder never reads, nor does this walk.
+bool pngChunksWhole(std::span<const std::uint8_t> bytes) {
+    bool inPixels = false;  // within the run of pixel chunks
+    for (std::size_t at = 8;;) {
+        // The bytes end right after pixel data: whole as far as the chunks tell.
+        if (bytes.size() - at < 8) return inPixels;
+        const std::uint8_t* chunk = bytes.data() + at;
+        const bool pixels = std::memcmp(chunk + 4, "IDAT", 4) == 0;
+        if (inPixels && !pixels) return true;
+        const std::uint32_t length = (std::uint32_t{chunk[0]} << 24) | (std::uint32_t{chunk[1]} << 16) |
+                                     (std::uint32_t{chunk[2]} << 8) | std::uint32_t{chunk[3]};
+        if (bytes.size() - at < 12 || length > bytes.size() - at - 12) return false;
+        const std::uint8_t* crc = chunk + 8 + length;
+        const std::uint32_t stored = (std::uint32_t{crc[0]} << 24) | (std::uint32_t{crc[1]} << 16) |
+                                     (std::uint32_t{crc[2]} << 8) | std::uint32_t{crc[3]};
+        // A damaged ancillary chunk (lower-case first letter) is dropped by the decoder, not refused.
+        const bool critical = (chunk[4] & 0x20) == 0;
+        if (critical && ::crc32(::crc32(0L, nullptr, 0), chunk + 4, length + 4) != stored) return false;
+        if (std::memcmp(chunk + 4, "IEND", 4) == 0) return false;  // an end before any pixel data
+        inPixels = pixels;
+        at += 12 + std::size_t{length};
+    }
+}
+
+std::optional<ImageHeader> readPngHeader(std::span<const std::uint8_t> bytes, int maxSide) {
+    png_image image{};
+    if (!beginPng(image, bytes, maxSide)) return std::nullopt;
+    png_image_free(&image);
+    if (!pngChunksWhole(bytes)) {
+        log(LogLevel::warning, kTag, "PNG not decodable: a chunk is cut short or damaged");
+        return std::nullopt;
+    }
+    return ImageHeader{static_cast<int>(image.width), static_cast<int>(image.height)};
 }
 
 struct JpegError {
@@ -61,8 +106,8 @@ void onJpegError(j_common_ptr info) {
 
 void onJpegMessage(j_common_ptr, int) {}  // warnings about recoverable damage: the picture still decodes
 
-// Kept apart from decodeJpeg and free of objects with destructors, so the longjmp out of libjpeg
-// skips nothing that needs cleaning up.
+// Kept apart from readJpeg and free of objects with destructors, so the longjmp out of libjpeg
+// skips nothing that needs cleaning up. Without `pixels` it stops after the header.
 bool runJpegDecode(jpeg_decompress_struct& info, JpegError& error, std::span<const std::uint8_t> bytes,
                    int maxSide, std::vector<std::uint8_t>* pixels, int* width, int* height) {
     if (setjmp(error.jump) != 0) return false;
@@ -73,6 +118,11 @@ bool runJpegDecode(jpeg_decompress_struct& info, JpegError& error, std::span<con
         std::snprintf(error.message, sizeof error.message, "%ux%u is larger than %d on a side",
                       info.image_width, info.image_height, maxSide);
         return false;
+    }
+    if (pixels == nullptr) {
+        *width = static_cast<int>(info.image_width);  // decoded unscaled: the output is this size
+        *height = static_cast<int>(info.image_height);
+        return true;
     }
     info.out_color_space = JCS_EXT_RGBA;
     jpeg_start_decompress(&info);
@@ -88,23 +138,53 @@ bool runJpegDecode(jpeg_decompress_struct& info, JpegError& error, std::span<con
     return true;
 }
 
-std::optional<Image> decodeJpeg(std::span<const std::uint8_t> bytes, int maxSide) {
+// The JPEG's size, and its pixels too unless `pixels` is null; false (logged) when it is refused.
+bool readJpeg(std::span<const std::uint8_t> bytes, int maxSide, std::vector<std::uint8_t>* pixels, int* width,
+              int* height) {
     jpeg_decompress_struct info{};
     JpegError error;
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = onJpegError;
     error.manager.emit_message = onJpegMessage;
-    std::vector<std::uint8_t> pixels;
-    int width = 0;
-    int height = 0;
-    const bool ok = runJpegDecode(info, error, bytes, maxSide, &pixels, &width, &height);
+    const bool ok = runJpegDecode(info, error, bytes, maxSide, pixels, width, height);
     jpeg_destroy_decompress(&info);
     if (!ok) {
         log(LogLevel::warning, kTag, "JPEG not decodable: %s",
             error.message[0] != '\0' ? error.message : "bad header");
-        return std::nullopt;
     }
+    return ok;
+}
+
+std::optional<Image> decodeJpeg(std::span<const std::uint8_t> bytes, int maxSide) {
+    std::vector<std::uint8_t> pixels;
+    int width = 0;
+    int height = 0;
+    if (!readJpeg(bytes, maxSide, &pixels, &width, &height)) return std::nullopt;
     return Image(width, height, std::move(pixels), false);
+}
+
+std::optional<ImageHeader> readJpegHeader(std::span<const std::uint8_t> bytes, int maxSide) {
+    ImageHeader header;
+    if (!readJpeg(bytes, maxSide, nullptr, &header.width, &header.height)) return std::nullopt;
+    return header;
+}
+
+// Hands PNG or JPEG bytes (told apart by their signature) to the reader of their kind.
+template <typename Result>
+std::optional<Result> byFormat(std::span<const std::uint8_t> bytes, int sideLimit,
+                               std::optional<Result> (*png)(std::span<const std::uint8_t>, int),
+                               std::optional<Result> (*jpeg)(std::span<const std::uint8_t>, int)) {
+    sideLimit = std::min(sideLimit, Image::maxSide());
+    switch (Image::detectFormat(bytes)) {
+        case ImageFormat::png:
+            return png(bytes, sideLimit);
+        case ImageFormat::jpeg:
+            return jpeg(bytes, sideLimit);
+        case ImageFormat::unknown:
+            break;
+    }
+    log(LogLevel::warning, kTag, "not a PNG or JPEG picture (%zu bytes)", bytes.size());
+    return std::nullopt;
 }
 
 }  // namespace
@@ -125,18 +205,12 @@ ImageFormat Image::detectFormat(std::span<const std::uint8_t> bytes) {
     return ImageFormat::unknown;
 }
 
+std::optional<ImageHeader> Image::readHeader(std::span<const std::uint8_t> bytes, int sideLimit) {
+    return byFormat<ImageHeader>(bytes, sideLimit, readPngHeader, readJpegHeader);
+}
+
 std::optional<Image> Image::decode(std::span<const std::uint8_t> bytes, int sideLimit) {
-    sideLimit = std::min(sideLimit, Image::maxSide());
-    switch (detectFormat(bytes)) {
-        case ImageFormat::png:
-            return decodePng(bytes, sideLimit);
-        case ImageFormat::jpeg:
-            return decodeJpeg(bytes, sideLimit);
-        case ImageFormat::unknown:
-            break;
-    }
-    log(LogLevel::warning, kTag, "not a PNG or JPEG picture (%zu bytes)", bytes.size());
-    return std::nullopt;
+    return byFormat<Image>(bytes, sideLimit, decodePng, decodeJpeg);
 }
 
 // Each target pixel averages the source pixels its area covers (a box filter), so a large picture

@@ -161,6 +161,46 @@ TEST_F(AudioFixture, MissingOrUnplayableSoundsAreLoggedAndIgnored) {
     EXPECT_EQ(engine::strictProblemCount(), 1);
 }
 
+TEST_F(AudioFixture, DecodingOnFirstPlayFindsTheFileAtPreloadAndDecodesItWhenItPlays) {
+    writeBytes(dir.file("soundsAndroid/page.ogg"), "<html>not found</html>");
+    services_test::LogCapture logs;
+    const struct {
+        const char* name;
+        bool onFirstPlay;
+        int problemsAtPreload;  // missing or refused as it loads
+        bool plays;
+    } cases[] = {
+        {"Button03.ogg", false, 0, true},     {"Button03.ogg", true, 0, true},
+        {"broken.ogg", false, 1, false},      {"broken.ogg", true, 0, false},  // refused when it plays
+        {"page.ogg", false, 1, false},        {"page.ogg", true, 1, false},    // no sound's signature
+        {"NoSuchSound.ogg", false, 1, false}, {"NoSuchSound.ogg", true, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.onFirstPlay ? " on first play" : " as it loads"));
+        audio->unloadEffect(c.name);
+        audio->setDecodeOnFirstPlay(c.onFirstPlay);
+        engine::resetStrictProblems();
+        audio->preloadEffect(c.name);
+        EXPECT_EQ(engine::strictProblemCount(), c.problemsAtPreload);
+        EXPECT_EQ(audio->isEffectLoaded(c.name), c.problemsAtPreload == 0);
+        const unsigned id = audio->playEffect(c.name, true, 1.5f);
+        EXPECT_EQ(id > 0, c.plays);
+        EXPECT_EQ(audio->isEffectPlaying(id), c.plays);
+        EXPECT_EQ(audio->isEffectLoaded(c.name), c.plays);
+        // A play that fails is reported (a file refused at preload is tried again).
+        EXPECT_EQ(engine::strictProblemCount(), c.problemsAtPreload + (c.plays ? 0 : 1));
+        audio->unloadEffect(c.name);
+        EXPECT_FALSE(audio->isEffectPlaying(id));
+    }
+    EXPECT_TRUE(logs.contains("unplayable sound broken.ogg"));
+    // An effect preloaded and unloaded without a play leaves nothing behind.
+    audio->preloadEffect("menu.wav");
+    EXPECT_TRUE(audio->isEffectLoaded("menu.wav"));
+    audio->unloadEffect("menu.wav");
+    EXPECT_FALSE(audio->isEffectLoaded("menu.wav"));
+    engine::resetStrictProblems();
+}
+
 TEST(AudioResample, PitchChangesLengthAndInterpolates) {
     const std::vector<std::int16_t> ramp = {0, 100, 200, 300, 400, 500, 600, 700};
     EXPECT_EQ(engine::resampleForPitch(ramp, 1, 2.0), (std::vector<std::int16_t>{0, 200, 400, 600}));

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <jpeglib.h>
 #include <zlib.h>
@@ -159,6 +160,68 @@ TEST(Image, RejectsBytesThatAreNotAUsablePicture) {
     services_test::LogCapture logs;
     for (const auto& c : cases) EXPECT_FALSE(Image::decode(c.bytes).has_value()) << c.name;
     EXPECT_FALSE(logs.lines().empty());
+}
+
+// The offset of the first chunk of `type` in PNG bytes (its length field), or 0.
+std::size_t pngChunkAt(const std::vector<std::uint8_t>& png, const char* type) {
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::uint32_t length = (std::uint32_t{png[at]} << 24) | (std::uint32_t{png[at + 1]} << 16) |
+                                     (std::uint32_t{png[at + 2]} << 8) | png[at + 3];
+        if (std::memcmp(&png[at + 4], type, 4) == 0) return at;
+        at += 12 + length;
+    }
+    return 0;
+}
+
+TEST(Image, ReadingTheHeaderAcceptsWhatDecodingAcceptsAndGivesItsSize) {
+    const auto png = quadrants(40, 24).encodePng();
+    const auto jpeg = encodeJpeg(quadrants(40, 24));
+    const std::size_t idat = pngChunkAt(png, "IDAT");
+    const std::size_t iend = pngChunkAt(png, "IEND");
+    ASSERT_GT(idat, 0u);
+    ASSERT_GT(iend, idat);
+    auto damagedData = png;  // a byte of the compressed pixels flipped: the checksum no longer holds
+    damagedData[idat + 12] ^= 0x5A;
+    auto damagedChecksum = png;
+    damagedChecksum[iend - 1] ^= 0x01;  // the last byte of the pixel chunk's checksum
+    auto ancillary = png;               // a private text chunk, damaged, before the end chunk
+    const std::vector<std::uint8_t> note = {0, 0, 0, 2, 't', 'E', 'X', 't', 'a', 0, 0, 0, 0, 0};
+    ancillary.insert(ancillary.begin() + static_cast<long>(iend), note.begin(), note.end());
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        bool accepted;
+    } cases[] = {
+        {"whole png", png, true},
+        {"whole jpeg", jpeg, true},
+        {"png with a damaged ancillary chunk", ancillary, true},
+        {"png without its end chunk",
+         std::vector<std::uint8_t>(png.begin(), png.begin() + static_cast<long>(iend)),
+         true},  // the decoder stops once the pixels are in
+        {"png cut in its end chunk", std::vector<std::uint8_t>(png.begin(), png.end() - 2), true},
+        {"empty", {}, false},
+        {"text", toBytes("<html>not found</html>"), false},
+        {"png cut in its pixel data",
+         std::vector<std::uint8_t>(png.begin(), png.begin() + static_cast<long>(idat + 20)), false},
+
+        {"png with damaged pixel data", damagedData, false},
+        {"png with a damaged pixel checksum", damagedChecksum, false},
+        {"jpeg cut in its header", std::vector<std::uint8_t>(jpeg.begin(), jpeg.begin() + 40), false},
+    };
+    services_test::LogCapture logs;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto header = Image::readHeader(c.bytes);
+        const auto decoded = Image::decode(c.bytes);
+        EXPECT_EQ(header.has_value(), c.accepted);
+        EXPECT_EQ(decoded.has_value(), c.accepted) << "the header read agrees with a full decode";
+        if (header && decoded) {
+            EXPECT_EQ(header->width, decoded->width());
+            EXPECT_EQ(header->height, decoded->height());
+        }
+    }
+    EXPECT_FALSE(Image::readHeader(png, 39).has_value()) << "the side limit holds before any pixel";
+    EXPECT_TRUE(Image::readHeader(jpeg, 40).has_value());
 }
 
 TEST(Image, WriteFailureLeavesNoFile) {

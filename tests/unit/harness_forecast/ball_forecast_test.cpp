@@ -84,6 +84,38 @@ TEST(BallForecast, ABallLandsOnARampUnderItAndRollsOnItsTop) {
     }
 }
 
+TEST(BallForecast, ALandingIsFoundAtTheRampsEdgesAndFromHighAboveIt) {
+    // A straight drop onto a flat ramp from x 100 to 300 at height 100: the ball lands wherever
+    // its centre comes down within the ramp's ends (the ends included), and falls by beside them.
+    struct Case {
+        const char* name;
+        Vec2 from;
+        bool landsOnIt;
+    };
+    const Case cases[] = {
+        {"over the middle, just above", {200, 120}, true},
+        {"over the left end point", {100, 140}, true},
+        {"over the right end point", {300, 140}, true},
+        {"from far above, falling fast", {250, 2000}, true},
+        {"just left of the ramp", {99.5f, 140}, false},
+        {"just right of the ramp", {300.5f, 140}, false},
+        {"below the ramp", {200, 80}, false},
+    };
+    ForecastRamp ramp;
+    ramp.points = {{100, 100}, {180, 100}, {300, 100}};
+    for (const Case& c : cases) {
+        ForecastBall ball = ballAt(c.from, {0, 0});
+        ball.maxSpeed = 0;  // no cap: a fast fall must still be caught in one frame
+        ball.floor = -500.0f;
+        const Forecast f = forecastBall(ball, ramp, {}, {}, 400);
+        if (c.landsOnIt) {
+            EXPECT_NEAR(f.lowest, 110.0f, 0.01f) << c.name;  // the ramp's height plus the radius
+        } else {
+            EXPECT_LT(f.lowest, 0.0f) << c.name;
+        }
+    }
+}
+
 TEST(BallForecast, AUpwardBendThrowsTheBallUpAndASharpDownwardBendLetsAFastBallFly) {
     // A ramp flat for 100 points, then rising at 45°: the ball leaves it going up.
     ForecastRamp rising;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/ref.hpp"
 #include "engine/core/types.hpp"
@@ -60,19 +61,24 @@ class Texture : public Ref {
 public:
     /// An autoreleased texture holding `image` (which must not be empty), remembered under `key`.
     static Texture* createWithImage(Image image, std::string key = {});
+    /// An autoreleased texture of `header`'s size whose pixels are decoded from `encoded` (the PNG
+    /// or JPEG bytes that header was read from) the first time anything asks for them: a run that
+    /// never draws it never pays for the decode. Bytes that then fail to decode (logged) give a
+    /// transparent picture of that size.
+    static Texture* createDecodedOnUse(ImageHeader header, std::vector<std::uint8_t> encoded,
+                                       std::string key);
     ~Texture() override;
 
-    int getPixelsWide() const { return image_.width(); }
-    int getPixelsHigh() const { return image_.height(); }
+    int getPixelsWide() const { return width_; }
+    int getPixelsHigh() const { return height_; }
     /// Size in points (one point per pixel).
-    Size getContentSize() const {
-        return {static_cast<float>(image_.width()), static_cast<float>(image_.height())};
-    }
+    Size getContentSize() const { return {static_cast<float>(width_), static_cast<float>(height_)}; }
     /// The cache key (resolved path of the file) or the name given at creation.
     const std::string& getKey() const { return key_; }
     void setKey(std::string key) { key_ = std::move(key); }
 
-    const Image& getImage() const { return image_; }
+    /// The pixels (decoded now if they were left for first use).
+    const Image& getImage() const;
     /// The pixel at column x, row y (top row is 0); transparent black outside the picture.
     Color4B pixelAt(int x, int y) const;
     /// Replaces the pixels (and size); the next draw re-uploads them.
@@ -89,8 +95,12 @@ public:
 
 private:
     Texture(Image image, std::string key);
+    void decodePending() const;
 
-    Image image_;
+    mutable Image image_;
+    mutable std::vector<std::uint8_t> encoded_;  // not yet decoded into image_ while not empty
+    int width_ = 0;
+    int height_ = 0;
     std::string key_;
     std::uint64_t version_ = 1;
     bool smooth_ = true;

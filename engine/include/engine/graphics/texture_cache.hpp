@@ -63,6 +63,11 @@ public:
     void removeAllTextures();
 
     std::size_t count() const { return textures_.size(); }
+    /// Leaves the decoding of each picture loaded from now on to its first use (a draw, a look at
+    /// its pixels): its header alone gives the size. A run that never rasters pays for no pixels.
+    /// Default off: every picture is decoded as it loads.
+    void setDecodeOnFirstUse(bool onFirstUse) { decodeOnFirstUse_ = onFirstUse; }
+
     /// Requests that have not completed yet.
     std::size_t pendingAsyncCount() const { return pendingAsync_; }
     /// Blocks until the worker has decoded every file asked for so far; their completions then
@@ -75,17 +80,19 @@ private:
         std::string name;
         std::string path;
         std::uint64_t id = 0;
+        bool decodeOnFirstUse = false;
     };
+    struct Loaded;
 
     std::string keyFor(const std::string& nameOrKey) const;
     void workerLoop();
-    void finishAsync(std::uint64_t id, const std::string& name, const std::string& path,
-                     std::optional<Image> image);
+    void finishAsync(std::uint64_t id, const std::string& name, const std::string& path, Loaded loaded);
 
     std::map<std::string, RefPtr<Texture>> textures_;
     std::map<std::uint64_t, Completion> completions_;
     std::uint64_t nextJob_ = 1;
     std::size_t pendingAsync_ = 0;
+    bool decodeOnFirstUse_ = false;
 
     MainQueue* mainQueue_ = nullptr;
     // Tasks posted to the main loop hold a weak copy, so a task that outlives the cache does nothing.

@@ -49,6 +49,10 @@ public:
 
     // Effects.
     void preloadEffect(std::string_view name);
+    /// Leaves the decoding of each Ogg or WAV effect preloaded from now on to its first play: a
+    /// preload then only finds the file (a missing one is logged at once, a damaged one when it
+    /// first plays). For runs nobody hears, where most preloaded effects never play. Default off.
+    void setDecodeOnFirstPlay(bool onFirstPlay);
     /// Stops the effect's plays and frees it.
     void unloadEffect(std::string_view name);
     /// Plays an effect (loaded on first use). Pan: -1 left, 0 centre, 1 right. Gain: 0 to 1.

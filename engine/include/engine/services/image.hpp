@@ -17,6 +17,12 @@ enum class ImageFormat { unknown, png, jpeg };
 /// Whether a written PNG keeps the alpha channel. RGB drops alpha (colour values are kept as they are).
 enum class PngChannels { rgb, rgba };
 
+/// What a picture's header tells before any pixel is decoded.
+struct ImageHeader {
+    int width = 0;
+    int height = 0;
+};
+
 class Image {
 public:
     Image() = default;
@@ -27,6 +33,11 @@ public:
     /// bytes are not a picture this decoder accepts, or when a side is longer than `sideLimit` (read
     /// from the header, before any pixel is decoded; never more than maxSide()).
     static std::optional<Image> decode(std::span<const std::uint8_t> bytes, int sideLimit = maxSide());
+    /// Reads the header of PNG or JPEG bytes without decoding the pixels: the size decode() would
+    /// give, or nullopt (with a log line) when decode() would refuse the header. A PNG must also
+    /// be whole: every chunk complete with a sound checksum, up to its end chunk.
+    static std::optional<ImageHeader> readHeader(std::span<const std::uint8_t> bytes,
+                                                 int sideLimit = maxSide());
     /// Reads and decodes a file at exactly this path.
     static std::optional<Image> load(const std::string& path);
     static ImageFormat detectFormat(std::span<const std::uint8_t> bytes);
