@@ -211,10 +211,14 @@ TEST_F(StalledStore, ProbesAreAnsweredWhileEveryWriterWaits) {
         });
     }
     // The writers are all in: each is waiting for the lock, or queued behind those that are.
+    // Failures are expectations, not assertions, so that the writers are always let go and joined.
     for (int attempt = 0; attempt < 200; ++attempt) {
         auto c = client();
         const auto scrape = c->Get("/metrics");
-        ASSERT_TRUE(scrape) << "a probe went unanswered";
+        if (!scrape) {
+            ADD_FAILURE() << "a probe went unanswered";
+            break;
+        }
         const auto at = scrape->body.find("\ntumblix_worker_queue_length ");
         if (at != std::string::npos && std::stoi(scrape->body.substr(at + 29)) > 0) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -222,8 +226,7 @@ TEST_F(StalledStore, ProbesAreAnsweredWhileEveryWriterWaits) {
     for (int probe = 0; probe < 5; ++probe) {
         auto c = client();
         const auto health = c->Get("/health");
-        ASSERT_TRUE(health) << "probe " << probe;
-        EXPECT_EQ(health->status, 200);
+        EXPECT_TRUE(health && health->status == 200) << "probe " << probe;
     }
     sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(holder);
