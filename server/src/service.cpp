@@ -15,15 +15,21 @@ namespace server {
 
 namespace {
 
+// How a route's handler uses the store.
+enum class StoreUse {
+    Writes,
+    /// Only reads: never waits for a commit to be made durable.
+    Reads,
+    /// Only reads, and checks the sender itself within the transaction it reads in
+    /// (authorizedPlayer): the most frequent reads then cost one transaction, not two.
+    ReadsCheckingSender,
+};
+
 struct Route {
     std::string_view path;
     handlers::Handler handler;
     Caller caller;
-    /// The handler checks the sender itself, within the transaction it reads in (authorizedPlayer):
-    /// the most frequent reads then cost one transaction, not two.
-    bool checksSender = false;
-    /// The handler only reads the store: it never waits for a commit to be made durable.
-    bool onlyReads = false;
+    StoreUse use = StoreUse::Writes;
 };
 
 constexpr std::array kRoutes = {
@@ -33,25 +39,28 @@ constexpr std::array kRoutes = {
     Route{"/game/sendChallenge", handlers::sendChallenge, Caller::Named},
     Route{"/game/acceptChallenge", handlers::acceptChallenge, Caller::Named},
     Route{"/game/declineChallenge", handlers::declineChallenge, Caller::Named},
-    Route{"/game/getAllGuestUsers", handlers::getAllGuestUsers, Caller::Named, false, true},
-    Route{"/game/getAllGames", handlers::getAllGames, Caller::Named, false, true},
+    Route{"/game/getAllGuestUsers", handlers::getAllGuestUsers, Caller::Named, StoreUse::Reads},
+    Route{"/game/getAllGames", handlers::getAllGames, Caller::Named, StoreUse::Reads},
     Route{"/game/deleteGame", handlers::deleteGame, Caller::Named},
-    Route{"/game/checkUnlockedBalls", handlers::checkUnlockedBalls, Caller::Named, false, true},
+    Route{"/game/checkUnlockedBalls", handlers::checkUnlockedBalls, Caller::Named, StoreUse::Reads},
     Route{"/game/unlockBall", handlers::unlockBall, Caller::Named},
     Route{"/game/resetNotificationCount", handlers::resetNotificationCount, Caller::Named},
     Route{"/game/rematch", handlers::rematch, Caller::Named},
-    Route{"/user/getFbFriends", handlers::getFbFriends, Caller::NamedByFacebookId, false, true},
+    Route{"/user/getFbFriends", handlers::getFbFriends, Caller::NamedByFacebookId, StoreUse::Reads},
     Route{"/game/setBadge", handlers::setBadge, Caller::Named},
-    Route{"/game/getBadge", handlers::getBadge, Caller::Named, false, true},
+    Route{"/game/getBadge", handlers::getBadge, Caller::Named, StoreUse::Reads},
     Route{"/user/getNotifications", handlers::getNotifications, Caller::Named},
     Route{"/game/getLifeUpdates", handlers::getLifeUpdates, Caller::Named},
-    Route{"/game/getOverallLeaderboard", handlers::overallLeaderboard, Caller::Named, true, true},
-    Route{"/game/getFriendsLeaderboard", handlers::friendsLeaderboard, Caller::Named, true, true},
+    Route{"/game/getOverallLeaderboard", handlers::overallLeaderboard, Caller::Named,
+          StoreUse::ReadsCheckingSender},
+    Route{"/game/getFriendsLeaderboard", handlers::friendsLeaderboard, Caller::Named,
+          StoreUse::ReadsCheckingSender},
     Route{"/game/storeGameScore", handlers::storeGameScore, Caller::Named},
     Route{"/game/cancelGame", handlers::cancelGame, Caller::Named},
     Route{"/game/setLife", handlers::setLife, Caller::Named},
-    Route{"/game/getUserGameStatus", handlers::userGameStatus, Caller::AnyPlayer, true, true},
-    Route{"/game/getRecentSearches", handlers::getRecentSearches, Caller::Named, false, true},
+    Route{"/game/getUserGameStatus", handlers::userGameStatus, Caller::AnyPlayer,
+          StoreUse::ReadsCheckingSender},
+    Route{"/game/getRecentSearches", handlers::getRecentSearches, Caller::Named, StoreUse::Reads},
     Route{"/user/logout", handlers::logout, Caller::Named},
     Route{"/game/setBit", handlers::setBit, Caller::Named},
     Route{"/user/updateDeviceToken", handlers::updateDeviceToken, Caller::Named},
@@ -133,7 +142,7 @@ bool Service::knows(std::string_view path) {
 
 bool Service::onlyReads(std::string_view path) {
     const Route* route = findRoute(path);
-    return route != nullptr && route->onlyReads;
+    return route != nullptr && route->use != StoreUse::Writes;
 }
 
 std::vector<std::string> Service::paths() {
@@ -146,7 +155,7 @@ Reply Service::handle(std::string_view path, const Request& request) {
     const Route* route = findRoute(path);
     if (route == nullptr) return failure(404, "Unknown request");
     try {
-        if (!route->checksSender) authorize(*context_, route->caller, path, request);
+        if (route->use != StoreUse::ReadsCheckingSender) authorize(*context_, route->caller, path, request);
         Json answer = route->handler(*context_, request);
         answer.prepend("status", 1);
         return Reply{200, std::move(answer)};
