@@ -52,12 +52,20 @@ constexpr auto kCheckpointInterval = std::chrono::seconds(1);
 // first used, hence at start-up.
 [[maybe_unused]] const bool kAllocationCountsOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
 
-// Wakes the checkpointer thread; shared by every connection of one store.
+// Wakes the checkpointer thread; shared by every connection of one store. A commit asks for a
+// checkpoint each time the log has grown by another kCheckpointPages since the last ask, not at
+// every commit past the threshold: until the next writer starts the log again it stays long, and
+// asking again meanwhile kept the checkpointer syncing the files without pause, slowing every
+// commit's own sync.
 class CheckpointSignal {
 public:
-    void request() {
+    /// Told the log's length after each commit.
+    void logGrewTo(int pages) {
         {
             std::lock_guard lock(mutex_);
+            if (pages < askedAt_) askedAt_ = 0;  // the log started again
+            if (pages < askedAt_ + kCheckpointPages) return;
+            askedAt_ = pages;
             due_ = true;
         }
         wake_.notify_one();
@@ -80,6 +88,7 @@ public:
 private:
     std::mutex mutex_;
     std::condition_variable wake_;
+    int askedAt_ = 0;
     bool due_ = false;
     bool stopping_ = false;
 };
@@ -123,7 +132,7 @@ private:
 };
 
 int onCommit(void* signal, sqlite3*, const char*, int pages) {
-    if (pages >= kCheckpointPages) static_cast<CheckpointSignal*>(signal)->request();
+    static_cast<CheckpointSignal*>(signal)->logGrewTo(pages);
     return SQLITE_OK;
 }
 
@@ -174,10 +183,20 @@ public:
     }
     Dialect dialect() const override { return Dialect::Sqlite; }
 
-    /// Copies what the log holds into the database as far as no reader still needs it, without
-    /// taking the write lock; the next writer then starts the log again from its beginning.
+    /// Copies what the log holds into the database, so that the log can start again from its
+    /// beginning: a log that never starts again grows at every commit, and a sync that must also
+    /// record a longer file takes several times as long. The log starts again only at the first
+    /// write transaction begun after everything in it was copied and the database synced. So the
+    /// bulk is copied and synced without the write lock (SQLite syncs the database only when no
+    /// commit landed during the copy, hence the sync here), and then the rest — what commits
+    /// landed meanwhile, often nothing — is copied and synced while this process's writers wait,
+    /// so that the next of them begins after a complete copy.
     void checkpoint() noexcept {
-        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        if (checkpointRound() == 0) return;
+        syncDatabaseFile();
+        writers_.lock();
+        checkpointRound();
+        writers_.unlock();
     }
 
     void begin(Access access) override {
@@ -223,6 +242,18 @@ private:
         db_ = nullptr;
     }
 
+    /// One checkpoint that waits for no lock; the pages the log held.
+    int checkpointRound() noexcept {
+        int logged = 0;
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, nullptr);
+        return logged;
+    }
+    void syncDatabaseFile() noexcept {
+        sqlite3_file* file = nullptr;
+        if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file &&
+            file->pMethods)
+            file->pMethods->xSync(file, SQLITE_SYNC_NORMAL);
+    }
     void releaseWriters() noexcept {
         if (!holding_) return;
         holding_ = false;

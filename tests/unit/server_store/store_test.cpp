@@ -330,8 +330,6 @@ TEST(StoreOpening, MigrationIsIdempotentAndKeepsData) {
     EXPECT_EQ(again.guest("Kept"), 1);
 }
 
-// A store written when players started with one ball: its players catch up to the two balls every
-// new player (and every fresh install of the game) has; a player beyond two keeps what they have.
 // An acknowledged write must survive a power cut: every store connection syncs at each commit. The
 // log that commits append to is folded back into the database by the store's own checkpointer while
 // the store stays open, although no request connection checkpoints.
@@ -359,6 +357,31 @@ TEST(StoreOpening, SqliteSyncsEachCommitAndCheckpointsInTheBackground) {
                     [](server::Connection& c) { EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM filler"), 1500); });
 }
 
+// The log must start again from its beginning while commits keep coming: a checkpoint copies what
+// the log holds, but the log starts again only at a write begun after a complete copy, and a
+// checkpoint racing a steady writer almost never ends between two of its commits. The log file, which
+// never shrinks, shows how long the log grew: one that never starts again holds every commit.
+TEST(StoreOpening, SqliteLogStartsAgainUnderSteadyWrites) {
+    const std::string file = freshSqliteFile("steady");
+    auto db = server::openDatabase("sqlite:" + file, 3);
+    db->transaction(server::Access::Write,
+                    [](server::Connection& c) { c.query("CREATE TABLE filler (text TEXT NOT NULL)"); });
+    // Each commit adds a page of its own: 6,000 pages, six times what asks for a checkpoint.
+    constexpr std::int64_t kCommits = 6000;
+    for (std::int64_t i = 0; i < kCommits; ++i) {
+        db->transaction(server::Access::Write, [](server::Connection& c) {
+            c.query("INSERT INTO filler (text) VALUES (?)", {std::string(3000, 'x')});
+        });
+    }
+    const auto logBytes = std::filesystem::file_size(file + "-wal");
+    EXPECT_LT(logBytes, 3000u * 4096u) << "the log kept growing while written to";
+    db->transaction(server::Access::Read, [&](server::Connection& c) {
+        EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM filler"), kCommits);
+    });
+}
+
+// A store written when players started with one ball: its players catch up to the two balls every
+// new player (and every fresh install of the game) has; a player beyond two keeps what they have.
 TEST(StoreOpening, PlayersStoredWithOneBallCatchUpToTwo) {
     const std::string file = freshSqliteFile("one-ball");
     {
