@@ -1,5 +1,6 @@
 #include "rank_counts.h"
 
+#include <array>
 #include <map>
 #include <string>
 #include <tuple>
@@ -76,14 +77,33 @@ std::string rangeSumSql(int first, int last) {
     return sql;
 }
 
+// The statement summing levels [first, last): those from the bottom up to any level, and the upper
+// levels. Built once and never destroyed, as a request may still be running while the process exits.
+const std::string& levelsSumSql(int first, int last) {
+    static const auto& fromBottom = *new std::array<std::string, kRootLevel + 1>([] {
+        std::array<std::string, kRootLevel + 1> all;
+        for (int top = 1; top <= kRootLevel; ++top) all[top] = rangeSumSql(0, top);
+        return all;
+    }());
+    static const std::string& upper = *new std::string(rangeSumSql(kUpperLevels, kRootLevel));
+    return first == 0 ? fromBottom[last] : upper;
+}
+
+// The lowest levels whose ranges above score's own may hold a player when nobody on the board scores
+// more than highest. The range of a level begins where the next node of that level's width above
+// score's own begins; those beginnings only grow with the level, so once one lies above highest,
+// every range from that level up is empty.
+int levelsBelow(std::int64_t score, std::int64_t highest) {
+    int levels = 0;
+    while (levels < kRootLevel && ((node(score, levels) + 1) << (kDigitBits * levels)) <= highest) ++levels;
+    return levels;
+}
+
 // The players on the board in the ranges above score's own at levels [first, last): those whose
 // score is higher and shares no node with score's above those levels.
 std::int64_t higherInLevels(Connection& c, int board, std::int64_t score, int first, int last) {
-    // Built once and never destroyed, as a request may still be running while the process exits.
-    static const std::string& all = *new std::string(rangeSumSql(0, kRootLevel));
-    static const std::string& upper = *new std::string(rangeSumSql(kUpperLevels, kRootLevel));
-    static const std::string& lower = *new std::string(rangeSumSql(0, kUpperLevels));
-    const std::string& sql = first == 0 ? (last == kRootLevel ? all : lower) : upper;
+    if (first >= last) return 0;
+    const std::string& sql = levelsSumSql(first, last);
     std::vector<Param> params;
     for (int level = first; level < last; ++level) {
         const std::int64_t own = node(score, level);
@@ -111,8 +131,8 @@ void moveScore(Connection& c, const Standing& from, const Standing& to) {
     writeDeltas(c, deltas);
 }
 
-std::int64_t playersAbove(Connection& c, int board, std::int64_t score) {
-    return higherInLevels(c, board, score, 0, kRootLevel);
+std::int64_t playersAbove(Connection& c, int board, std::int64_t score, std::int64_t highest) {
+    return higherInLevels(c, board, score, 0, levelsBelow(score, highest));
 }
 
 bool fewerAbove(Connection& c, int board, std::int64_t score, std::int64_t limit) {

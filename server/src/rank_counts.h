@@ -11,6 +11,7 @@
 // are few), except among the players without a score, who are ordered by id through a second tree.
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "server/database.h"
@@ -34,8 +35,13 @@ void addPlayer(Connection& c, const Standing& player);
 /// Moves a player whose best score changed from one standing to the other.
 void moveScore(Connection& c, const Standing& from, const Standing& to);
 
-/// The players on the board whose best score is higher than score.
-std::int64_t playersAbove(Connection& c, int board, std::int64_t score);
+/// No bound known on the scores of a board.
+inline constexpr std::int64_t kAnyScore = std::numeric_limits<std::int64_t>::max();
+
+/// The players on the board whose best score is higher than score. highest, when known, is the
+/// highest score on the board in the caller's transaction: the counts of the ranges wholly above it
+/// are all zero and are not read.
+std::int64_t playersAbove(Connection& c, int board, std::int64_t score, std::int64_t highest = kAnyScore);
 /// Whether fewer than limit players on the board have a higher score (reading fewer counts when there
 /// are many more).
 bool fewerAbove(Connection& c, int board, std::int64_t score, std::int64_t limit);

@@ -4,6 +4,8 @@
 // account), so every rank is unique and the same order serves the boards and the profiles. A board
 // lists players with a score; a profile ranks every player, those without a score after the rest.
 
+#include <charconv>
+
 #include "handlers.h"
 
 namespace server::handlers {
@@ -23,9 +25,11 @@ struct Filter {
 
 // The player's place in the order of the given players: one more than those ahead of them, who are
 // the players with a higher score (from the counts) and those who reached the same score earlier.
-// Players without a score all reached it at 0 and follow one another by id.
-std::int64_t rankOf(Connection& c, const Player& p, const Filter& filter) {
-    const std::int64_t above = ranks::playersAbove(c, filter.board, p.maxScore);
+// Players without a score all reached it at 0 and follow one another by id. highest is the highest
+// score among the given players, when known.
+std::int64_t rankOf(Connection& c, const Player& p, const Filter& filter,
+                    std::int64_t highest = ranks::kAnyScore) {
+    const std::int64_t above = ranks::playersAbove(c, filter.board, p.maxScore, highest);
     if (p.maxScore == 0) return 1 + above + ranks::unscoredBefore(c, p.id);
     std::vector<Param> params = filter.params;
     for (const Param& v : {Param{p.maxScore}, Param{p.maxScoreAt}, Param{p.maxScoreAt}, Param{p.id}})
@@ -90,6 +94,16 @@ std::shared_ptr<const Json::Frozen> topRows(Context& ctx, Connection& c, const F
     return rows;
 }
 
+// The highest score on a board, from the first of its top rows (any score when it has none).
+std::int64_t highestScore(const Json::Frozen& rows) {
+    const Json* score = rows.value.at(0).find("score");
+    std::int64_t value = 0;
+    if (score == nullptr) return ranks::kAnyScore;
+    const std::string& text = score->text();
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() ? value : ranks::kAnyScore;
+}
+
 Json board(Context& ctx, const Request& request, bool friendsOnly) {
     std::shared_ptr<const Json::Frozen> rows;
     Json mine = Json::array();
@@ -106,10 +120,12 @@ Json board(Context& ctx, const Request& request, bool friendsOnly) {
         rows = topRows(ctx, c, filter);
         const bool onBoard =
             self.maxScore > 0 && (!friendsOnly || self.kind == 0) && (!byBall || self.maxScoreBall == ball);
+        // The top stands for this transaction's snapshot (its version was read in it), so its first
+        // score bounds every score on the board, and the rank reads no counts above it.
         if (onBoard) {
             mine.push(Json::object()
                           .set("ballUsed", decimal(self.maxScoreBall))
-                          .set("myrank", decimal(rankOf(c, self, filter)))
+                          .set("myrank", decimal(rankOf(c, self, filter, highestScore(*rows))))
                           .set("score", decimal(self.maxScore))
                           .set("name", self.name)
                           .set("userId", decimal(self.id))

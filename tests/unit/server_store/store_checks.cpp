@@ -323,6 +323,56 @@ void ranksOfManyPlayers(Harness& h) {
     expectRanksMatch(h, model, 23);
 }
 
+// A rank on a board reads the counts only up to the board's highest score. Each case is one ball's
+// board holding two players, the higher one just at or just past the edge of a range of scores the
+// counts keep together (16, 256, 4,096, ... scores wide), where a bound read one range short loses
+// the player above.
+void ranksBelowTheHighestScore(Harness& h) {
+    struct Edge {
+        std::int64_t low, high;
+        const char* where;
+    };
+    const Edge edges[] = {
+        {1, 2, "adjacent scores"},
+        {15, 16, "the first score of the next 16"},
+        {17, 31, "within one 16"},
+        {255, 256, "the first score of the next 256"},
+        {4095, 4096, "the first score of the next 4,096"},
+        {4097, 65536, "the first score of the next 65,536"},
+        {1048575, 1048576, "the first score of the next 2^20"},
+        {268435455, 268435456, "the first score of the next 2^28"},
+        {300, 2147483647, "the highest score there can be"},
+        {0x10001, 0x10001 + 0x1000, "one node of 4,096 up, unaligned"},
+        {50, 50 + 0x10000, "one node of 65,536 up, unaligned"},
+    };
+    // Every score differs, so the overall ranks follow from the scores alone.
+    std::vector<std::pair<std::int64_t, std::int64_t>> everyone;  // score, player
+    for (std::size_t ball = 0; ball < std::size(edges); ++ball) {
+        for (const std::int64_t score : {edges[ball].low, edges[ball].high}) {
+            const std::int64_t player = h.guest("Edge" + std::to_string(ball) + "_" + std::to_string(score));
+            h.ok("/game/storeGameScore", {{"userId", id(player)},
+                                          {"score", std::to_string(score)},
+                                          {"ballUsed", std::to_string(ball)}});
+            everyone.emplace_back(score, player);
+        }
+    }
+    const auto myrank = [&](std::int64_t player, const std::string& ball) {
+        const Json board = h.ok("/game/getOverallLeaderboard", {{"userId", id(player)}, {"ball", ball}});
+        const Json& mine = *board.find("myranks");
+        return mine.size() == 1 ? text(mine.at(0), "myrank") : std::string("none");
+    };
+    for (std::size_t ball = 0; ball < std::size(edges); ++ball) {
+        const std::int64_t low = everyone[2 * ball].second, high = everyone[2 * ball + 1].second;
+        EXPECT_EQ(myrank(low, std::to_string(ball)), "2") << edges[ball].where;
+        EXPECT_EQ(myrank(high, std::to_string(ball)), "1") << edges[ball].where;
+    }
+    for (const auto& [score, player] : everyone) {
+        const auto above = std::count_if(everyone.begin(), everyone.end(),
+                                         [score = score](const auto& other) { return other.first > score; });
+        EXPECT_EQ(myrank(player, ""), std::to_string(above + 1)) << "overall, score " << score;
+    }
+}
+
 // Each board's top is kept between requests: after every score write, whether it reaches a top, moves
 // a player within one or takes them to another ball's board, every board shows the new order.
 void boardTopsFollowWrites(Harness& h) {
@@ -804,6 +854,7 @@ const std::vector<StoreCheck>& storeChecks() {
         {"LoneRandomOpponent", loneRandomOpponent},
         {"Leaderboards", leaderboards},
         {"RanksOfManyPlayers", ranksOfManyPlayers},
+        {"RanksBelowTheHighestScore", ranksBelowTheHighestScore},
         {"BoardTopsFollowWrites", boardTopsFollowWrites},
         {"LivesAndProgress", livesAndProgress},
         {"BadgeAndNotifications", badgeAndNotifications},
