@@ -384,8 +384,8 @@ private:
     };
 
     /// Writes the group at the front of the line (the leader first), tells its writers, and wakes
-    /// the next in line to lead. Writers are woken under the lock, so none can return and take its
-    /// place in the line away before it is told.
+    /// the next in line to lead. Writers are woken while the lock is held: one that finds itself
+    /// done returns at once, taking its entry and the condition it waits on with it.
     void lead(std::unique_lock<std::mutex>& lock) {
         leading_ = true;
         const auto count = static_cast<std::ptrdiff_t>(std::min(queued_.size(), kMostPerGroup));
