@@ -43,8 +43,8 @@ constexpr int kBusyTimeoutMs = 5000;
 constexpr int kCacheKiB = 32 * 1024;
 // Pages in the log after which a commit asks for a checkpoint: 32 MiB. Each checkpoint ends with
 // this process's writers waiting for two syncs (about a millisecond here); with SQLite's own
-// threshold of 1,000 pages a single connection's score writes, some five pages each, met one every
-// 200 writes, which is what their slowest 0.1 % then waited for.
+// threshold of 1,000 pages a single connection's score writes, some five pages each, met that wait
+// once in 200 writes, here once in some 1,600.
 constexpr int kCheckpointPages = 8192;
 // A checkpoint runs at least this often while writes come in, so the log stays short when quiet.
 constexpr auto kCheckpointInterval = std::chrono::seconds(1);
