@@ -10,7 +10,7 @@
 // power cut, not just a crash of the process. Request connections never fold the log back into the
 // database themselves (that takes milliseconds while holding the write lock): their commits tell a
 // checkpointer thread, on its own connection, once the log has grown past a threshold, and it
-// checkpoints without blocking readers or writers.
+// checkpoints without blocking readers, holding this process's writers only for the last few pages.
 //
 // Reads: integer columns are turned into text here, never by SQLite (which would allocate). The
 // file is read, not mapped: a disk error on a mapped page would kill the process with SIGBUS where
@@ -41,8 +41,11 @@ constexpr int kBusyTimeoutMs = 5000;
 // smaller than the store's hot pages, almost every lookup reads pages from the file again, a
 // system call each. The cache fills only as pages are read, so a connection left idle costs little.
 constexpr int kCacheKiB = 32 * 1024;
-// Pages in the log after which a commit asks for a checkpoint (SQLite's own automatic threshold).
-constexpr int kCheckpointPages = 1000;
+// Pages in the log after which a commit asks for a checkpoint: 32 MiB. Each checkpoint ends with
+// this process's writers waiting for two syncs (about a millisecond here); with SQLite's own
+// threshold of 1,000 pages a single connection's score writes, some five pages each, met that wait
+// once in 200 writes, here once in some 1,600.
+constexpr int kCheckpointPages = 8192;
 // A checkpoint runs at least this often while writes come in, so the log stays short when quiet.
 constexpr auto kCheckpointInterval = std::chrono::seconds(1);
 
@@ -188,11 +191,13 @@ public:
     /// record a longer file takes several times as long. The log starts again only at the first
     /// write transaction begun after everything in it was copied and the database synced. So the
     /// bulk is copied and synced without the write lock (SQLite syncs the database only when no
-    /// commit landed during the copy, hence the sync here), and then the rest — what commits
-    /// landed meanwhile, often nothing — is copied and synced while this process's writers wait,
-    /// so that the next of them begins after a complete copy.
+    /// commit landed during the copy, hence the sync here), then what commits added meanwhile, and
+    /// only the last few pages — often none — while this process's writers wait, so that the next
+    /// of them begins after a complete copy.
     void checkpoint() noexcept {
         if (checkpointRound() == 0) return;
+        syncDatabaseFile();
+        checkpointRound();
         syncDatabaseFile();
         writers_.lock();
         checkpointRound();
@@ -355,25 +360,15 @@ public:
 
     /// Runs work among the next group; throws what the work threw, or why its group failed.
     void write(const Work& work) {
-        Queued mine{&work, nullptr, false};
+        Queued mine;
+        mine.work = &work;
         std::unique_lock lock(mutex_);
         queued_.push_back(&mine);
-        while (!mine.done) {
-            if (leading_) {
-                finished_.wait(lock);
-                continue;
-            }
-            leading_ = true;
-            const auto count = std::min(queued_.size(), kMostPerGroup);
-            std::vector<Queued*> group(queued_.begin(), queued_.begin() + static_cast<std::ptrdiff_t>(count));
-            queued_.erase(queued_.begin(), queued_.begin() + static_cast<std::ptrdiff_t>(count));
-            lock.unlock();
-            writeGroup(group);
-            lock.lock();
-            for (Queued* q : group) q->done = true;
-            leading_ = false;
-            finished_.notify_all();
-        }
+        // Each writer sleeps until its group is done or it is first in line with nobody leading, and
+        // is woken alone: waking every waiter at the end of each group had dozens of threads fight
+        // for this lock to find that one of them leads next.
+        mine.wake.wait(lock, [&] { return mine.done || (!leading_ && queued_.front() == &mine); });
+        if (!mine.done) lead(lock);
         if (mine.failure) std::rethrow_exception(mine.failure);
     }
 
@@ -382,10 +377,30 @@ private:
     static constexpr std::size_t kMostPerGroup = 128;
 
     struct Queued {
-        const Work* work;
+        const Work* work = nullptr;
         std::exception_ptr failure;
         bool done = false;
+        std::condition_variable wake;
     };
+
+    /// Writes the group at the front of the line (the leader first), tells its writers, and wakes
+    /// the next in line to lead. Writers are woken while the lock is held: one that finds itself
+    /// done returns at once, taking its entry and the condition it waits on with it.
+    void lead(std::unique_lock<std::mutex>& lock) {
+        leading_ = true;
+        const auto count = static_cast<std::ptrdiff_t>(std::min(queued_.size(), kMostPerGroup));
+        std::vector<Queued*> group(queued_.begin(), queued_.begin() + count);
+        queued_.erase(queued_.begin(), queued_.begin() + count);
+        lock.unlock();
+        writeGroup(group);
+        lock.lock();
+        leading_ = false;
+        for (Queued* q : group) {
+            q->done = true;
+            q->wake.notify_one();
+        }
+        if (!queued_.empty()) queued_.front()->wake.notify_one();
+    }
 
     static std::exception_ptr groupLost() {
         return std::make_exception_ptr(
@@ -440,8 +455,7 @@ private:
     Connect acquire_;
     Return release_;
     std::mutex mutex_;
-    std::condition_variable finished_;
-    std::vector<Queued*> queued_;
+    std::deque<Queued*> queued_;
     bool leading_ = false;
 };
 

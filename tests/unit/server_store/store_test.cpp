@@ -342,8 +342,8 @@ TEST(StoreOpening, SqliteSyncsEachCommitAndCheckpointsInTheBackground) {
             EXPECT_EQ(c.query("PRAGMA journal_mode").front().text(0), "wal");
         });
     }
-    // About 6 MB in one commit: some 1,500 pages in the log, past the point that asks for a
-    // checkpoint. The database file itself holds them only once a checkpoint has run.
+    // About 6 MB in one commit: some 1,500 pages in the log. The database file itself holds them
+    // only once a checkpoint has run.
     db->transaction(server::Access::Write, [](server::Connection& c) {
         c.query("CREATE TABLE filler (text TEXT NOT NULL)");
         for (int i = 0; i < 1500; ++i)
@@ -364,19 +364,25 @@ TEST(StoreOpening, SqliteSyncsEachCommitAndCheckpointsInTheBackground) {
 TEST(StoreOpening, SqliteLogStartsAgainUnderSteadyWrites) {
     const std::string file = freshSqliteFile("steady");
     auto db = server::openDatabase("sqlite:" + file, 3);
-    db->transaction(server::Access::Write,
-                    [](server::Connection& c) { c.query("CREATE TABLE filler (text TEXT NOT NULL)"); });
-    // Each commit adds a page of its own: 6,000 pages, six times what asks for a checkpoint.
-    constexpr std::int64_t kCommits = 6000;
-    for (std::int64_t i = 0; i < kCommits; ++i) {
-        db->transaction(server::Access::Write, [](server::Connection& c) {
-            c.query("INSERT INTO filler (text) VALUES (?)", {std::string(3000, 'x')});
+    // Eight rows a page each, all rewritten by every commit: eight pages in the log a commit.
+    constexpr std::int64_t kRows = 8;
+    db->transaction(server::Access::Write, [&](server::Connection& c) {
+        c.query("CREATE TABLE filler (id INTEGER PRIMARY KEY, round INTEGER NOT NULL, text TEXT NOT NULL)");
+        for (std::int64_t row = 0; row < kRows; ++row)
+            c.query("INSERT INTO filler (id, round, text) VALUES (?, 0, ?)", {row, std::string(3000, 'x')});
+    });
+    // 40,000 pages in all, some five times what asks for a checkpoint.
+    constexpr std::int64_t kCommits = 5000;
+    for (std::int64_t round = 1; round <= kCommits; ++round) {
+        db->transaction(server::Access::Write, [&](server::Connection& c) {
+            for (std::int64_t row = 0; row < kRows; ++row)
+                c.query("UPDATE filler SET round = ? WHERE id = ?", {round, row});
         });
     }
     const auto logBytes = std::filesystem::file_size(file + "-wal");
-    EXPECT_LT(logBytes, 3000u * 4096u) << "the log kept growing while written to";
+    EXPECT_LT(logBytes, 20'000u * 4096u) << "the log kept growing while written to";
     db->transaction(server::Access::Read, [&](server::Connection& c) {
-        EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM filler"), kCommits);
+        EXPECT_EQ(c.scalar("SELECT MIN(round) FROM filler"), kCommits);
     });
 }
 
