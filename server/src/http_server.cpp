@@ -84,6 +84,23 @@ int processors() {
     return CPU_COUNT(&set);
 }
 
+/// Runs an event loop until it is stopped. Once the loop has nothing to do it keeps looking for
+/// new events for a moment (yielding its processor between looks) before it sleeps in the kernel:
+/// on a loop serving busy keep-alive connections the next request mostly arrives within that
+/// moment, and finding it there spares the request the thread's wake-up.
+void runLoop(asio::io_context& io, std::chrono::microseconds pollBeforeSleeping) {
+    while (io.run_one() > 0) {
+        auto until = Clock::now() + pollBeforeSleeping;
+        while (Clock::now() < until) {
+            if (io.poll() > 0) {
+                until = Clock::now() + pollBeforeSleeping;
+            } else {
+                sched_yield();
+            }
+        }
+    }
+}
+
 /// A request that arrived whole, as the router sees it.
 struct Incoming {
     http::verb method = http::verb::unknown;
@@ -765,7 +782,9 @@ bool Server::start(std::string* error) {
     s.acceptRetry.emplace(first);
     s.stopping = false;
     s.accept();
-    for (auto& loop : s.loops) loop->thread = std::thread([&io = loop->io] { io.run(); });
+    for (auto& loop : s.loops)
+        loop->thread =
+            std::thread([&io = loop->io, poll = s.options.pollBeforeSleeping] { runLoop(io, poll); });
     // Runs until the listening socket closes and no retry is pending.
     s.acceptThread = std::thread([&io = *s.acceptIo] { io.run(); });
     s.running = true;

@@ -55,6 +55,11 @@ struct ServerOptions {
     /// serving few connections runs a request's store work itself while another loop stays free,
     /// and hands it to a worker otherwise.
     int ioThreads = 0;
+    /// How long an event loop that has run out of work keeps looking for more before it sleeps,
+    /// giving its processor to any other thread that wants it meanwhile. A sleeping thread takes
+    /// tens of microseconds to wake, and a keep-alive client's next request often comes sooner;
+    /// each loop spends at most this much processor time after its last event. 0 sleeps at once.
+    std::chrono::microseconds pollBeforeSleeping{30};
     /// Open connections beyond this are answered 503 and closed at once.
     int maxConnections = 10000;
     /// Limits of the request line (414 beyond it), of all header bytes and of the number of header
