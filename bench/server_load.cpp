@@ -12,6 +12,7 @@
 //   bench_server_load [--benchmark_filter=...]
 //   TUMBLIX_BENCH_SECONDS=N (default 3) per case; TUMBLIX_BENCH_IO_THREADS=N the server's event loops
 //   TUMBLIX_BENCH_WORKERS=N the server's worker threads (default: the server's own default)
+//   TUMBLIX_BENCH_POLL_US=N how long the server's idle event loops look for work before sleeping
 //   TUMBLIX_BENCH_RATE=N    constant-rate mode: N requests a second over all connections, each
 //                           latency counted from when its request was due, not when it was sent (so a
 //                           stall counts for every request it held back: coordinated omission)
@@ -469,6 +470,8 @@ struct GameServer {
         // store lock loses its core to another that then waits for it).
         if (const char* workers = std::getenv("TUMBLIX_BENCH_WORKERS")) options.threads = std::atoi(workers);
         if (const char* loops = std::getenv("TUMBLIX_BENCH_IO_THREADS")) options.ioThreads = std::atoi(loops);
+        if (const char* poll = std::getenv("TUMBLIX_BENCH_POLL_US"))
+            options.pollBeforeSleeping = std::chrono::microseconds(std::atoi(poll));
         server = std::make_unique<server::Server>(options);
         std::string error;
         if (!server->start(&error)) {

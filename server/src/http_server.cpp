@@ -84,11 +84,15 @@ int processors() {
     return CPU_COUNT(&set);
 }
 
-/// Runs an event loop until it is stopped. Once the loop has nothing to do it keeps looking for
+/// Runs an event loop until it is stopped. Once the loop has nothing to do it may keep looking for
 /// new events for a moment (yielding its processor between looks) before it sleeps in the kernel:
 /// on a loop serving busy keep-alive connections the next request mostly arrives within that
 /// moment, and finding it there spares the request the thread's wake-up.
 void runLoop(asio::io_context& io, std::chrono::microseconds pollBeforeSleeping) {
+    if (pollBeforeSleeping <= std::chrono::microseconds::zero()) {
+        io.run();
+        return;
+    }
     while (io.run_one() > 0) {
         auto until = Clock::now() + pollBeforeSleeping;
         while (Clock::now() < until) {

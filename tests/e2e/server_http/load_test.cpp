@@ -15,9 +15,14 @@ namespace {
 constexpr int kPlayers = 20;
 constexpr int kRacesEach = 6;
 
-class Load : public ServerFixture {
+// Run with the event loops sleeping as soon as they run out of work, and looking for more for a
+// while first (answers handed back from the workers must be found by a loop that is looking too).
+class Load : public ServerFixture, public ::testing::WithParamInterface<int> {
 protected:
     int threads() const override { return 2 * kPlayers; }
+    void configure(server::ServerOptions& options) override {
+        options.pollBeforeSleeping = std::chrono::microseconds(GetParam());
+    }
 };
 
 struct Race {
@@ -35,7 +40,7 @@ std::string body(std::initializer_list<std::pair<std::string, std::string>> memb
     return out + "}";
 }
 
-TEST_F(Load, ConcurrentRacesLoseNothingAndBoardsAgree) {
+TEST_P(Load, ConcurrentRacesLoseNothingAndBoardsAgree) {
     std::vector<std::string> ids(kPlayers);
     std::vector<int> bestScore(kPlayers, 0);
     std::map<std::string, Race> races;
@@ -170,6 +175,11 @@ TEST_F(Load, ConcurrentRacesLoseNothingAndBoardsAgree) {
         EXPECT_EQ(own.json["myranks"][0]["myrank"].GetString(), std::to_string(r + 1));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(LoopsPolling, Load, ::testing::Values(0, 30),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             return "PollFor" + std::to_string(param.param) + "us";
+                         });
 
 }  // namespace
 
