@@ -9,6 +9,7 @@
 #include <fstream>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include <httplib.h>
 #include <sqlite3.h>
@@ -22,12 +23,32 @@ namespace store_test {
 
 namespace {
 
+void removeStore(const std::string& file) {
+    std::error_code ignored;
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file + suffix, ignored);
+}
+
+// Every test runs in a process of its own, its files named after it; they go when it exits, or a
+// machine that runs the suite often collects thousands of them.
+class StoresRemovedAtExit {
+public:
+    ~StoresRemovedAtExit() {
+        for (const std::string& file : files_) removeStore(file);
+    }
+    void add(const std::string& file) { files_.push_back(file); }
+
+private:
+    std::vector<std::string> files_;
+};
+
 std::string freshSqliteFile(const std::string& name) {
+    static StoresRemovedAtExit created;
     const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "tumblix-server-store";
     std::filesystem::create_directories(dir);
-    const std::filesystem::path file = dir / (name + "-" + std::to_string(::getpid()) + ".sqlite");
-    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix);
-    return file.string();
+    const std::string file = (dir / (name + "-" + std::to_string(::getpid()) + ".sqlite")).string();
+    removeStore(file);
+    created.add(file);
+    return file;
 }
 
 class SqliteStore : public ::testing::TestWithParam<StoreCheck> {};
