@@ -107,7 +107,7 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
         }
         if (flag != "--listen" && flag != "--db" && flag != "--threads" && flag != "--grant-lives" &&
             flag != "--seed" && flag != "--quiet" && flag != "--connections" && flag != "--log-format" &&
-            flag != "--max-connections")
+            flag != "--max-connections" && flag != "--poll-us")
             return bad("unknown flag " + flag + " (see --help)");
         if (flag == "--quiet") {
             line.options.logFailures = false;
@@ -141,6 +141,10 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
             if (!parseInteger(value, 1, 1000000, number))
                 return bad("--max-connections expects 1 to 1000000, got " + value);
             line.options.maxConnections = static_cast<int>(number);
+        } else if (flag == "--poll-us") {
+            if (!parseInteger(value, 0, 1000, number))
+                return bad("--poll-us expects 0 to 1000, got " + value);
+            line.options.pollBeforeSleeping = std::chrono::microseconds(number);
         } else if (flag == "--seed") {
             if (!parseInteger(value, 0, INT64_MAX, number))
                 return bad("--seed expects a number, got " + value);
@@ -165,8 +169,8 @@ std::string versionText() {
 
 std::string usageText() {
     return "usage: tumblix-server [--listen HOST:PORT] [--db sqlite:FILE | --db postgresql://...]\n"
-           "                      [--threads N] [--connections N] [--max-connections N] [--seed N]\n"
-           "                      [--grant-lives USER:N] [--log-format text|json] [--quiet]\n"
+           "                      [--threads N] [--connections N] [--max-connections N] [--poll-us N]\n"
+           "                      [--seed N] [--grant-lives USER:N] [--log-format text|json] [--quiet]\n"
            "                      [--version] [--help]\n"
            "\n"
            "The reference game server of Tumblix Vortan: the game's JSON-over-HTTP protocol with real "
@@ -186,6 +190,9 @@ std::string usageText() {
            "  --connections N      store connections shared by the workers (default: one for each\n"
            "                       worker and event loop)\n"
            "  --max-connections N  open client connections beyond this are answered 503 (default 10000)\n"
+           "  --poll-us N          microseconds an event loop out of work keeps looking for more before\n"
+           "                       it sleeps (default 0); answers busy connections sooner when the\n"
+           "                       machine has processors to spare, slows them when it has not\n"
            "  --seed N             seed of the random-opponent choice (default: random)\n"
            "  --grant-lives USER:N grant N lives to player USER, handed over by the player's next\n"
            "                       life update (repeatable)\n"
@@ -204,11 +211,14 @@ std::string usageText() {
            "\n"
            "Environment: XDG_DATA_HOME, else HOME, locates the default data folder.\n"
            "\n"
+           "Logins: each login answers with a token the device sends back as \"Authorization: Bearer\n"
+           "TOKEN\"; a request about a player is refused unless it carries one of that player's live\n"
+           "tokens, and a logout ends the token it was sent with. The store keeps only their hashes.\n"
+           "\n"
            "Development behaviour: there is no social network behind this server. Facebook logins are\n"
            "accepted as the client presents them (the access token is not checked), and a player's\n"
-           "Facebook friends are all the other Facebook players of this server.\n"
-           "Players are identified only by the userId their requests carry; run it on loopback or\n"
-           "behind an authenticating proxy.\n"
+           "Facebook friends are all the other Facebook players of this server; run it on loopback or\n"
+           "behind a proxy that checks Facebook logins before trusting it with them.\n"
            "\n"
            "SIGINT or SIGTERM finish the requests under way and stop the server.\n";
 }

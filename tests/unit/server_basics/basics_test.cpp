@@ -184,8 +184,14 @@ TEST(CommandLine, OperatorFlags) {
         EXPECT_EQ(line->version, c.version) << c.args[0];
     }
     EXPECT_EQ(server::parseCommandLine({"--max-connections", "500"}, &error)->options.maxConnections, 500);
-    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
-             {"--log-format", "xml"}, {"--log-format"}, {"--max-connections", "0"}}) {
+    EXPECT_EQ(server::parseCommandLine({"--poll-us", "30"}, &error)->options.pollBeforeSleeping.count(), 30);
+    EXPECT_EQ(server::parseCommandLine({}, &error)->options.pollBeforeSleeping.count(), 0);
+    for (const std::vector<std::string>& bad :
+         std::vector<std::vector<std::string>>{{"--log-format", "xml"},
+                                               {"--log-format"},
+                                               {"--max-connections", "0"},
+                                               {"--poll-us", "-1"},
+                                               {"--poll-us", "5000"}}) {
         EXPECT_FALSE(server::parseCommandLine(bad, &error)) << bad[0];
     }
     EXPECT_EQ(server::versionText().rfind("tumblix-server ", 0), 0u);
