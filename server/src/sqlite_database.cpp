@@ -193,15 +193,20 @@ public:
     /// bulk is copied and synced without the write lock (SQLite syncs the database only when no
     /// commit landed during the copy, hence the sync here), then what commits added meanwhile, and
     /// only the last few pages — often none — while this process's writers wait, so that the next
-    /// of them begins after a complete copy.
+    /// of them begins after a complete copy. A store that no longer writes is left alone once its
+    /// log has been copied whole: the interval's checkpoints then neither sync nor hold writers.
     void checkpoint() noexcept {
-        if (checkpointRound() == 0) return;
+        const int logged = checkpointRound();
+        if (logged == 0 || logged == wholeLogCopied_) return;
         syncDatabaseFile();
         checkpointRound();
         syncDatabaseFile();
         writers_.lock();
-        checkpointRound();
+        int copied = 0;
+        const int last = checkpointRound(&copied);
         writers_.unlock();
+        // A reader still on an older snapshot may have kept some of it back.
+        wholeLogCopied_ = copied == last ? last : -1;
     }
 
     void begin(Access access) override {
@@ -247,10 +252,11 @@ private:
         db_ = nullptr;
     }
 
-    /// One checkpoint that waits for no lock; the pages the log held.
-    int checkpointRound() noexcept {
+    /// One checkpoint that waits for no lock; the pages the log held (and, when asked, how many of
+    /// them are now in the database).
+    int checkpointRound(int* copied = nullptr) noexcept {
         int logged = 0;
-        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, nullptr);
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, copied);
         return logged;
     }
     void syncDatabaseFile() noexcept {
@@ -334,6 +340,9 @@ private:
     WriterQueue& writers_;
     bool holding_ = false;
     sqlite3* db_ = nullptr;
+    // The checkpointer's own: the log's length when it was last copied whole, with no writer of this
+    // process in between. A write that follows starts the log again, so the length changes.
+    int wholeLogCopied_ = -1;
     // Looked up by the text a query is given, without copying it into a key first.
     struct TextHash {
         using is_transparent = void;
