@@ -13,6 +13,7 @@
 //   TUMBLIX_BENCH_SECONDS=N (default 3) per case; TUMBLIX_BENCH_IO_THREADS=N the server's event loops
 //   TUMBLIX_BENCH_WORKERS=N the server's worker threads (default: the server's own default)
 //   TUMBLIX_BENCH_POLL_US=N how long the server's idle event loops look for work before sleeping
+//                           (default: the server's own, 30)
 //   TUMBLIX_BENCH_RATE=N    constant-rate mode: N requests a second over all connections, each
 //                           latency counted from when its request was due, not when it was sent (so a
 //                           stall counts for every request it held back: coordinated omission)

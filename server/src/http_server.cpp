@@ -10,8 +10,9 @@
 // accepts everything that has arrived each time the listening socket is readable, and hands each
 // connection to the next loop not running store work.
 //
-// A request that writes always runs on the worker pool: it waits for the commit's sync of the log,
-// milliseconds in which the loop's other connections would wait for it too.
+// A request that writes runs on its loop only when the loop serves no other connection: it waits for
+// the commit's sync of the log, a fraction of a millisecond to several, in which the loop's other
+// connections would wait for it too. Elsewhere it runs on the worker pool.
 //
 // Every answer, failures included, is one JSON object (but /metrics and the pictures); transport
 // faults carry an HTTP 4xx status as well. A connection that sent a fault is answered, its sending
@@ -84,16 +85,36 @@ int processors() {
     return CPU_COUNT(&set);
 }
 
+/// How many event loops may be looking for work at once instead of sleeping: half the processors.
+/// A looking loop gives its processor to any thread that wants it, but only between looks; with
+/// every loop of a busy server looking, threads with work waited for processors, and the slowest
+/// answers took longer. A loop that finds the places taken sleeps at once.
+class Lookouts {
+public:
+    explicit Lookouts(int most) : most_(most) {}
+    bool take() {
+        if (taken_.fetch_add(1, std::memory_order_relaxed) < most_) return true;
+        give();
+        return false;
+    }
+    void give() { taken_.fetch_sub(1, std::memory_order_relaxed); }
+
+private:
+    const int most_;
+    std::atomic<int> taken_{0};
+};
+
 /// Runs an event loop until it is stopped. Once the loop has nothing to do it may keep looking for
 /// new events for a moment (yielding its processor between looks) before it sleeps in the kernel:
 /// on a loop serving busy keep-alive connections the next request mostly arrives within that
 /// moment, and finding it there spares the request the thread's wake-up.
-void runLoop(asio::io_context& io, std::chrono::microseconds pollBeforeSleeping) {
+void runLoop(asio::io_context& io, std::chrono::microseconds pollBeforeSleeping, Lookouts& lookouts) {
     if (pollBeforeSleeping <= std::chrono::microseconds::zero()) {
         io.run();
         return;
     }
     while (io.run_one() > 0) {
+        if (!lookouts.take()) continue;
         auto until = Clock::now() + pollBeforeSleeping;
         while (Clock::now() < until) {
             if (io.poll() > 0) {
@@ -102,6 +123,7 @@ void runLoop(asio::io_context& io, std::chrono::microseconds pollBeforeSleeping)
                 sched_yield();
             }
         }
+        lookouts.give();
     }
 }
 
@@ -225,6 +247,8 @@ struct Core {
     std::unique_ptr<Service> service;
     std::vector<std::unique_ptr<Loop>> loops;
     std::unique_ptr<asio::thread_pool> workers;
+    /// Shared by the event loops: how many may look for work before sleeping.
+    std::unique_ptr<Lookouts> lookouts;
     /// The thread taking new connections, with the listening socket.
     std::unique_ptr<asio::io_context> acceptIo;
     std::thread acceptThread;
@@ -247,8 +271,9 @@ struct Core {
     /// Answers a request; runs on a worker when needsWorker says so, on the event loop otherwise.
     Answer answer(const Incoming& request);
     static bool needsWorker(const Incoming& request);
-    /// Whether a request's store work may run on its event loop: none that writes does.
-    static bool mayRunOnLoop(const Incoming& request);
+    /// Whether a request leaves the store as it is: such store work may run on a loop that other
+    /// connections share.
+    static bool onlyReads(const Incoming& request);
     Answer ready();
     /// Whether an answer of this status goes to the log.
     bool logs(int status) const;
@@ -421,11 +446,13 @@ private:
         ++server_.inFlight;
         if (!Core::needsWorker(incoming)) return respond(server_.answer(incoming));
         // Store work runs on this event loop while another loop stays free for everything else:
-        // a hand-over to the pool and back costs two thread wake-ups. Beyond that it queues for
-        // the pool, so that loops blocked by a slow store never hold up probes and new clients
-        // (the loop counts as busy meanwhile, and new connections go elsewhere).
+        // a hand-over to the pool and back costs two thread wake-ups (a single connection's score
+        // writes went a third faster without them). A write waits for a sync, so it runs here
+        // only when no other connection shares the loop. Beyond that work queues for the pool, so
+        // that loops blocked by a slow store never hold up probes and new clients (the loop counts
+        // as busy meanwhile, and new connections go elsewhere).
         Metrics& metrics = server_.metrics;
-        if (Core::mayRunOnLoop(incoming) && runsStoreWorkHere()) {
+        if (runsStoreWorkHere(Core::onlyReads(incoming) ? kConnectionsRunningInline : 1)) {
             loop_.busy = true;
             Answer answer = server_.answer(incoming);
             loop_.busy = false;
@@ -444,9 +471,10 @@ private:
         });
     }
 
-    /// Whether this loop runs the store work of the request at hand; counts the loop busy if so.
-    bool runsStoreWorkHere() {
-        if (loop_.connections.load() > kConnectionsRunningInline) return false;
+    /// Whether this loop runs the store work of the request at hand, serving at most `connections`
+    /// of them; counts the loop busy if so.
+    bool runsStoreWorkHere(int connections) {
+        if (loop_.connections.load() > connections) return false;
         if (++server_.metrics.loopsBusy < static_cast<int>(server_.loops.size())) return true;
         --server_.metrics.loopsBusy;
         return false;
@@ -634,7 +662,7 @@ bool Core::needsWorker(const Incoming& request) {
     return read && (request.path == "/ready" || isPicturePath(request.path));
 }
 
-bool Core::mayRunOnLoop(const Incoming& request) {
+bool Core::onlyReads(const Incoming& request) {
     return !Service::knows(request.path) || Service::onlyReads(request.path);
 }
 
@@ -783,12 +811,13 @@ bool Server::start(std::string* error) {
     s.metrics.loops = loops;
     s.metrics.setShards(loops);
     s.workers = std::make_unique<asio::thread_pool>(static_cast<std::size_t>(workers));
+    s.lookouts = std::make_unique<Lookouts>(processors() / 2);
     s.acceptRetry.emplace(first);
     s.stopping = false;
     s.accept();
     for (auto& loop : s.loops)
         loop->thread =
-            std::thread([&io = loop->io, poll = s.options.pollBeforeSleeping] { runLoop(io, poll); });
+            std::thread([&io = loop->io, &s] { runLoop(io, s.options.pollBeforeSleeping, *s.lookouts); });
     // Runs until the listening socket closes and no retry is pending.
     s.acceptThread = std::thread([&io = *s.acceptIo] { io.run(); });
     s.running = true;

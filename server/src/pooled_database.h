@@ -40,6 +40,9 @@ protected:
     void release(std::unique_ptr<PooledConnection> connection);
 
 private:
+    /// The idle connection to hand to the calling thread: the one it used last when that is idle.
+    std::vector<std::unique_ptr<PooledConnection>>::iterator pickIdle();
+
     const int poolSize_;
     std::mutex mutex_;
     std::condition_variable returned_;

@@ -56,13 +56,12 @@ struct ServerOptions {
     /// and hands it to a worker otherwise.
     int ioThreads = 0;
     /// How long an event loop that has run out of work keeps looking for more before it sleeps,
-    /// giving its processor to any other thread that wants it meanwhile; 0 (the default) sleeps at
-    /// once. A sleeping thread takes tens of microseconds to wake, and a keep-alive client's next
-    /// request often comes sooner: with 30 µs a server with processors to spare answered one or
-    /// eight busy connections 1.3 to 2 times as fast. But the looking holds processors that threads
-    /// with work then miss: on a machine short of processors, 64 busy connections' slowest answers
-    /// took up to twice as long, hence off unless the machine has room.
-    std::chrono::microseconds pollBeforeSleeping{0};
+    /// giving its processor to any other thread that wants it meanwhile; 0 sleeps at once. A
+    /// sleeping thread takes tens of microseconds to wake, and a keep-alive client's next request
+    /// often comes sooner: one or eight busy connections were answered 1.2 to 1.8 times as fast.
+    /// At most half the processors' worth of loops look at once (none on a single processor), so
+    /// that threads with work still find processors when every loop is busy.
+    std::chrono::microseconds pollBeforeSleeping{30};
     /// Open connections beyond this are answered 503 and closed at once.
     int maxConnections = 10000;
     /// Limits of the request line (414 beyond it), of all header bytes and of the number of header

@@ -184,8 +184,10 @@ TEST(CommandLine, OperatorFlags) {
         EXPECT_EQ(line->version, c.version) << c.args[0];
     }
     EXPECT_EQ(server::parseCommandLine({"--max-connections", "500"}, &error)->options.maxConnections, 500);
-    EXPECT_EQ(server::parseCommandLine({"--poll-us", "30"}, &error)->options.pollBeforeSleeping.count(), 30);
-    EXPECT_EQ(server::parseCommandLine({}, &error)->options.pollBeforeSleeping.count(), 0);
+    EXPECT_EQ(server::parseCommandLine({"--poll-us", "0"}, &error)->options.pollBeforeSleeping.count(), 0);
+    EXPECT_EQ(server::parseCommandLine({"--poll-us", "100"}, &error)->options.pollBeforeSleeping.count(),
+              100);
+    EXPECT_EQ(server::parseCommandLine({}, &error)->options.pollBeforeSleeping.count(), 30);
     for (const std::vector<std::string>& bad :
          std::vector<std::vector<std::string>>{{"--log-format", "xml"},
                                                {"--log-format"},
