@@ -16,7 +16,10 @@
 // file is read, not mapped: a disk error on a mapped page would kill the process with SIGBUS where
 // a read returns an error the request can answer.
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -46,6 +49,9 @@ constexpr int kCacheKiB = 32 * 1024;
 // threshold of 1,000 pages a single connection's score writes, some five pages each, met that wait
 // once in 200 writes, here once in some 1,600.
 constexpr int kCheckpointPages = 8192;
+// The most of the database file a checkpoint writes back at once, so that a commit's sync of the
+// log, which also flushes what the disk was handed before it, waits for one slice at most.
+constexpr off_t kWriteBackSlice = 1 << 20;
 // A checkpoint runs at least this often while writes come in, so the log stays short when quiet.
 constexpr auto kCheckpointInterval = std::chrono::seconds(1);
 
@@ -246,6 +252,8 @@ public:
 
 private:
     void close() noexcept {
+        if (ownFile_ >= 0) ::close(ownFile_);
+        ownFile_ = -1;
         for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
         statements_.clear();
         sqlite3_close(db_);
@@ -259,11 +267,30 @@ private:
         sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, copied);
         return logged;
     }
+    /// Makes the database file durable. Its dirty pages are first written back a slice at a time:
+    /// every commit's sync of the log also flushes whatever else the disk was given, so a
+    /// checkpoint's tens of megabytes handed over at once held up the commits that came during
+    /// their sync, by several milliseconds each.
     void syncDatabaseFile() noexcept {
+        writeBackInSlices();
         sqlite3_file* file = nullptr;
         if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file &&
             file->pMethods)
             file->pMethods->xSync(file, SQLITE_SYNC_NORMAL);
+    }
+    void writeBackInSlices() noexcept {
+        if (ownFile_ < 0) {
+            const char* name = sqlite3_db_filename(db_, "main");
+            if (name == nullptr || *name == '\0') return;
+            ownFile_ = ::open(name, O_RDONLY | O_CLOEXEC);
+            if (ownFile_ < 0) return;
+        }
+        struct stat about {};
+        if (::fstat(ownFile_, &about) != 0) return;
+        constexpr unsigned kWaitAndWrite =
+            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+        for (off_t at = 0; at < about.st_size; at += kWriteBackSlice)
+            if (::sync_file_range(ownFile_, at, kWriteBackSlice, kWaitAndWrite) != 0) return;
     }
     void releaseWriters() noexcept {
         if (!holding_) return;
@@ -343,6 +370,8 @@ private:
     // The checkpointer's own: the log's length when it was last copied whole, with no writer of this
     // process in between. A write that follows starts the log again, so the length changes.
     int wholeLogCopied_ = -1;
+    // The checkpointer's own descriptor of the database file, for writing its pages back in slices.
+    int ownFile_ = -1;
     // Looked up by the text a query is given, without copying it into a key first.
     struct TextHash {
         using is_transparent = void;
