@@ -91,7 +91,9 @@ std::unique_ptr<PooledConnection> PooledDatabase::acquire() {
     ++open_;
     lock.unlock();
     try {
-        return connect();
+        auto connection = connect();
+        lastTaken = addressOf(connection.get());
+        return connection;
     } catch (...) {
         lock.lock();
         --open_;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <latch>
 #include <set>
 #include <thread>
 #include <vector>
@@ -336,6 +337,40 @@ TEST(StoreOpening, WritersSharingACommitSucceedOrFailAlone) {
     EXPECT_EQ(kept, expected);
     EXPECT_EQ(seen, counts) << "each writer saw those before it and nothing of a refused one";
     for (int w = 2; w < kWriters; w += 3) EXPECT_EQ(runs[w].load(), 2) << w;
+}
+
+// Three threads hold a connection each; the first gives its back before the others. Taken in the
+// order they came back, the first thread would get the connection returned last; it gets its own
+// (told by a table in the connection's own temporary schema), and a newcomer the one returned last.
+TEST(StoreOpening, AThreadTakesBackTheConnectionItUsedLast) {
+    auto db = server::openDatabase("sqlite:" + freshSqliteFile("affinity"), 4);
+    const auto holds = [](server::Connection& c, const char* table) {
+        return c.scalar("SELECT COUNT(*) FROM sqlite_temp_master WHERE name = ?", {std::string(table)}) == 1;
+    };
+    std::latch allHolding(3), firstGaveBack(1), othersGaveBack(2);
+    const auto holdAndMark = [&](const char* table, bool first) {
+        db->transaction(server::Access::Read, [&](server::Connection& c) {
+            c.query(std::string("CREATE TEMP TABLE ") + table + " (x)");
+            allHolding.arrive_and_wait();
+            if (!first) firstGaveBack.wait();
+        });
+        (first ? firstGaveBack : othersGaveBack).count_down();
+    };
+    bool ownAgain = false, newcomerGotLast = false;
+    std::thread first([&] {
+        holdAndMark("first", true);
+        othersGaveBack.wait();
+        db->transaction(server::Access::Read, [&](server::Connection& c) { ownAgain = holds(c, "first"); });
+    });
+    std::thread second([&] { holdAndMark("second", false); });
+    std::thread third([&] { holdAndMark("third", false); });
+    for (std::thread* t : {&first, &second, &third}) t->join();
+    EXPECT_TRUE(ownAgain);
+    std::thread([&] {
+        db->transaction(server::Access::Read,
+                        [&](server::Connection& c) { newcomerGotLast = holds(c, "first"); });
+    }).join();
+    EXPECT_TRUE(newcomerGotLast) << "a thread that took none before takes the one returned last";
 }
 
 TEST(StoreOpening, MigrationIsIdempotentAndKeepsData) {
