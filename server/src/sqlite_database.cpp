@@ -52,6 +52,12 @@ constexpr int kCheckpointPages = 8192;
 // The most of the database file a checkpoint writes back at once, so that a commit's sync of the
 // log, which also flushes what the disk was handed before it, waits for one slice at most.
 constexpr off_t kWriteBackSlice = 1 << 20;
+// A checkpoint copies and syncs what commits added during its last round again, up to this many
+// times, until that is no more than kFewPages; then it copies the rest while the writers wait. On a
+// million players, where the pages a checkpoint writes lie scattered, the writers waited 9-13 ms
+// for the 600-800 pages left after one catching-up round.
+constexpr int kMostCatchUpRounds = 4;
+constexpr int kFewPages = 64;
 // A checkpoint runs at least this often while writes come in, so the log stays short when quiet.
 constexpr auto kCheckpointInterval = std::chrono::seconds(1);
 
@@ -197,16 +203,21 @@ public:
     /// record a longer file takes several times as long. The log starts again only at the first
     /// write transaction begun after everything in it was copied and the database synced. So the
     /// bulk is copied and synced without the write lock (SQLite syncs the database only when no
-    /// commit landed during the copy, hence the sync here), then what commits added meanwhile, and
-    /// only the last few pages — often none — while this process's writers wait, so that the next
-    /// of them begins after a complete copy. A store that no longer writes is left alone once its
+    /// commit landed during the copy, hence the sync here), then what commits added meanwhile, for
+    /// a few rounds, and only the last pages while this process's writers wait, so that the next of
+    /// them begins after a complete copy. A store that no longer writes is left alone once its
     /// log has been copied whole: the interval's checkpoints then neither sync nor hold writers.
     void checkpoint() noexcept {
-        const int logged = checkpointRound();
+        int logged = checkpointRound();
         if (logged == 0 || logged == wholeLogCopied_) return;
         syncDatabaseFile();
-        checkpointRound();
-        syncDatabaseFile();
+        // What commits added while the last round was copied and synced, until that is little.
+        for (int round = 0; round < kMostCatchUpRounds; ++round) {
+            const int now = checkpointRound();
+            syncDatabaseFile();
+            if (now - logged <= kFewPages) break;
+            logged = now;
+        }
         writers_.lock();
         int copied = 0;
         const int last = checkpointRound(&copied);
