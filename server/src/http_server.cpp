@@ -85,10 +85,11 @@ int processors() {
     return CPU_COUNT(&set);
 }
 
-/// How many event loops may be looking for work at once instead of sleeping: half the processors.
-/// A looking loop gives its processor to any thread that wants it, but only between looks; with
-/// every loop of a busy server looking, threads with work waited for processors, and the slowest
-/// answers took longer. A loop that finds the places taken sleeps at once.
+/// How many event loops may be looking for work at once instead of sleeping (the server allows
+/// half the processors). A looking loop gives its processor to any thread that wants it, but only
+/// between looks; with every loop of a busy server looking, threads with work waited for
+/// processors, and the slowest answers took longer. A loop that finds the places taken sleeps at
+/// once.
 class Lookouts {
 public:
     explicit Lookouts(int most) : most_(most) {}
