@@ -4,6 +4,8 @@
 // accepted as the client presents it (the access token is neither checked nor stored), and a
 // player's Facebook friends are all the other Facebook players of this server.
 
+#include <algorithm>
+
 #include "handlers.h"
 
 namespace server::handlers {
@@ -251,19 +253,16 @@ Json storeGameScore(Context& ctx, const Request& request) {
     const std::int64_t id = requireId(request, "userId");
     const std::int64_t score = requireNumber(request, "score", 0, kMaxScore);
     const std::int64_t ball = requireNumber(request, "ballUsed", 0, kBallCount);
-    Player player;
+    std::int64_t best = 0;
     ctx.db.transaction(Access::Write, [&](Connection& c) {
         const Player before = loadPlayer(c, id);
-        if (score <= before.maxScore) {
-            player = before;
-            return;
-        }
+        best = std::max(before.maxScore, score);
+        if (score <= before.maxScore) return;
         c.query("UPDATE users SET max_score = ?, max_score_ball = ?, max_score_at = ? WHERE id = ?",
                 {score, ball, ctx.now(), id});
         recordBestScore(c, before, {before.kind, id, score, ball});
-        player = loadPlayer(c, id);
     });
-    return Json::object().set("maxScore", decimal(player.maxScore));
+    return Json::object().set("maxScore", decimal(best));
 }
 
 Json getFbFriends(Context& ctx, const Request& request) {

@@ -420,10 +420,14 @@ void livesAndProgress(Harness& h) {
               "4")
         << "unlocks are never lowered";
     EXPECT_EQ(h.call("/game/unlockBall", {{"userId", id(ann)}, {"ballUnlock", "11"}}).httpStatus, 400);
-    h.ok("/game/storeGameScore", {{"userId", id(ann)}, {"score", "250"}, {"ballUsed", "4"}});
+    EXPECT_EQ(text(h.ok("/game/storeGameScore", {{"userId", id(ann)}, {"score", "250"}, {"ballUsed", "4"}}),
+                   "maxScore"),
+              "250")
+        << "a higher score is the new best";
     EXPECT_EQ(text(h.ok("/game/storeGameScore", {{"userId", id(ann)}, {"score", "90"}, {"ballUsed", "1"}}),
                    "maxScore"),
-              "250");
+              "250")
+        << "a lower one leaves the best as it was";
     const Json badge = h.ok("/game/getBadge", {{"userId", id(ann)}});
     EXPECT_EQ(text(badge, "maxScore"), "250");
     EXPECT_EQ(text(badge, "ballsUnlocked"), "4");
