@@ -28,7 +28,9 @@
 // answer took more than 100 ms), connect_max_ms (the longest any connection took to be established:
 // about a second when the listener's queue overflowed and the client had to try again), failures
 // (errors, closed connections, answers other than 200, waits beyond 5 s) and starved (connections
-// that got no answer during the run). Between cases the game server is let finish what the last
+// that got no answer during the run). For the game server also, by its own clock (from reading a
+// request to answering it): server_mean_us, and server_over_500us_pct, the share of requests it took
+// longer than half a millisecond over. Between cases the game server is let finish what the last
 // case left under way, so that no case pays for the one before it.
 
 #include <arpa/inet.h>
@@ -56,6 +58,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -351,11 +354,47 @@ void report(benchmark::State& state, int connectionArg, int port, const MakeRequ
     setCounters(state, result);
 }
 
-/// report() for the game server, which is then let finish what the case left under way.
+/// The game server's own account of the requests it has answered, from its /metrics: how many, the
+/// time they took from the moment it read them to their answer, and how many took no more than half
+/// a millisecond (its latency histogram's first bucket). Its scrapes are left out.
+struct ServerTimes {
+    double answered = 0;
+    double seconds = 0;
+    double withinHalfMs = 0;
+};
+
+ServerTimes serverTimes(int port) {
+    httplib::Client client("127.0.0.1", port);
+    const auto scrape = client.Get("/metrics");
+    ServerTimes times;
+    if (!scrape || scrape->status != 200) return times;
+    std::istringstream lines(scrape->body);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("tumblix_http_request_duration_seconds", 0) != 0 ||
+            line.find("path=\"/metrics\"") != std::string::npos)
+            continue;
+        const double value = std::atof(line.c_str() + line.rfind(' ') + 1);
+        if (line.find("_count{") != std::string::npos) times.answered += value;
+        if (line.find("_sum{") != std::string::npos) times.seconds += value;
+        if (line.find("le=\"0.0005\"") != std::string::npos) times.withinHalfMs += value;
+    }
+    return times;
+}
+
+/// report() for the game server, which is then let finish what the case left under way. Beside the
+/// client's latencies go the server's own: the time between a request reaching the server and its
+/// being read (a loop busy with other connections, or waiting for a processor) is in the first only.
 template <typename Server>
 void reportServer(benchmark::State& state, int connectionArg, const Server& g, const MakeRequest& make) {
+    const ServerTimes before = serverTimes(g.server->port());
     report(state, connectionArg, g.server->port(), make);
     g.settle();
+    const ServerTimes after = serverTimes(g.server->port());
+    const double answered = after.answered - before.answered;
+    if (answered <= 0) return;
+    state.counters["server_mean_us"] = 1e6 * (after.seconds - before.seconds) / answered;
+    state.counters["server_over_500us_pct"] =
+        100 * (answered - (after.withinHalfMs - before.withinHalfMs)) / answered;
 }
 
 // ---- what is measured ----------------------------------------------------------------------------
