@@ -502,8 +502,11 @@ const std::string& benchFolder() {
 struct GameServer {
     std::int64_t players = 0;
     std::unique_ptr<server::Server> server;
+    /// How far the benchmark's writes have raised each player's stored best so far (by id).
+    std::unique_ptr<std::atomic<std::int64_t>[]> raised;
 
-    explicit GameServer(std::int64_t count) : players(count) {
+    explicit GameServer(std::int64_t count)
+        : players(count), raised(std::make_unique<std::atomic<std::int64_t>[]>(count + 1)) {
         server::ServerOptions options;
         options.database = "sqlite:" + buildStore(benchFolder(), count);
         // The server as it ships: more workers than cores only lengthen the tail (a worker holding a
@@ -632,12 +635,16 @@ std::string profileRequest(std::int64_t id) {
 }
 
 // Writes spread over the players: connection c writes to every player p with p % connections == c
-// in turn, each time a little above that player's best, so every request really writes and the
-// scores land all over the boards (rarely in a top).
+// in turn, each time raising that player's best by 1 to 1,000 points, so the scores land all over
+// the boards (rarely in a top) and a move changes the counts of a few of the rank trees' lower
+// levels, as a new best in play does. The raise counts from what the cases before this one sent the
+// same player: a score no higher than that would change nothing and commit nothing.
 std::string scoreRequest(const GameServer& g, int connection, std::int64_t n, int connections) {
+    constexpr std::int64_t kMostRaise = 1000;
     const std::int64_t share = std::max<std::int64_t>(1, g.players / connections);
     const std::int64_t player = 1 + (connection + (n % share) * connections) % g.players;
-    const std::int64_t score = storedScore(player) + 1 + n / share;
+    const std::int64_t step = 1 + (player * 7919 + n * 104729) % kMostRaise;
+    const std::int64_t score = storedScore(player) + g.raised[player].fetch_add(step) + step;
     return postRequest("/game/storeGameScore",
                        "{\"userId\":\"" + std::to_string(player) + "\",\"score\":\"" + std::to_string(score) +
                            "\",\"ballUsed\":\"" + std::to_string(player % 11) + "\"}",
