@@ -30,7 +30,7 @@
 // (errors, closed connections, answers other than 200, waits beyond 5 s) and starved (connections
 // that got no answer during the run). For the game server also, by its own clock (from reading a
 // request to answering it): server_mean_us, and server_over_500us_pct, the share of requests it took
-// longer than half a millisecond over. Between cases the game server is let finish what the last
+// more than half a millisecond to answer. Between cases the game server is let finish what the last
 // case left under way, so that no case pays for the one before it.
 
 #include <arpa/inet.h>
@@ -382,8 +382,8 @@ ServerTimes serverTimes(int port) {
 }
 
 /// report() for the game server, which is then let finish what the case left under way. Beside the
-/// client's latencies go the server's own: the time between a request reaching the server and its
-/// being read (a loop busy with other connections, or waiting for a processor) is in the first only.
+/// client's latencies go the server's own. Only the client's include the time a request waits
+/// before the server reads it (its loop busy with other connections, or waiting for a processor).
 template <typename Server>
 void reportServer(benchmark::State& state, int connectionArg, const Server& g, const MakeRequest& make) {
     const ServerTimes before = serverTimes(g.server->port());
