@@ -379,7 +379,9 @@ private:
     bool holding_ = false;
     sqlite3* db_ = nullptr;
     // The checkpointer's own: the log's length when it was last copied whole, with no writer of this
-    // process in between. A write that follows starts the log again, so the length changes.
+    // process in between. Writes that follow change the length, or start the log again and bring it
+    // back to the same length: the first round of the next checkpoint has copied those by the time
+    // it compares, and what it leaves out then is only the syncing and the held round.
     int wholeLogCopied_ = -1;
     // The checkpointer's own descriptor of the database file, for writing its pages back in slices.
     int ownFile_ = -1;
