@@ -139,6 +139,9 @@ const std::vector<Migration>& migrations() {
              "DROP TABLE score_counts",
              "ALTER TABLE score_counts_by_key RENAME TO score_counts",
          }},
+        // The nodes of the count trees' second level count 256 scores instead of 16 (rank_counts.cpp
+        // says why), so every tree is counted again.
+        {7, {}, ranks::rebuild},
     };
     return all;
 }

@@ -10,20 +10,33 @@ namespace server::ranks {
 
 namespace {
 
-constexpr int kDigitBits = 4;
-constexpr std::int64_t kDigits = std::int64_t{1} << kDigitBits;
-// Scores fit in 31 bits: eight levels of 16, and a ninth whose single node counts everyone.
-constexpr int kScoreLevels = 9;
+// The score trees: level 0 counts each score, a node of level 1 the 256 scores under it, and each
+// level above sixteen nodes of the one below, up to a root (level 7) wider than any score (31 bits).
+// A score write moves its player by some hundreds of points at most as a rule; the nodes it leaves
+// and enters differ at the bottom and, mostly, at level 1, and each level's counts lie on pages of
+// their own. With 16 scores a node at level 1 such a move also changed level 2, a page more on each
+// of the player's boards; a rank now sums up to 255 counts at the bottom, which lie together.
+constexpr int kScoreLevels = 8;
 constexpr int kRootLevel = kScoreLevels - 1;
-// The levels of nodes at least 16^4 scores wide.
-constexpr int kUpperLevels = 4;
-// Ids fit in 63 bits: sixteen levels of 16.
+constexpr std::array<int, kScoreLevels> kScoreShift = {0, 8, 12, 16, 20, 24, 28, 32};
+// The levels of nodes at least 2^16 scores wide.
+constexpr int kUpperLevels = 3;
+// The tree of the players without a score, by id (63 bits): sixteen levels of 16.
+constexpr int kIdBits = 4;
+constexpr std::int64_t kIdDigits = std::int64_t{1} << kIdBits;
 constexpr int kIdLevels = 16;
 constexpr int kFacebookBoards = 16;
 constexpr int kUnscoredBoard = 32;
 
-std::int64_t node(std::int64_t key, int level) {
-    return key >> (kDigitBits * level);
+std::int64_t scoreNode(std::int64_t score, int level) {
+    return score >> kScoreShift[level];
+}
+/// The last node of the same level under the same parent.
+std::int64_t lastSibling(std::int64_t node, int level) {
+    return node | ((std::int64_t{1} << (kScoreShift[level + 1] - kScoreShift[level])) - 1);
+}
+std::int64_t idNode(std::int64_t id, int level) {
+    return id >> (kIdBits * level);
 }
 
 using Key = std::tuple<std::int64_t, std::int64_t, std::int64_t>;  // board, level, node
@@ -37,10 +50,10 @@ void count(Deltas& deltas, const Standing& player, std::int64_t delta) {
     }
     for (const int b : boards)
         for (int level = 0; level < kScoreLevels; ++level)
-            deltas[{b, level, node(player.score, level)}] += delta;
+            deltas[{b, level, scoreNode(player.score, level)}] += delta;
     if (player.score == 0)
         for (int level = 0; level < kIdLevels; ++level)
-            deltas[{kUnscoredBoard, level, node(player.id, level)}] += delta;
+            deltas[{kUnscoredBoard, level, idNode(player.id, level)}] += delta;
 }
 
 // One statement for the whole change; the nodes a move leaves and enters alike cancel out and are
@@ -95,7 +108,8 @@ const std::string& levelsSumSql(int first, int last) {
 // every range from that level up is empty.
 int levelsBelow(std::int64_t score, std::int64_t highest) {
     int levels = 0;
-    while (levels < kRootLevel && ((node(score, levels) + 1) << (kDigitBits * levels)) <= highest) ++levels;
+    while (levels < kRootLevel && ((scoreNode(score, levels) + 1) << kScoreShift[levels]) <= highest)
+        ++levels;
     return levels;
 }
 
@@ -106,8 +120,9 @@ std::int64_t higherInLevels(Connection& c, int board, std::int64_t score, int fi
     const std::string& sql = levelsSumSql(first, last);
     std::vector<Param> params;
     for (int level = first; level < last; ++level) {
-        const std::int64_t own = node(score, level);
-        params.insert(params.end(), {std::int64_t{board}, std::int64_t{level}, own + 1, own | (kDigits - 1)});
+        const std::int64_t own = scoreNode(score, level);
+        params.insert(params.end(),
+                      {std::int64_t{board}, std::int64_t{level}, own + 1, lastSibling(own, level)});
     }
     return c.queryList(sql, params).front().integer(0);
 }
@@ -145,9 +160,9 @@ std::int64_t unscoredBefore(Connection& c, std::int64_t id) {
     static const std::string& sql = *new std::string(rangeSumSql(0, kIdLevels));
     std::vector<Param> params;
     for (int level = 0; level < kIdLevels; ++level) {
-        const std::int64_t own = node(id, level);
+        const std::int64_t own = idNode(id, level);
         params.insert(params.end(),
-                      {std::int64_t{kUnscoredBoard}, std::int64_t{level}, own & ~(kDigits - 1), own - 1});
+                      {std::int64_t{kUnscoredBoard}, std::int64_t{level}, own & ~(kIdDigits - 1), own - 1});
     }
     return c.queryList(sql, params).front().integer(0);
 }
@@ -180,22 +195,24 @@ std::int64_t topVersion(Connection& c, int board) {
 void rebuild(Connection& c) {
     c.query("DELETE FROM score_counts");
     const auto insert = [&c](const std::string& boardColumn, const char* where, const char* keyColumn,
-                             int levels) {
+                             int levels, auto shift) {
         for (int level = 0; level < levels; ++level) {
             c.query(
                 "INSERT INTO score_counts (board, level, node, shard, n)"
                 " SELECT b, ?, k, 0, COUNT(*) FROM (SELECT " +
                     boardColumn + " AS b, " + keyColumn + " / ? AS k FROM users WHERE " + where +
                     ") counted GROUP BY b, k",
-                {std::int64_t{level}, std::int64_t{1} << (kDigitBits * level)});
+                {std::int64_t{level}, std::int64_t{1} << shift(level)});
         }
     };
+    const auto scoreShift = [](int level) { return kScoreShift[level]; };
     const std::string facebook = std::to_string(kFacebookBoards);
-    insert("0", "1 = 1", "max_score", kScoreLevels);
-    insert("max_score_ball + 1", "1 = 1", "max_score", kScoreLevels);
-    insert(facebook, "kind = 0", "max_score", kScoreLevels);
-    insert(facebook + " + max_score_ball + 1", "kind = 0", "max_score", kScoreLevels);
-    insert(std::to_string(kUnscoredBoard), "max_score = 0", "id", kIdLevels);
+    insert("0", "1 = 1", "max_score", kScoreLevels, scoreShift);
+    insert("max_score_ball + 1", "1 = 1", "max_score", kScoreLevels, scoreShift);
+    insert(facebook, "kind = 0", "max_score", kScoreLevels, scoreShift);
+    insert(facebook + " + max_score_ball + 1", "kind = 0", "max_score", kScoreLevels, scoreShift);
+    insert(std::to_string(kUnscoredBoard), "max_score = 0", "id", kIdLevels,
+           [](int level) { return kIdBits * level; });
 }
 
 }  // namespace server::ranks

@@ -2,13 +2,15 @@
 // Players counted per score range, kept in the store beside the players, so that a rank costs a few
 // index lookups however many players there are.
 //
-// Each board keeps a tree of counts in the table score_counts: at level L, node k counts the players
-// whose best score lies in [k * 16^L, (k + 1) * 16^L). A score write moves its player from one leaf
-// to another in its own transaction (only the nodes that differ change), so every server process on
+// Each board keeps a tree of counts in the table score_counts: at level 0, node k counts the players
+// whose best score is k; at level 1 it counts those in [k * 256, (k + 1) * 256), and each level up
+// takes sixteen nodes of the one below together. A score write moves its player from one leaf to
+// another in its own transaction (only the nodes that differ change), so every server process on
 // one store reads the same counts. The players above a score are the higher siblings along the path
-// from its leaf to the root: at most 15 nodes a level, eight levels. The root of the all-players
-// board is the player total. Ties inside one score are counted from the players themselves (there
-// are few), except among the players without a score, who are ordered by id through a second tree.
+// from its leaf to the root: up to 255 nodes at the bottom, up to 15 on each of six levels above. The
+// root of the all-players board is the player total. Ties inside one score are counted from the
+// players themselves (there are few), except among the players without a score, who are ordered by
+// id through a second tree.
 
 #include <cstdint>
 #include <limits>

@@ -325,7 +325,7 @@ void ranksOfManyPlayers(Harness& h) {
 
 // A rank on a board reads the counts only up to the board's highest score. Each case is one ball's
 // board holding two players, the higher one just at or just past the edge of a range of scores the
-// counts keep together (16, 256, 4,096, ... scores wide), where a bound read one range short loses
+// counts keep together (256, 4,096, 65,536, ... scores wide), where a bound read one range short loses
 // the player above.
 void ranksBelowTheHighestScore(Harness& h) {
     struct Edge {
@@ -334,12 +334,12 @@ void ranksBelowTheHighestScore(Harness& h) {
     };
     const Edge edges[] = {
         {1, 2, "adjacent scores"},
-        {15, 16, "the first score of the next 16"},
-        {17, 31, "within one 16"},
+        {17, 200, "within one 256"},
         {255, 256, "the first score of the next 256"},
         {4095, 4096, "the first score of the next 4,096"},
         {4097, 65536, "the first score of the next 65,536"},
         {1048575, 1048576, "the first score of the next 2^20"},
+        {16777215, 16777216, "the first score of the next 2^24"},
         {268435455, 268435456, "the first score of the next 2^28"},
         {300, 2147483647, "the highest score there can be"},
         {0x10001, 0x10001 + 0x1000, "one node of 4,096 up, unaligned"},
