@@ -310,17 +310,30 @@ void leaderboards(Harness& h) {
 }
 
 // Ranks come from counts kept per score range; they must equal the ranks of the players sorted,
-// both as score writes keep the counts and as the migration counts a store that had none.
+// both as score writes keep the counts and as the migrations count a store again: one that had no
+// counts, and one whose counts an older build kept in ranges of other widths (here: every count
+// above the exact scores wrong), which the version that changed the widths counts anew.
 void ranksOfManyPlayers(Harness& h) {
     RankModel model;
     fillRandomStore(h, model, 2000, 19);
     expectRanksMatch(h, model, 5);
-    h.db->transaction(server::Access::Write, [](server::Connection& c) {
-        c.query("DROP TABLE score_counts");
-        c.query("DELETE FROM schema_version WHERE version >= 4");
-    });
-    server::migrateSchema(*h.db);
-    expectRanksMatch(h, model, 23);
+    const struct {
+        const char* store;
+        std::vector<const char*> statements;
+    } olderStores[] = {
+        {"without counts", {"DROP TABLE score_counts", "DELETE FROM schema_version WHERE version >= 4"}},
+        {"counted in other ranges",
+         {"UPDATE score_counts SET n = n * 3 WHERE level > 0",
+          "DELETE FROM schema_version WHERE version = 7"}},
+    };
+    for (const auto& older : olderStores) {
+        SCOPED_TRACE(older.store);
+        h.db->transaction(server::Access::Write, [&](server::Connection& c) {
+            for (const char* statement : older.statements) c.query(statement);
+        });
+        server::migrateSchema(*h.db);
+        expectRanksMatch(h, model, 23);
+    }
 }
 
 // A rank on a board reads the counts only up to the board's highest score. Each case is one ball's
