@@ -28,15 +28,23 @@ constexpr int kIdLevels = 16;
 constexpr int kFacebookBoards = 16;
 constexpr int kUnscoredBoard = 32;
 
+/// How many low bits of a key the nodes of a level leave out, in the score trees and the id tree.
+int scoreShift(int level) {
+    return kScoreShift[level];
+}
+int idShift(int level) {
+    return kIdBits * level;
+}
+
 std::int64_t scoreNode(std::int64_t score, int level) {
-    return score >> kScoreShift[level];
+    return score >> scoreShift(level);
 }
 /// The last node of the same level under the same parent.
 std::int64_t lastSibling(std::int64_t node, int level) {
-    return node | ((std::int64_t{1} << (kScoreShift[level + 1] - kScoreShift[level])) - 1);
+    return node | ((std::int64_t{1} << (scoreShift(level + 1) - scoreShift(level))) - 1);
 }
 std::int64_t idNode(std::int64_t id, int level) {
-    return id >> (kIdBits * level);
+    return id >> idShift(level);
 }
 
 using Key = std::tuple<std::int64_t, std::int64_t, std::int64_t>;  // board, level, node
@@ -108,8 +116,7 @@ const std::string& levelsSumSql(int first, int last) {
 // every range from that level up is empty.
 int levelsBelow(std::int64_t score, std::int64_t highest) {
     int levels = 0;
-    while (levels < kRootLevel && ((scoreNode(score, levels) + 1) << kScoreShift[levels]) <= highest)
-        ++levels;
+    while (levels < kRootLevel && ((scoreNode(score, levels) + 1) << scoreShift(levels)) <= highest) ++levels;
     return levels;
 }
 
@@ -195,7 +202,7 @@ std::int64_t topVersion(Connection& c, int board) {
 void rebuild(Connection& c) {
     c.query("DELETE FROM score_counts");
     const auto insert = [&c](const std::string& boardColumn, const char* where, const char* keyColumn,
-                             int levels, auto shift) {
+                             int levels, int (*shift)(int)) {
         for (int level = 0; level < levels; ++level) {
             c.query(
                 "INSERT INTO score_counts (board, level, node, shard, n)"
@@ -205,14 +212,12 @@ void rebuild(Connection& c) {
                 {std::int64_t{level}, std::int64_t{1} << shift(level)});
         }
     };
-    const auto scoreShift = [](int level) { return kScoreShift[level]; };
     const std::string facebook = std::to_string(kFacebookBoards);
     insert("0", "1 = 1", "max_score", kScoreLevels, scoreShift);
     insert("max_score_ball + 1", "1 = 1", "max_score", kScoreLevels, scoreShift);
     insert(facebook, "kind = 0", "max_score", kScoreLevels, scoreShift);
     insert(facebook + " + max_score_ball + 1", "kind = 0", "max_score", kScoreLevels, scoreShift);
-    insert(std::to_string(kUnscoredBoard), "max_score = 0", "id", kIdLevels,
-           [](int level) { return kIdBits * level; });
+    insert(std::to_string(kUnscoredBoard), "max_score = 0", "id", kIdLevels, idShift);
 }
 
 }  // namespace server::ranks
