@@ -46,8 +46,8 @@ constexpr int kBusyTimeoutMs = 5000;
 constexpr int kCacheKiB = 32 * 1024;
 // Pages in the log after which a commit asks for a checkpoint: 32 MiB. Each checkpoint ends with
 // this process's writers waiting for two syncs (about a millisecond at one connection); with
-// SQLite's own threshold of 1,000 pages a single connection's score writes, some five pages each,
-// met that wait once in 200 writes, here once in some 1,600.
+// SQLite's own threshold of 1,000 pages a single connection's score writes, some eight pages each,
+// met that wait once in 125 writes, here once in some 1,000.
 constexpr int kCheckpointPages = 8192;
 // The most of the database file a checkpoint writes back at once, so that a commit's sync of the
 // log, which also flushes what the disk was handed before it, waits for one slice at most.
