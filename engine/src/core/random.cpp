@@ -29,6 +29,10 @@ void Random::seed(std::uint64_t seedValue) {
     state_ = ((seedValue & 0xFFFFFFFFULL) << 16) | 0x330EULL;
 }
 
+void Random::setState(std::uint64_t state) {
+    state_ = state & kMask;
+}
+
 void Random::advance() {
     state_ = (kMultiplier * state_ + kIncrement) & kMask;
 }

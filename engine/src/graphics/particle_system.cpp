@@ -2,11 +2,11 @@
 
 #include "engine/graphics/particle_system.hpp"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/base64.hpp"
+#include "engine/core/deflate.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/services.hpp"
@@ -51,28 +51,10 @@ std::optional<std::vector<std::uint8_t>> inflateIfCompressed(const std::vector<s
     const bool gzip = in.size() >= 2 && in[0] == 0x1F && in[1] == 0x8B;
     const bool zlib = in.size() >= 2 && in[0] == 0x78;
     if (!gzip && !zlib) return in;
-    z_stream zs{};
-    if (inflateInit2(&zs, 15 + 32) != Z_OK) return std::nullopt;  // 32: detect gzip or zlib headers
-    std::vector<std::uint8_t> out;
-    std::uint8_t buffer[16384];
-    zs.next_in = const_cast<Bytef*>(in.data());
-    zs.avail_in = static_cast<uInt>(in.size());
-    int status = Z_OK;
     constexpr std::size_t kMaxOutput = 64u << 20;  // a particle image, not a decompression bomb
-    while (status == Z_OK) {
-        zs.next_out = buffer;
-        zs.avail_out = sizeof buffer;
-        status = inflate(&zs, Z_NO_FLUSH);
-        if (status != Z_OK && status != Z_STREAM_END) break;
-        out.insert(out.end(), buffer, buffer + (sizeof buffer - zs.avail_out));
-        if (out.size() > kMaxOutput) {
-            status = Z_DATA_ERROR;
-            break;
-        }
-    }
-    inflateEnd(&zs);
-    if (status != Z_STREAM_END) return std::nullopt;
-    return out;
+    Inflated inflated = inflateBounded(in, kMaxOutput);
+    if (inflated.status != InflateStatus::ok) return std::nullopt;
+    return std::move(inflated.bytes);
 }
 
 }  // namespace

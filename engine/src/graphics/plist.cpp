@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/core/base64.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/services.hpp"
 #include "engine/services/files.hpp"
@@ -200,18 +201,7 @@ void writeValue(std::string& out, const PlistValue& v, int indent) {
             out += tabs + (v.asBool() ? "<true/>\n" : "<false/>\n");
             break;
         case PlistValue::Kind::data: {
-            static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-            const auto& d = v.asData();
-            std::string enc;
-            for (std::size_t i = 0; i < d.size(); i += 3) {
-                const std::uint32_t n = (std::uint32_t{d[i]} << 16) |
-                                        (i + 1 < d.size() ? std::uint32_t{d[i + 1]} << 8 : 0u) |
-                                        (i + 2 < d.size() ? std::uint32_t{d[i + 2]} : 0u);
-                enc += alphabet[(n >> 18) & 63];
-                enc += alphabet[(n >> 12) & 63];
-                enc += i + 1 < d.size() ? alphabet[(n >> 6) & 63] : '=';
-                enc += i + 2 < d.size() ? alphabet[n & 63] : '=';
-            }
+            const std::string enc = encodeBase64(v.asData());
             out += tabs + "<data>" + enc + "</data>\n";
             break;
         }
@@ -417,43 +407,6 @@ std::string writePlist(const PlistValue& root) {
         "<plist version=\"1.0\">\n";
     writeValue(out, root, 0);
     out += "</plist>\n";
-    return out;
-}
-
-std::optional<std::vector<std::uint8_t>> decodeBase64(std::string_view text) {
-    std::vector<std::uint8_t> out;
-    out.reserve(text.size() * 3 / 4);
-    std::uint32_t acc = 0;
-    int bits = 0;
-    bool padding = false;
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (std::isspace(c)) continue;
-        if (c == '=') {
-            padding = true;
-            continue;
-        }
-        if (padding) return std::nullopt;  // data after padding
-        int v;
-        if (c >= 'A' && c <= 'Z')
-            v = c - 'A';
-        else if (c >= 'a' && c <= 'z')
-            v = c - 'a' + 26;
-        else if (c >= '0' && c <= '9')
-            v = c - '0' + 52;
-        else if (c == '+' || c == '-')
-            v = 62;
-        else if (c == '/' || c == '_')
-            v = 63;
-        else
-            return std::nullopt;
-        acc = (acc << 6) | static_cast<std::uint32_t>(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(static_cast<std::uint8_t>((acc >> bits) & 0xFF));
-        }
-    }
     return out;
 }
 

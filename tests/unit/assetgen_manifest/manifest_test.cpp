@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "asset_names.hpp"
+#include "engine/core/base64.hpp"
 #include "engine/services/image.hpp"
 #include "engine/ui/bmfont.hpp"
 #include "pack_files.hpp"

@@ -32,6 +32,9 @@ public:
 
     /// The 48-bit state, for tests and for saving a run.
     std::uint64_t state() const { return state_; }
+    /// Puts the generator in a state saved with state(), or any 48-bit state (higher bits are
+    /// dropped): unlike seed(), it reaches every one of the 2^48 sequences.
+    void setState(std::uint64_t state);
 
 private:
     void advance();

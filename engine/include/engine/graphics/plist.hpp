@@ -95,9 +95,6 @@ std::optional<PlistValue> loadPlistFile(const std::string& name);
 /// Writes a value as an XML plist document (UTF-8, tabs, both header lines).
 std::string writePlist(const PlistValue& root);
 
-/// Decodes base64, skipping whitespace; nullopt on a character outside the alphabet.
-std::optional<std::vector<std::uint8_t>> decodeBase64(std::string_view text);
-
 /// "{a,b}" → two numbers; "{{x,y},{w,h}}" → four. Braces and spaces are ignored; missing numbers
 /// read as 0. Returns how many numbers were found.
 int parseGeometryNumbers(std::string_view text, float* out, int maxCount);
