@@ -9,12 +9,12 @@
 
 #include "engine/core/journal.hpp"
 #include "engine/core/log.hpp"
-#include "engine/core/random.hpp"
 #include "engine/core/services.hpp"
 #include "engine/core/stage.hpp"
 #include "engine/services/audio.hpp"
 #include "engine/services/files.hpp"
 #include "engine/services/preferences.hpp"
+#include "replay/RunRandom.h"
 #include "shell/LivesClock.h"
 #include "shell/PrefKeys.h"
 #include "shell/User.h"
@@ -393,16 +393,17 @@ void CMUtility::unloadEffect(const std::string& file) {
 
 // ---- Numbers and rules of the game --------------------------------------------------------------
 
+// Both draw from the run's own stream while a run is on (RunRandom), so nothing outside the run
+// moves its draws.
 float CMUtility::randomFloatBetween(float a, float b) {
-    auto& random = engine::Services::current().get<engine::Random>();
-    const double r = static_cast<double>(random.lrand48()) * std::ldexp(1.0, -31);
+    const double r = static_cast<double>(RunRandom::source().lrand48()) * std::ldexp(1.0, -31);
     return static_cast<float>(a + r * (b - a));
 }
 
 int CMUtility::randomIntBetween(int a, int b) {
     // An empty range (a = b + 1, as callers produce at the end of a table) yields its start.
     if (a > b) return a;
-    return engine::Services::current().get<engine::Random>().intBetween(a, b);
+    return RunRandom::source().intBetween(a, b);
 }
 
 float CMUtility::getLevelBallSpeed(int level) {
