@@ -20,6 +20,15 @@
 namespace harness {
 namespace {
 
+// Uniform in [−1, 1) from one draw, written out rather than left to std::uniform_real_distribution,
+// whose output the standard leaves to each library: the same seed must play the same strokes with
+// any of them. It is the arithmetic libstdc++ uses, so seeds keep the strokes they had.
+float jitter(std::mt19937& random) {
+    float unit = static_cast<float>(random()) / 4294967296.0f;
+    if (unit >= 1.0f) unit = std::nextafter(1.0f, 0.0f);  // the float division can round up to 1
+    return unit * 2.0f - 1.0f;
+}
+
 // Captions of the buttons the player presses, most wanted first. "Tap Screen To Begin" is the
 // start screen: the whole screen is its button.
 const char* const kButtons[] = {"Tap Screen To Begin", "Play Again", "OK", "Continue", "Earn Life", "Ignore"};
@@ -404,7 +413,6 @@ Autoplayer::Choice Autoplayer::bestChoice(const View& view, const std::vector<Fi
     const ForecastBall ball = ballNow(view);
     Choice best;
     best.value = -1e9;
-    std::uniform_real_distribution<float> jitter(-1.0f, 1.0f);
     const float stretch = 1.0f + 0.05f * jitter(random_);
     for (const int catchFrame : kCatchAt) {
         // Where the ball will be, with the ramp gone, when this stroke catches it.
