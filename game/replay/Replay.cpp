@@ -11,15 +11,24 @@ bool Replay::Event::operator==(const Event& other) const {
 
 std::string_view Replay::nameOf(End end) {
     switch (end) {
-        case End::unfinished: return "unfinished";
-        case End::spikes: return "spikes";
-        case End::bomb: return "bomb";
-        case End::rocket: return "rocket";
-        case End::asteroid: return "asteroid";
-        case End::boomerang: return "boomerang";
-        case End::health: return "health";
-        case End::raceFinished: return "race-finished";
-        case End::quit: return "quit";
+        case End::unfinished:
+            return "unfinished";
+        case End::spikes:
+            return "spikes";
+        case End::bomb:
+            return "bomb";
+        case End::rocket:
+            return "rocket";
+        case End::asteroid:
+            return "asteroid";
+        case End::boomerang:
+            return "boomerang";
+        case End::health:
+            return "health";
+        case End::raceFinished:
+            return "race-finished";
+        case End::quit:
+            return "quit";
     }
     return "unfinished";
 }

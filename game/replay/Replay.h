@@ -74,8 +74,8 @@ public:
     struct Event {
         std::uint32_t frame = 0;  // the run's frame it came in, counted from the run's first frame
         EventKind kind = EventKind::touchBegan;
-        std::int32_t id = 0;
-        float x = 0;  // touch kinds only; 0 otherwise
+        std::int32_t id = 0;  // as the kind says; pause, resume, background and foreground have none (0)
+        float x = 0;          // touch kinds only; 0 otherwise
         float y = 0;
 
         static bool isTouch(EventKind kind) { return kind <= EventKind::touchCancelled; }

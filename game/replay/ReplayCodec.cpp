@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <limits>
 
 #include "engine/core/base64.hpp"
@@ -22,8 +23,9 @@ std::int64_t unzigzag(std::uint64_t v) {
 }
 
 bool carriesId(Replay::EventKind kind) {
-    return Replay::Event::isTouch(kind) || kind == Replay::EventKind::tap || kind == Replay::EventKind::network ||
-           kind == Replay::EventKind::answerOk || kind == Replay::EventKind::answerFailed;
+    return Replay::Event::isTouch(kind) || kind == Replay::EventKind::tap ||
+           kind == Replay::EventKind::network || kind == Replay::EventKind::answerOk ||
+           kind == Replay::EventKind::answerFailed;
 }
 
 class Writer {
@@ -146,7 +148,7 @@ void writeEvents(Writer& w, const std::vector<Replay::Event>& events) {
     std::uint32_t lastX = 0;
     std::uint32_t lastY = 0;
     for (const auto& e : events) {
-        // Events come in frame order; one out of order is written at the frame of the one before.
+        assert(e.frame >= frame && "a replay's events come in frame order");
         const std::uint32_t delta = e.frame >= frame ? e.frame - frame : 0;
         frame += delta;
         w.varint((std::uint64_t{delta} << kKindBits) | static_cast<std::uint8_t>(e.kind));
@@ -277,8 +279,8 @@ std::optional<Replay> ReplayCodec::decode(std::span<const std::uint8_t> bytes, s
                                  std::to_string(kFrameBytes) + "-byte frame");
     const std::uint32_t version = readLittleEndian(bytes.subspan(4, 2));
     if (version > kFormatVersion)
-        return refuse(error, "format version " + std::to_string(version) + " is newer than this build reads (" +
-                                 std::to_string(kFormatVersion) + ")");
+        return refuse(error, "format version " + std::to_string(version) +
+                                 " is newer than this build reads (" + std::to_string(kFormatVersion) + ")");
     if (version == 0) return refuse(error, "format version 0 does not exist");
     const std::uint32_t bodySize = readLittleEndian(bytes.subspan(6, 4));
     if (bodySize > kMaxBodyBytes)
@@ -289,14 +291,16 @@ std::optional<Replay> ReplayCodec::decode(std::span<const std::uint8_t> bytes, s
     const engine::Inflated body = engine::inflateBounded(packed, std::size_t{bodySize} + 1);
     if (body.status == engine::InflateStatus::tooLarge)
         return refuse(error, "the body inflates past the " + std::to_string(bodySize) +
-                                 " bytes its frame declares (the limit is " + std::to_string(kMaxBodyBytes) + ")");
+                                 " bytes its frame declares (the limit is " + std::to_string(kMaxBodyBytes) +
+                                 ")");
     if (body.status != engine::InflateStatus::ok)
         return refuse(error, "truncated or damaged compressed body");
     if (body.bytes.size() != bodySize)
-        return refuse(error, "the body inflates to " + std::to_string(body.bytes.size()) + " bytes, not the " +
-                                 std::to_string(bodySize) + " its frame declares");
+        return refuse(error, "the body inflates to " + std::to_string(body.bytes.size()) +
+                                 " bytes, not the " + std::to_string(bodySize) + " its frame declares");
     if (body.consumed != packed.size())
-        return refuse(error, std::to_string(packed.size() - body.consumed) + " bytes after the compressed body");
+        return refuse(error,
+                      std::to_string(packed.size() - body.consumed) + " bytes after the compressed body");
     return readBody(body.bytes, error);
 }
 

@@ -1,27 +1,30 @@
 #include "replay/RunRandom.h"
 
-#include <cassert>
-
 namespace {
 
-RunRandom* innermost = nullptr;
+// The live streams form a list from the newest back to the oldest.
+RunRandom* newest = nullptr;
 
 }  // namespace
 
-RunRandom::RunRandom(std::uint64_t seed) : seed_(seed), previous_(innermost) {
-    stream_.setState(seed);
-    innermost = this;
+RunRandom::RunRandom(const RunSeed& fields) : fields_(fields), seed_(fields.value()), older_(newest) {
+    stream_.setState(seed_);
+    if (older_ != nullptr) older_->newer_ = this;
+    newest = this;
 }
 
 RunRandom::~RunRandom() {
-    assert(innermost == this && "RunRandom scopes must end in the reverse order of their making");
-    innermost = previous_;
+    if (older_ != nullptr) older_->newer_ = newer_;
+    if (newer_ != nullptr)
+        newer_->older_ = older_;
+    else
+        newest = older_;
 }
 
 engine::Random& RunRandom::source() {
-    return innermost != nullptr ? innermost->stream_ : engine::Random::current();
+    return newest != nullptr ? newest->stream_ : engine::Random::current();
 }
 
 RunRandom* RunRandom::active() {
-    return innermost;
+    return newest;
 }

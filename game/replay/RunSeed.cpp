@@ -20,9 +20,9 @@ std::uint64_t RunSeed::mix(std::uint64_t z) {
 std::uint64_t RunSeed::value() const {
     std::uint64_t h = kStart;
     // Signed fields enter as their two's-complement bits, the same on every platform.
-    for (const std::uint64_t v : {static_cast<std::uint64_t>(static_cast<std::int64_t>(raceType)),
-                                  static_cast<std::uint64_t>(playerId), static_cast<std::uint64_t>(gameId),
-                                  randomPart}) {
+    for (const std::uint64_t v :
+         {static_cast<std::uint64_t>(static_cast<std::int64_t>(raceType)),
+          static_cast<std::uint64_t>(playerId), static_cast<std::uint64_t>(gameId), randomPart}) {
         h = mix(h ^ v);
     }
     return h;

@@ -25,7 +25,8 @@ std::string encodeBase64(std::span<const std::uint8_t> bytes) {
     for (std::size_t i = 0; i < bytes.size(); i += 3) {
         const bool second = i + 1 < bytes.size();
         const bool third = i + 2 < bytes.size();
-        const std::uint32_t n = (std::uint32_t{bytes[i]} << 16) | (second ? std::uint32_t{bytes[i + 1]} << 8 : 0u) |
+        const std::uint32_t n = (std::uint32_t{bytes[i]} << 16) |
+                                (second ? std::uint32_t{bytes[i + 1]} << 8 : 0u) |
                                 (third ? std::uint32_t{bytes[i + 2]} : 0u);
         out += kAlphabet[(n >> 18) & 63];
         out += kAlphabet[(n >> 12) & 63];

@@ -83,9 +83,10 @@ std::string hex(std::span<const std::uint8_t> bytes) {
 }
 
 // A frame around any body: magic, version, declared size, then the zlib stream.
-std::vector<std::uint8_t> framed(std::uint16_t version, std::uint32_t declared, std::span<const std::uint8_t> body) {
-    std::vector<std::uint8_t> out = {'T', 'V', 'R', 'P', static_cast<std::uint8_t>(version),
-                                     static_cast<std::uint8_t>(version >> 8)};
+std::vector<std::uint8_t> framed(std::uint16_t version, std::uint32_t declared,
+                                 std::span<const std::uint8_t> body) {
+    std::vector<std::uint8_t> out = {
+        'T', 'V', 'R', 'P', static_cast<std::uint8_t>(version), static_cast<std::uint8_t>(version >> 8)};
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(declared >> (8 * i)));
     const auto packed = engine::deflateBytes(body);
     out.insert(out.end(), packed.begin(), packed.end());
@@ -155,13 +156,23 @@ TEST(ReplayCodec, TheBytesStayTheSame) {
     // The layout written down once. A change to the format must raise its version and change
     // these bytes on purpose; decoding the stored file must go on giving the same replay.
     Replay r;
-    r.header = {.simulationVersion = 1, .playerId = 5, .ball = 3, .raceType = 11, .gameId = 812,
-                .randomPart = 0x0102030405060708ull, .seed = 0xA1A2A3A4A5A6A7A8ull,
-                .levelDataHash = 0xB1B2B3B4B5B6B7B8ull, .generateLife = 2, .livesAtStart = 10,
-                .bestScoreAtStart = 130, .unlockedBalls = 3, .visibleWidth = 1136.0f, .visibleHeight = 640.0f};
+    r.header = {.simulationVersion = 1,
+                .playerId = 5,
+                .ball = 3,
+                .raceType = 11,
+                .gameId = 812,
+                .randomPart = 0x0102030405060708ull,
+                .seed = 0xA1A2A3A4A5A6A7A8ull,
+                .levelDataHash = 0xB1B2B3B4B5B6B7B8ull,
+                .generateLife = 2,
+                .livesAtStart = 10,
+                .bestScoreAtStart = 130,
+                .unlockedBalls = 3,
+                .visibleWidth = 1136.0f,
+                .visibleHeight = 640.0f};
     r.events = {plain(0, Kind::tap, 1), touch(30, Kind::touchBegan, 0, 300.0f, 200.0f),
-                touch(31, Kind::touchMoved, 0, 301.5f, 199.0f), touch(40, Kind::touchEnded, 0, 302.0f, 198.0f),
-                plain(50, Kind::pause)};
+                touch(31, Kind::touchMoved, 0, 301.5f, 199.0f),
+                touch(40, Kind::touchEnded, 0, 302.0f, 198.0f), plain(50, Kind::pause)};
     r.outcome = {.score = 37, .raceSeconds = 12, .end = Replay::End::spikes, .frames = 700};
     // Worked out by hand from the layout: version, zigzag ids, fixed fields, events, outcome.
     const std::string body =
@@ -193,7 +204,9 @@ TEST(ReplayCodec, ADenseTenMinuteRunIsWellUnder64KiB) {
         const std::uint32_t inStroke = f % 60;
         const float x = 100.0f + 15.25f * static_cast<float>(inStroke) + static_cast<float>((f / 60) % 7);
         const float y = 320.0f + std::round(120.0f * std::sin(static_cast<float>(f) * 0.05f)) * 0.25f;
-        const Kind kind = inStroke == 0 ? Kind::touchBegan : inStroke == 59 ? Kind::touchEnded : Kind::touchMoved;
+        const Kind kind = inStroke == 0    ? Kind::touchBegan
+                          : inStroke == 59 ? Kind::touchEnded
+                                           : Kind::touchMoved;
         r.events.push_back(touch(f, kind, 0, x, y));
     }
     r.outcome.frames = frames;
@@ -223,7 +236,8 @@ TEST(ReplayCodec, RefusesWhatIsNotASoundReplay) {
     auto flipped = good;
     flipped[good.size() / 2] ^= 0x5A;
     cases.push_back({"a byte of the stream changed", flipped, "damaged"});
-    cases.push_back({"a future version", framed(2, bodySize, body), "format version 2 is newer than this build reads (1)"});
+    cases.push_back({"a future version", framed(2, bodySize, body),
+                     "format version 2 is newer than this build reads (1)"});
     cases.push_back({"version 0", framed(0, bodySize, body), "format version 0"});
     cases.push_back({"a body one byte shorter than declared", framed(1, bodySize + 1, body),
                      "inflates to 116 bytes, not the 117"});
@@ -280,7 +294,8 @@ TEST(ReplayCodec, RefusesADamagedBody) {
     cases.push_back({"a number longer than 64 bits", longVarint, "too large for 64 bits"});
     Replay late = smallRace();
     late.outcome.frames = late.events.back().frame - 1;
-    cases.push_back({"an event after the last frame", ReplayCodec::writeBody(late), "an event at frame 306 of a run of 305"});
+    cases.push_back({"an event after the last frame", ReplayCodec::writeBody(late),
+                     "an event at frame 306 of a run of 305"});
     for (const Case& c : cases) {
         std::string error;
         EXPECT_FALSE(ReplayCodec::readBody(c.body, &error).has_value()) << c.what;
@@ -329,7 +344,8 @@ TEST(ReplayCodec, TravelsAsBase64) {
     // A 1 MiB file takes at most 1,398,104 characters; one more is refused before decoding.
     const std::string longest(1398104, 'A');
     EXPECT_FALSE(ReplayCodec::decodeBase64(longest, &error).has_value());
-    EXPECT_EQ(error.find("base64 characters"), std::string::npos) << "decoded, then refused as a file: " << error;
+    EXPECT_EQ(error.find("base64 characters"), std::string::npos)
+        << "decoded, then refused as a file: " << error;
     EXPECT_FALSE(ReplayCodec::decodeBase64(longest + "A", &error).has_value());
     EXPECT_NE(error.find("1398105 base64 characters, over the limit of 1398104"), std::string::npos) << error;
 }

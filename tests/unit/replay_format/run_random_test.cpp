@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "engine/core/random.hpp"
@@ -25,9 +26,12 @@ TEST(RunSeed, IsAFixedHashOfItsFourFields) {
     };
     const Case cases[] = {
         {{}, 0xA866B3C0F14EFDD5ull},
-        {{.playerId = 5, .gameId = 812, .raceType = 11, .randomPart = 0x1234567890ABCDEFull}, 0xA1EB132C86659CCBull},
+        {{.playerId = 5, .gameId = 812, .raceType = 11, .randomPart = 0x1234567890ABCDEFull},
+         0xA1EB132C86659CCBull},
         {{.playerId = 5, .gameId = 3, .raceType = 0, .randomPart = 99}, 0x9837E63A1C665725ull},
-        {{.playerId = -1, .gameId = std::numeric_limits<std::int64_t>::min(), .raceType = 13,
+        {{.playerId = -1,
+          .gameId = std::numeric_limits<std::int64_t>::min(),
+          .raceType = 13,
           .randomPart = ~0ull},
          0x4781CDC4B23BF8EDull},
     };
@@ -70,9 +74,10 @@ std::vector<double> runDraws(int count) {
 
 TEST(RunRandom, ParticlesAndMenuDrawsDoNotMoveTheRunsDraws) {
     ShellContext quiet;
+    const RunSeed seed{.playerId = 5, .gameId = 3, .randomPart = 0xC0FFEE};
     std::vector<double> expected;
     {
-        RunRandom run(0xC0FFEE);
+        RunRandom run(seed);
         expected = runDraws(50);
     }
 
@@ -84,7 +89,7 @@ TEST(RunRandom, ParticlesAndMenuDrawsDoNotMoveTheRunsDraws) {
     sparks->settings().angleVar = 180;
     sparks->settings().speed = 40;
     sparks->setEmissionRate(600);
-    RunRandom run(0xC0FFEE);
+    RunRandom run(seed);
     std::vector<double> drawn;
     for (int i = 0; i < 50; ++i) {
         const std::uint64_t before = shared.state();
@@ -98,7 +103,7 @@ TEST(RunRandom, ParticlesAndMenuDrawsDoNotMoveTheRunsDraws) {
     EXPECT_EQ(drawn, expected);
 }
 
-TEST(RunRandom, HelpersDrawFromTheEngineWhenNoRunIsOnAndScopesNest) {
+TEST(RunRandom, HelpersDrawFromTheNewestLiveStreamElseFromTheEngine) {
     ShellContext context;
     EXPECT_EQ(RunRandom::active(), nullptr);
     engine::Random& shared = engine::Random::current();
@@ -106,38 +111,43 @@ TEST(RunRandom, HelpersDrawFromTheEngineWhenNoRunIsOnAndScopesNest) {
     CMUtility::randomIntBetween(1, 4);
     EXPECT_NE(shared.state(), before) << "with no run on, the engine's source draws";
 
-    engine::Random reference;
-    reference.setState(42);
+    const RunSeed firstRun{.playerId = 5, .gameId = 1, .randomPart = 42};
+    const RunSeed secondRun{.playerId = 5, .gameId = 2, .randomPart = 42};
+    engine::Random first;
+    first.setState(firstRun.value());
+    engine::Random second;
+    second.setState(secondRun.value());
+    const std::uint64_t sharedBefore = shared.state();
     {
-        RunRandom outer(42);
-        EXPECT_EQ(RunRandom::active(), &outer);
-        const std::uint64_t sharedBefore = shared.state();
-        EXPECT_EQ(CMUtility::randomIntBetween(1, 1000), reference.intBetween(1, 1000));
+        auto old = std::make_unique<RunRandom>(firstRun);
+        EXPECT_EQ(RunRandom::active(), old.get());
+        EXPECT_EQ(CMUtility::randomIntBetween(1, 1000), first.intBetween(1, 1000));
+        // Play Again: the next run's stream is made while the old layer lives, and the old one
+        // goes first. The new stream stays in force through it.
+        RunRandom next(secondRun);
+        EXPECT_EQ(RunRandom::active(), &next);
+        EXPECT_EQ(CMUtility::randomIntBetween(1, 1000), second.intBetween(1, 1000));
+        old.reset();
+        EXPECT_EQ(RunRandom::active(), &next);
+        EXPECT_EQ(CMUtility::randomFloatBetween(0.0f, 1.0f), second.floatBetween(0.0f, 1.0f));
         {
-            RunRandom inner(43);
-            EXPECT_EQ(RunRandom::active(), &inner);
+            RunRandom inner(firstRun);
             CMUtility::randomIntBetween(1, 1000);
         }
-        EXPECT_EQ(RunRandom::active(), &outer);
-        // The inner run's draw left the outer stream where it was.
-        EXPECT_EQ(CMUtility::randomFloatBetween(0.0f, 1.0f), reference.floatBetween(0.0f, 1.0f));
-        EXPECT_EQ(shared.state(), sharedBefore) << "a run's draws never touch the engine's source";
+        EXPECT_EQ(RunRandom::active(), &next);
+        EXPECT_EQ(CMUtility::randomFloatBetween(0.0f, 1.0f), second.floatBetween(0.0f, 1.0f))
+            << "a newer stream's draws leave the older one where it was";
     }
+    EXPECT_EQ(shared.state(), sharedBefore) << "a run's draws never touch the engine's source";
     EXPECT_EQ(RunRandom::active(), nullptr);
 }
 
 TEST(RunRandom, TheStreamStartsAtTheSeedsLow48Bits) {
-    // Seeds equal in their low 48 bits start the same stream; one bit lower down, another.
-    const std::uint64_t seed = 0xABCD123456789ABCull;
-    RunRandom a(seed);
-    const std::uint64_t first = a.stream().state();
-    EXPECT_EQ(first, 0x123456789ABCull);
-    engine::Random same;
-    same.setState(seed ^ (1ull << 48));
-    engine::Random other;
-    other.setState(seed ^ (1ull << 47));
-    EXPECT_EQ(same.state(), first);
-    EXPECT_NE(other.state(), first);
+    const RunSeed fields{.playerId = 5, .gameId = 812, .raceType = 11, .randomPart = 0x1234567890ABCDEFull};
+    const RunRandom run(fields);
+    EXPECT_EQ(run.seed(), 0xA1EB132C86659CCBull);
+    EXPECT_EQ(RunRandom::active()->stream().state(), 0x132C86659CCBull);
+    EXPECT_EQ(run.fields().gameId, 812);
 }
 
 }  // namespace
