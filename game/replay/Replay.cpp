@@ -32,3 +32,12 @@ std::string_view Replay::nameOf(End end) {
     }
     return "unfinished";
 }
+
+std::uint64_t Replay::levelDataHashOf(std::span<const std::uint8_t> bytes) {
+    std::uint64_t hash = 0xCBF29CE484222325ull;
+    for (const std::uint8_t b : bytes) {
+        hash ^= b;
+        hash *= 0x100000001B3ull;
+    }
+    return hash;
+}

@@ -9,6 +9,7 @@
 // would steer a different ramp. ReplayCodec turns a Replay into the bytes of a replay file.
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -98,6 +99,10 @@ public:
 
     /// The word the run's report uses for an end ("spikes", "health", "race-finished", ...).
     static std::string_view nameOf(End end);
+
+    /// The levelDataHash of a level data file's bytes: 64-bit FNV-1a (offset basis
+    /// 0xCBF29CE484222325, prime 0x100000001B3), the same on every platform.
+    static std::uint64_t levelDataHashOf(std::span<const std::uint8_t> bytes);
 
     struct Outcome {
         std::int32_t score = 0;

@@ -46,8 +46,8 @@ std::vector<SeededRun> seededRuns() {
     }
     std::vector<SeededRun> runs;
     for (const auto& run : (*data)["runs"].items()) {
-        runs.push_back({run["name"].asString(), run["scene"].asString(), run["seed"].asInt(), run["frames"].asInt(),
-                        run["expect"]});
+        runs.push_back({run["name"].asString(), run["scene"].asString(), run["seed"].asInt(),
+                        run["frames"].asInt(), run["expect"]});
     }
     return runs;
 }
@@ -82,11 +82,11 @@ class SeededRunTest : public ::testing::TestWithParam<SeededRun> {};
 TEST_P(SeededRunTest, EndsAsWrittenDown) {
     const SeededRun& run = GetParam();
     TempDir dir;
-    const auto result = runProcess(TUMBLIX_APP,
-                                   {"--headless", "--autoplay", "--scene", run.scene, "--seed", std::to_string(run.seed),
-                                    "--frames", std::to_string(run.frames), "--data-dir", dir.file("data"),
-                                    "--report", dir.file("report.json")},
-                                   dir.path());
+    const auto result = runProcess(
+        TUMBLIX_APP,
+        {"--headless", "--autoplay", "--scene", run.scene, "--seed", std::to_string(run.seed), "--frames",
+         std::to_string(run.frames), "--data-dir", dir.file("data"), "--report", dir.file("report.json")},
+        dir.path());
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const engine::Value report = readJson(dir.file("report.json"));
     ASSERT_EQ(report["frames"].asInt(), run.frames);

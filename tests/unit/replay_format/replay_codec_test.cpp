@@ -350,4 +350,14 @@ TEST(ReplayCodec, TravelsAsBase64) {
     EXPECT_NE(error.find("1398105 base64 characters, over the limit of 1398104"), std::string::npos) << error;
 }
 
+TEST(Replay, LevelDataHashIsFnv1a) {
+    // The published FNV-1a 64 test vectors.
+    const std::pair<std::string, std::uint64_t> cases[] = {
+        {"", 0xCBF29CE484222325ull}, {"a", 0xAF63DC4C8601EC8Cull}, {"foobar", 0x85944171F73967E8ull}};
+    for (const auto& [text, hash] : cases) {
+        const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+        EXPECT_EQ(Replay::levelDataHashOf(bytes), hash) << '"' << text << '"';
+    }
+}
+
 }  // namespace
