@@ -1,9 +1,11 @@
 #include "rank_counts.h"
 
 #include <array>
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace server::ranks {
@@ -86,16 +88,39 @@ void writeDeltas(Connection& c, const Deltas& deltas) {
     c.queryList(sql, params);
 }
 
-// The sum of the counts in one node range for each of levels [first, last), in one statement.
-std::string rangeSumSql(int first, int last) {
+// The first and last node of a level's range, as SQL.
+using RangeSql = std::pair<std::string, std::string>;
+
+// The sum of the counts in one node range for each of levels [first, last), in one statement: each
+// level's board and level are bound, its range given by range(level) (bound too by default).
+std::string rangeSumSql(int first, int last, const std::function<RangeSql(int)>& range) {
     std::string sql = "SELECT ";
     for (int level = first; level < last; ++level) {
         if (level > first) sql += " + ";
+        const auto [low, high] = range(level);
         sql +=
-            "(SELECT COALESCE(SUM(n), 0) FROM score_counts WHERE board = ? AND level = ? AND node BETWEEN ? "
-            "AND ?)";
+            "(SELECT COALESCE(SUM(n), 0) FROM score_counts WHERE board = ? AND level = ? AND node BETWEEN " +
+            low + " AND " + high + ")";
     }
     return sql;
+}
+std::string rangeSumSql(int first, int last) {
+    return rangeSumSql(first, last, [](int) { return RangeSql{"?", "?"}; });
+}
+
+// A level's node of the SQL expression key, as SQL.
+std::string nodeSql(std::string_view key, int shift) {
+    std::string sql = "(";
+    sql.append(key).append(" >> ").append(std::to_string(shift)).append(")");
+    return sql;
+}
+
+// The board and level parameters of a range sum whose ranges are SQL expressions.
+std::vector<Param> boardAndLevels(int board, int first, int last) {
+    std::vector<Param> params;
+    for (int level = first; level < last; ++level)
+        params.insert(params.end(), {std::int64_t{board}, std::int64_t{level}});
+    return params;
 }
 
 // The statement summing levels [first, last): those from the bottom up to any level, and the upper
@@ -136,6 +161,21 @@ std::int64_t higherInLevels(Connection& c, int board, std::int64_t score, int fi
 
 }  // namespace
 
+}  // namespace server::ranks
+
+namespace server {
+
+Statement& Statement::append(std::string_view text, const Statement& other) {
+    sql += text;
+    sql += other.sql;
+    params.insert(params.end(), other.params.begin(), other.params.end());
+    return *this;
+}
+
+}  // namespace server
+
+namespace server::ranks {
+
 int board(bool facebookOnly, bool byBall, std::int64_t ball) {
     return (facebookOnly ? kFacebookBoards : 0) + (byBall ? static_cast<int>(ball) + 1 : 0);
 }
@@ -175,10 +215,35 @@ std::int64_t unscoredBefore(Connection& c, std::int64_t id) {
 }
 
 std::int64_t playerTotal(Connection& c) {
-    return c
-        .scalar("SELECT COALESCE(SUM(n), 0) FROM score_counts WHERE board = ? AND level = ? AND node = 0",
-                {std::int64_t{board(false, false, 0)}, std::int64_t{kRootLevel}})
-        .value_or(0);
+    const Statement total = playerTotalSql();
+    return c.queryList(total.sql, total.params).front().integer(0);
+}
+
+Statement playersAboveSql(int board, std::string_view score) {
+    // Every level below the root: the store has no highest score to stop at.
+    std::string sql = rangeSumSql(0, kRootLevel, [score](int level) {
+        const std::string own = nodeSql(score, scoreShift(level));
+        const std::int64_t siblings = lastSibling(0, level);
+        return RangeSql{"(" + own + " + 1)", "(" + own + " | " + std::to_string(siblings) + ")"};
+    });
+    return {std::move(sql), boardAndLevels(board, 0, kRootLevel)};
+}
+
+Statement unscoredBeforeSql(std::string_view id) {
+    std::string sql = rangeSumSql(0, kIdLevels, [id](int level) {
+        const std::string own = nodeSql(id, idShift(level));
+        return RangeSql{"(" + own + " & (" + std::to_string(~(kIdDigits - 1)) + "))", "(" + own + " - 1)"};
+    });
+    return {std::move(sql), boardAndLevels(kUnscoredBoard, 0, kIdLevels)};
+}
+
+Statement playerTotalSql() {
+    return {"SELECT COALESCE(SUM(n), 0) FROM score_counts WHERE board = ? AND level = ? AND node = 0",
+            {std::int64_t{board(false, false, 0)}, std::int64_t{kRootLevel}}};
+}
+
+Statement topVersionSql(int board) {
+    return {"SELECT COALESCE(SUM(version), 0) FROM board_tops WHERE board = ?", {std::int64_t{board}}};
 }
 
 void raiseTopVersions(Connection& c, const std::vector<int>& boards) {
@@ -195,8 +260,8 @@ void raiseTopVersions(Connection& c, const std::vector<int>& boards) {
 }
 
 std::int64_t topVersion(Connection& c, int board) {
-    return c.scalar("SELECT COALESCE(SUM(version), 0) FROM board_tops WHERE board = ?", {std::int64_t{board}})
-        .value_or(0);
+    const Statement version = topVersionSql(board);
+    return c.queryList(version.sql, version.params).front().integer(0);
 }
 
 void rebuild(Connection& c) {

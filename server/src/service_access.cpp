@@ -53,16 +53,25 @@ std::string hashOf(const Request& request) {
 
 // The player the request names with the token it carries, refused unless the token is the
 // caller's and live; a token logged out lately comes back in loggedOutAt, for the caller to judge.
-PlayerWithToken checkedSender(Connection& c, Caller caller, const Request& request, const std::string& hash) {
+PlayerWithToken checkedSender(Caller caller, std::optional<PlayerWithToken> found, const std::string& hash) {
     const bool byFacebookId = caller == Caller::NamedByFacebookId;
-    const Param named =
-        byFacebookId ? Param{requireText(request, "facebookId")} : Param{requireId(request, "userId")};
-    auto found = findPlayerWithToken(c, byFacebookId, named, hash);
     if (!found) throw Refusal(byFacebookId ? "Unknown Facebook player, please log in again" : kUnknownPlayer);
     if (hash.empty()) throw Refusal(kNotLoggedIn);
     if (!found->tokenOwner) throw Refusal(kLoginEnded);
     if (caller != Caller::AnyPlayer && *found->tokenOwner != found->player.id) throw Refusal(kOtherPlayer);
     return std::move(*found);
+}
+
+PlayerWithToken checkedSender(Connection& c, Caller caller, const Request& request, const std::string& hash) {
+    const bool byFacebookId = caller == Caller::NamedByFacebookId;
+    const Param named =
+        byFacebookId ? Param{requireText(request, "facebookId")} : Param{requireId(request, "userId")};
+    return checkedSender(caller, findPlayerWithToken(c, byFacebookId, named, hash), hash);
+}
+
+Player liveSender(PlayerWithToken sender) {
+    if (sender.loggedOutAt) throw Refusal(kLoggedOut);
+    return std::move(sender.player);
 }
 
 }  // namespace
@@ -109,9 +118,15 @@ void authorize(Context& ctx, Caller caller, std::string_view path, const Request
 }
 
 Player authorizedPlayer(Connection& c, Caller caller, const Request& request) {
-    PlayerWithToken sender = checkedSender(c, caller, request, hashOf(request));
-    if (sender.loggedOutAt) throw Refusal(kLoggedOut);
-    return std::move(sender.player);
+    return liveSender(checkedSender(c, caller, request, hashOf(request)));
+}
+
+Statement senderLookup(const Request& request) {
+    return playerWithTokenStatement(requireId(request, "userId"), hashOf(request));
+}
+
+Player authorizedPlayer(Caller caller, const Request& request, const std::vector<Row>& rows) {
+    return liveSender(checkedSender(caller, playerWithTokenFrom(rows), hashOf(request)));
 }
 
 std::string issueLoginToken(Connection& c, std::int64_t userId, std::int64_t now, bool newPlayer) {

@@ -103,6 +103,11 @@ struct PlayerWithToken {
 /// The player of this id (or Facebook id) with the token of this hash, in one statement.
 std::optional<PlayerWithToken> findPlayerWithToken(Connection& c, bool byFacebookId, const Param& player,
                                                    const std::string& tokenHash);
+/// The statement findPlayerWithToken runs for a player id, for a statement that reads more beside
+/// it: its first kPlayerWithTokenColumns columns are read back by playerWithTokenFrom.
+Statement playerWithTokenStatement(const Param& playerId, const std::string& tokenHash);
+std::optional<PlayerWithToken> playerWithTokenFrom(const std::vector<Row>& rows);
+inline constexpr std::size_t kPlayerWithTokenColumns = 17;
 
 /// Where the player stands on the boards.
 ranks::Standing standing(const Player& player);
@@ -135,6 +140,11 @@ void authorize(Context& ctx, Caller caller, std::string_view path, const Request
 /// The same check made inside the handler's own transaction, for a request other than the closing
 /// lives update (which a revoked token still serves); returns the player the request names.
 Player authorizedPlayer(Connection& c, Caller caller, const Request& request);
+/// The lookup of the sender that authorizedPlayer makes (by the body's "userId"), for a statement that
+/// reads more beside it; BadRequest without a "userId".
+Statement senderLookup(const Request& request);
+/// authorizedPlayer's check of a sender read by such a statement (rows are its answer).
+Player authorizedPlayer(Caller caller, const Request& request, const std::vector<Row>& rows);
 /// A fresh token (256 random bits, in hex) for the player, of which only the hash is stored. Runs
 /// inside the login's transaction; the player keeps their newest tokens, one per device or login.
 /// A player just created has no older token to drop, and skipping that read keeps sign-ups at once

@@ -69,9 +69,12 @@ public:
     virtual std::int64_t counterShard() const { return 0; }
 };
 
-/// Read and Write transactions are serializable (SQLite: one writer at a time). Schema transactions
-/// see what other transactions committed while they waited for a lock (PostgreSQL: read committed).
-enum class Access { Read, Write, Schema };
+/// Read and Write transactions are serializable (SQLite: one writer at a time). A Snapshot reads one
+/// committed state of the store, as a Read does, without being ordered among the writers (PostgreSQL:
+/// repeatable read): for reads of rows that each writer keeps consistent within its own transaction,
+/// where both give the same answer. Schema transactions see what other transactions committed while
+/// they waited for a lock (PostgreSQL: read committed).
+enum class Access { Read, Snapshot, Write, Schema };
 
 /// A pool of connections to one store.
 class Database {
