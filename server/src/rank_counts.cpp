@@ -88,24 +88,27 @@ void writeDeltas(Connection& c, const Deltas& deltas) {
     c.queryList(sql, params);
 }
 
-// The first and last node of a level's range, as SQL.
-using RangeSql = std::pair<std::string, std::string>;
+// The counts of one level in one node range: the board, the level and the range's first and last
+// node, as SQL.
+struct RangeSql {
+    std::string board, level, low, high;
+};
 
-// The sum of the counts in one node range for each of levels [first, last), in one statement: each
-// level's board and level are bound, its range given by range(level) (bound too by default).
+// The sum of the counts in one node range for each of levels [first, last), in one statement, each
+// range given by range(level).
 std::string rangeSumSql(int first, int last, const std::function<RangeSql(int)>& range) {
     std::string sql = "SELECT ";
     for (int level = first; level < last; ++level) {
         if (level > first) sql += " + ";
-        const auto [low, high] = range(level);
-        sql +=
-            "(SELECT COALESCE(SUM(n), 0) FROM score_counts WHERE board = ? AND level = ? AND node BETWEEN " +
-            low + " AND " + high + ")";
+        const RangeSql r = range(level);
+        sql += "(SELECT COALESCE(SUM(n), 0) FROM score_counts WHERE board = " + r.board +
+               " AND level = " + r.level + " AND node BETWEEN " + r.low + " AND " + r.high + ")";
     }
     return sql;
 }
+// The same with every value bound.
 std::string rangeSumSql(int first, int last) {
-    return rangeSumSql(first, last, [](int) { return RangeSql{"?", "?"}; });
+    return rangeSumSql(first, last, [](int) { return RangeSql{"?", "?", "?", "?"}; });
 }
 
 // A level's node of the SQL expression key, as SQL.
@@ -113,14 +116,6 @@ std::string nodeSql(std::string_view key, int shift) {
     std::string sql = "(";
     sql.append(key).append(" >> ").append(std::to_string(shift)).append(")");
     return sql;
-}
-
-// The board and level parameters of a range sum whose ranges are SQL expressions.
-std::vector<Param> boardAndLevels(int board, int first, int last) {
-    std::vector<Param> params;
-    for (int level = first; level < last; ++level)
-        params.insert(params.end(), {std::int64_t{board}, std::int64_t{level}});
-    return params;
 }
 
 // The statement summing levels [first, last): those from the bottom up to any level, and the upper
@@ -219,22 +214,29 @@ std::int64_t playerTotal(Connection& c) {
     return c.queryList(total.sql, total.params).front().integer(0);
 }
 
+// The board and the levels are written into the statement (they come from the code, never from a
+// request): with them bound, PostgreSQL plans the statement anew for each run, as its plan for
+// unknown values looks dearer, and the planning costs more than the run.
 Statement playersAboveSql(int board, std::string_view score) {
     // Every level below the root: the store has no highest score to stop at.
-    std::string sql = rangeSumSql(0, kRootLevel, [score](int level) {
-        const std::string own = nodeSql(score, scoreShift(level));
-        const std::int64_t siblings = lastSibling(0, level);
-        return RangeSql{"(" + own + " + 1)", "(" + own + " | " + std::to_string(siblings) + ")"};
-    });
-    return {std::move(sql), boardAndLevels(board, 0, kRootLevel)};
+    return {rangeSumSql(0, kRootLevel,
+                        [board, score](int level) {
+                            const std::string own = nodeSql(score, scoreShift(level));
+                            return RangeSql{std::to_string(board), std::to_string(level), "(" + own + " + 1)",
+                                            "(" + own + " | " + std::to_string(lastSibling(0, level)) + ")"};
+                        }),
+            {}};
 }
 
 Statement unscoredBeforeSql(std::string_view id) {
-    std::string sql = rangeSumSql(0, kIdLevels, [id](int level) {
-        const std::string own = nodeSql(id, idShift(level));
-        return RangeSql{"(" + own + " & (" + std::to_string(~(kIdDigits - 1)) + "))", "(" + own + " - 1)"};
-    });
-    return {std::move(sql), boardAndLevels(kUnscoredBoard, 0, kIdLevels)};
+    return {rangeSumSql(0, kIdLevels,
+                        [id](int level) {
+                            const std::string own = nodeSql(id, idShift(level));
+                            return RangeSql{std::to_string(kUnscoredBoard), std::to_string(level),
+                                            "(" + own + " & (" + std::to_string(~(kIdDigits - 1)) + "))",
+                                            "(" + own + " - 1)"};
+                        }),
+            {}};
 }
 
 Statement playerTotalSql() {
