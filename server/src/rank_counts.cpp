@@ -1,11 +1,9 @@
 #include "rank_counts.h"
 
 #include <array>
-#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
-#include <utility>
 #include <vector>
 
 namespace server::ranks {
@@ -88,33 +86,54 @@ void writeDeltas(Connection& c, const Deltas& deltas) {
     c.queryList(sql, params);
 }
 
-// The counts of one level in one node range: the board, the level and the range's first and last
-// node, as SQL.
-struct RangeSql {
-    std::string board, level, low, high;
-};
-
-// The sum of the counts in one node range for each of levels [first, last), in one statement, each
-// range given by range(level).
-std::string rangeSumSql(int first, int last, const std::function<RangeSql(int)>& range) {
+// The sum of the counts in one node range for each of levels [first, last), in one statement.
+std::string rangeSumSql(int first, int last) {
     std::string sql = "SELECT ";
     for (int level = first; level < last; ++level) {
         if (level > first) sql += " + ";
-        const RangeSql r = range(level);
-        sql += "(SELECT COALESCE(SUM(n), 0) FROM score_counts WHERE board = " + r.board +
-               " AND level = " + r.level + " AND node BETWEEN " + r.low + " AND " + r.high + ")";
+        sql +=
+            "(SELECT COALESCE(SUM(n), 0) FROM score_counts WHERE board = ? AND level = ? AND node BETWEEN ? "
+            "AND ?)";
     }
     return sql;
 }
-// The same with every value bound.
-std::string rangeSumSql(int first, int last) {
-    return rangeSumSql(first, last, [](int) { return RangeSql{"?", "?", "?", "?"}; });
+
+// One row of a list of levels: the level, how many low bits of a key its nodes leave out, and the
+// mask that finds the ends of a node's range among its siblings.
+std::string levelRow(int level, int shift, std::int64_t mask) {
+    // The first row gives the list's columns their types.
+    const char* wide = level == 0 ? "::bigint" : "";
+    std::string row = "(";
+    row.append(std::to_string(level)).append(wide).append(", ").append(std::to_string(shift)).append(", ");
+    row.append(std::to_string(mask)).append(wide).append(")");
+    return row;
+}
+
+// The rows of levels [0, levels).
+std::string levelRows(int levels, int (*shift)(int), std::int64_t (*mask)(int)) {
+    std::string rows;
+    for (int level = 0; level < levels; ++level) {
+        if (level > 0) rows.append(", ");
+        rows.append(levelRow(level, shift(level), mask(level)));
+    }
+    return rows;
+}
+
+// The sum over the levels of a list of the counts of a board in one node range per level, the range
+// written as SQL over the level's row (ranges.shift, ranges.mask). The store runs one index scan
+// again for each level, where a subquery per level would each be set up anew on every run of the
+// statement; the board comes from the code and is written into the statement.
+std::string countsInRangesSql(int board, const std::string& levels, const std::string& low,
+                              const std::string& high) {
+    return "SELECT COALESCE(SUM(n), 0) FROM (VALUES " + levels +
+           ") AS ranges (level, shift, mask) JOIN score_counts ON board = " + std::to_string(board) +
+           " AND score_counts.level = ranges.level AND node BETWEEN " + low + " AND " + high;
 }
 
 // A level's node of the SQL expression key, as SQL.
-std::string nodeSql(std::string_view key, int shift) {
+std::string nodeSql(std::string_view key) {
     std::string sql = "(";
-    sql.append(key).append(" >> ").append(std::to_string(shift)).append(")");
+    sql.append(key).append(" >> ranges.shift)");
     return sql;
 }
 
@@ -214,29 +233,18 @@ std::int64_t playerTotal(Connection& c) {
     return c.queryList(total.sql, total.params).front().integer(0);
 }
 
-// The board and the levels are written into the statement (they come from the code, never from a
-// request): with them bound, PostgreSQL plans the statement anew for each run, as its plan for
-// unknown values looks dearer, and the planning costs more than the run.
 Statement playersAboveSql(int board, std::string_view score) {
     // Every level below the root: the store has no highest score to stop at.
-    return {rangeSumSql(0, kRootLevel,
-                        [board, score](int level) {
-                            const std::string own = nodeSql(score, scoreShift(level));
-                            return RangeSql{std::to_string(board), std::to_string(level), "(" + own + " + 1)",
-                                            "(" + own + " | " + std::to_string(lastSibling(0, level)) + ")"};
-                        }),
-            {}};
+    const std::string levels =
+        levelRows(kRootLevel, scoreShift, [](int level) { return lastSibling(0, level); });
+    const std::string own = nodeSql(score);
+    return {countsInRangesSql(board, levels, own + " + 1", own + " | ranges.mask"), {}};
 }
 
 Statement unscoredBeforeSql(std::string_view id) {
-    return {rangeSumSql(0, kIdLevels,
-                        [id](int level) {
-                            const std::string own = nodeSql(id, idShift(level));
-                            return RangeSql{std::to_string(kUnscoredBoard), std::to_string(level),
-                                            "(" + own + " & (" + std::to_string(~(kIdDigits - 1)) + "))",
-                                            "(" + own + " - 1)"};
-                        }),
-            {}};
+    const std::string levels = levelRows(kIdLevels, idShift, [](int) { return ~(kIdDigits - 1); });
+    const std::string own = nodeSql(id);
+    return {countsInRangesSql(kUnscoredBoard, levels, own + " & ranges.mask", own + " - 1"), {}};
 }
 
 Statement playerTotalSql() {

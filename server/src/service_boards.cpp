@@ -57,14 +57,14 @@ std::int64_t rankOf(Connection& c, const Player& p, const Filter& filter,
 }
 
 // rankOf's sums as one column of a statement over the sender's row "me", added up by the store.
-Statement rankColumn(const Filter& filter) {
+// A board ranks only players with a score, so its statement leaves out the count of those without.
+Statement rankColumn(const Filter& filter, bool scoredOnly) {
     const Statement tied{tiedAheadSql(filter, "me.max_score", "me.max_score_at", "me.id"), filter.params};
     Statement rank;
-    rank.append("1 + (", ranks::playersAboveSql(filter.board, "me.max_score"),
-                ") + CASE WHEN me.max_score = 0")
-        .append(" THEN (", ranks::unscoredBeforeSql("me.id"), ")")
+    rank.append("1 + (", ranks::playersAboveSql(filter.board, "me.max_score"), ") + ");
+    if (scoredOnly) return rank.append("(", tied, ")");
+    return rank.append("CASE WHEN me.max_score = 0 THEN (", ranks::unscoredBeforeSql("me.id"), ")")
         .append(" ELSE (", tied, ") END");
-    return rank;
 }
 
 // One statement for the sender of a request, read as "me", and what is computed from their row:
@@ -197,7 +197,7 @@ BoardAnswer boardInOneStatement(Context& ctx, Connection& c, const Request& requ
     } catch (const BadRequest&) {
         asked = boardFilter(friendsOnly, false, 0);
     }
-    const Statement read = withSender(request, {ranks::topVersionSql(asked.board), rankColumn(asked)});
+    const Statement read = withSender(request, {ranks::topVersionSql(asked.board), rankColumn(asked, true)});
     const std::vector<Row> found = c.queryList(read.sql, read.params);
     const Player self = authorizedPlayer(Caller::Named, request, found);
     const Filter filter = requestedBoard(request, friendsOnly);
@@ -259,7 +259,7 @@ Json profileByStatements(Connection& c, const Request& request, std::int64_t use
 
 Json profileInOneStatement(Connection& c, const Request& request, std::int64_t userId) {
     const Statement read =
-        withSender(request, {rankColumn(Filter{}), ranks::playerTotalSql()}, decidedGames(userId));
+        withSender(request, {rankColumn(Filter{}, false), ranks::playerTotalSql()}, decidedGames(userId));
     const std::vector<Row> found = c.queryList(read.sql, read.params);
     const Player p = authorizedPlayer(Caller::AnyPlayer, request, found);
     const Row& row = found.front();
