@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <optional>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "pooled_database.h"
@@ -101,32 +102,37 @@ public:
     std::vector<Row> queryList(std::string_view sql, const std::vector<Param>& params) override {
         return execute(sql, params.data(), params.data() + params.size());
     }
+    // The COMMIT goes out in the same batch; a commit refused (a serialization failure) fails the
+    // statement, and the pool reruns the work.
+    std::vector<Row> lastQueryList(std::string_view sql, const std::vector<Param>& params) override {
+        return execute(sql, params.data(), params.data() + params.size(), true);
+    }
     Dialect dialect() const override { return Dialect::Postgres; }
     std::int64_t counterShard() const override { return shard_; }
 
     // The BEGIN waits for the transaction's first statement and goes out with it.
     void begin(Access access) override {
         access_ = access;
-        pendingBegin_ = access == Access::Read       ? "BEGIN ISOLATION LEVEL SERIALIZABLE READ ONLY"
-                        : access == Access::Snapshot ? "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"
-                        : access == Access::Write    ? "BEGIN ISOLATION LEVEL SERIALIZABLE"
-                                                     : "BEGIN ISOLATION LEVEL READ COMMITTED";
+        state_ = State::BeginPending;
+        beginSql_ = access == Access::Read       ? "BEGIN ISOLATION LEVEL SERIALIZABLE READ ONLY"
+                    : access == Access::Snapshot ? "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"
+                    : access == Access::Write    ? "BEGIN ISOLATION LEVEL SERIALIZABLE"
+                                                 : "BEGIN ISOLATION LEVEL READ COMMITTED";
     }
     // A snapshot's COMMIT cannot fail (it wrote nothing and is not serializable): its reply is read
     // when the connection is next used rather than waited for. Every other COMMIT is awaited, as a
     // write is not done before it is durable and a serializable read may still be refused at its
     // commit.
     void commit() override {
-        if (pendingBegin_ != nullptr) {
-            pendingBegin_ = nullptr;
-            return;
-        }
+        const State was = state_;
+        state_ = State::None;
+        if (was != State::Open) return;
         queue("COMMIT", nullptr, nullptr);
         sync();
         if (access_ != Access::Snapshot) readReplies(nullptr);
     }
     void rollback() noexcept override {
-        pendingBegin_ = nullptr;
+        state_ = State::None;
         if (conn_ == nullptr || broken()) return;
         try {
             while (!sent_.empty()) readIgnoringFailure();
@@ -168,12 +174,18 @@ private:
         return PQbackendPID(conn_) % kCounterShards;
     }
 
-    std::vector<Row> execute(std::string_view sql, const Param* first, const Param* last) {
-        if (pendingBegin_ != nullptr) {
-            queue(pendingBegin_, nullptr, nullptr);
-            pendingBegin_ = nullptr;
+    std::vector<Row> execute(std::string_view sql, const Param* first, const Param* last,
+                             bool committing = false) {
+        if (state_ == State::Committed) throw std::logic_error("a statement after a transaction's last one");
+        if (state_ == State::BeginPending) {
+            queue(beginSql_, nullptr, nullptr);
+            state_ = State::Open;
         }
         queue(numberPlaceholders(sql), first, last);
+        if (committing && state_ == State::Open) {
+            queue("COMMIT", nullptr, nullptr);
+            state_ = State::Committed;
+        }
         sync();
         std::vector<Row> rows;
         readReplies(&rows);
@@ -275,8 +287,11 @@ private:
     bool failed_ = false;
     std::int64_t shard_ = 0;
     Access access_ = Access::Schema;
-    // The BEGIN of a transaction whose first statement is still to come.
-    const char* pendingBegin_ = nullptr;
+    // Where the transaction stands: its BEGIN waiting for its first statement, sent, or its COMMIT
+    // sent with its last statement.
+    enum class State { None, BeginPending, Open, Committed };
+    State state_ = State::None;
+    const char* beginSql_ = nullptr;
     std::unordered_map<std::string, std::string> prepared_;
     std::uint64_t nextName_ = 0;
     // Commands queued since the last sync, and batches sent whose replies are still to be read.

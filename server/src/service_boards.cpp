@@ -260,7 +260,7 @@ Json profileByStatements(Connection& c, const Request& request, std::int64_t use
 Json profileInOneStatement(Connection& c, const Request& request, std::int64_t userId) {
     const Statement read =
         withSender(request, {rankColumn(Filter{}, false), ranks::playerTotalSql()}, decidedGames(userId));
-    const std::vector<Row> found = c.queryList(read.sql, read.params);
+    const std::vector<Row> found = c.lastQueryList(read.sql, read.params);
     const Player p = authorizedPlayer(Caller::AnyPlayer, request, found);
     const Row& row = found.front();
     const std::size_t first = kPlayerWithTokenColumns;

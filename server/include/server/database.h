@@ -60,6 +60,12 @@ public:
     virtual std::vector<Row> query(std::string_view sql, std::initializer_list<Param> params = {}) = 0;
     /// The same with the parameters in a vector, for statements built with a variable tail.
     virtual std::vector<Row> queryList(std::string_view sql, const std::vector<Param>& params) = 0;
+    /// The same as the last statement of the transaction's work (none may follow it): a store may
+    /// commit along with it, so that a transaction of one statement costs one round trip. A commit
+    /// that fails fails the statement.
+    virtual std::vector<Row> lastQueryList(std::string_view sql, const std::vector<Param>& params) {
+        return queryList(sql, params);
+    }
     /// The first column of the first row as an integer, or nullopt when there is no row.
     std::optional<std::int64_t> scalar(std::string_view sql, std::initializer_list<Param> params = {});
     virtual Dialect dialect() const = 0;

@@ -308,6 +308,18 @@ TEST(PostgresStore, OneConnectionKeepsServingAfterEveryKindOfEnd) {
     db->transaction(Access::Write, [&](Connection& c) { c.query(divide, {std::int64_t{1}}); });
     insert(*db, 50);
     EXPECT_EQ(count(Access::Read), 4);
+
+    // A last statement commits with it: its write stays, and the next transaction starts afresh.
+    db->transaction(Access::Write, [](Connection& c) {
+        c.query("UPDATE t SET v = 7 WHERE k = 1");
+        c.lastQueryList("INSERT INTO t (k, v) VALUES (?, ?)", {std::int64_t{60}, std::int64_t{60}});
+    });
+    std::int64_t seven = 0;
+    db->transaction(Access::Read, [&](Connection& c) {
+        seven = c.lastQueryList("SELECT v FROM t WHERE k = ?", {std::int64_t{1}}).front().integer(0);
+    });
+    EXPECT_EQ(seven, 7);
+    EXPECT_EQ(count(Access::Snapshot), 5);
 }
 
 TEST(StoreOpening, RefusesWhatItCannotUse) {
