@@ -425,13 +425,8 @@ std::optional<Player> findPlayer(Connection& c, std::string_view where, std::ini
     return playerFrom(rows.front());
 }
 
-std::optional<PlayerWithToken> findPlayerWithToken(Connection& c, bool byFacebookId, const Param& player,
-                                                   const std::string& tokenHash) {
-    return playerWithTokenFrom(c.query(playerWithTokenSql(byFacebookId), {tokenHash, player}));
-}
-
-Statement playerWithTokenStatement(const Param& playerId, const std::string& tokenHash) {
-    return {playerWithTokenSql(false), {tokenHash, playerId}};
+Statement playerWithTokenStatement(bool byFacebookId, const Param& player, const std::string& tokenHash) {
+    return {playerWithTokenSql(byFacebookId), {tokenHash, player}};
 }
 
 std::optional<PlayerWithToken> playerWithTokenFrom(const std::vector<Row>& rows) {

@@ -62,11 +62,22 @@ PlayerWithToken checkedSender(Caller caller, std::optional<PlayerWithToken> foun
     return std::move(*found);
 }
 
-PlayerWithToken checkedSender(Connection& c, Caller caller, const Request& request, const std::string& hash) {
+// The statement reading the sender the request names with the token it carries.
+Statement senderStatement(Caller caller, const Request& request, const std::string& hash) {
     const bool byFacebookId = caller == Caller::NamedByFacebookId;
     const Param named =
         byFacebookId ? Param{requireText(request, "facebookId")} : Param{requireId(request, "userId")};
-    return checkedSender(caller, findPlayerWithToken(c, byFacebookId, named, hash), hash);
+    return playerWithTokenStatement(byFacebookId, named, hash);
+}
+
+// The sender read and checked; last when nothing else runs in the transaction (it then commits with
+// the statement).
+PlayerWithToken checkedSender(Connection& c, Caller caller, const Request& request, const std::string& hash,
+                              bool last) {
+    const Statement read = senderStatement(caller, request, hash);
+    const std::vector<Row> rows =
+        last ? c.lastQueryList(read.sql, read.params) : c.queryList(read.sql, read.params);
+    return checkedSender(caller, playerWithTokenFrom(rows), hash);
 }
 
 Player liveSender(PlayerWithToken sender) {
@@ -101,7 +112,7 @@ void authorize(Context& ctx, Caller caller, std::string_view path, const Request
     const std::string hash = hashOf(request);
     bool closing = false;
     ctx.db.transaction(Access::Read, [&](Connection& c) {
-        const PlayerWithToken sender = checkedSender(c, caller, request, hash);
+        const PlayerWithToken sender = checkedSender(c, caller, request, hash, true);
         closing = false;
         if (!sender.loggedOutAt) return;
         closing = path == kClosingPath && ctx.now() - *sender.loggedOutAt <= kClosingSeconds;
@@ -118,11 +129,11 @@ void authorize(Context& ctx, Caller caller, std::string_view path, const Request
 }
 
 Player authorizedPlayer(Connection& c, Caller caller, const Request& request) {
-    return liveSender(checkedSender(c, caller, request, hashOf(request)));
+    return liveSender(checkedSender(c, caller, request, hashOf(request), false));
 }
 
 Statement senderLookup(const Request& request) {
-    return playerWithTokenStatement(requireId(request, "userId"), hashOf(request));
+    return senderStatement(Caller::Named, request, hashOf(request));
 }
 
 Player authorizedPlayer(Caller caller, const Request& request, const std::vector<Row>& rows) {

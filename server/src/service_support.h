@@ -100,12 +100,10 @@ struct PlayerWithToken {
     std::optional<std::int64_t> tokenOwner;
     std::optional<std::int64_t> loggedOutAt;
 };
-/// The player of this id (or Facebook id) with the token of this hash, in one statement.
-std::optional<PlayerWithToken> findPlayerWithToken(Connection& c, bool byFacebookId, const Param& player,
-                                                   const std::string& tokenHash);
-/// The statement findPlayerWithToken runs for a player id, for a statement that reads more beside
-/// it: its first kPlayerWithTokenColumns columns are read back by playerWithTokenFrom.
-Statement playerWithTokenStatement(const Param& playerId, const std::string& tokenHash);
+/// The statement reading the player of this id (or Facebook id) with the token of this hash, alone or
+/// within one that reads more beside it: its rows' first kPlayerWithTokenColumns columns are read
+/// back by playerWithTokenFrom.
+Statement playerWithTokenStatement(bool byFacebookId, const Param& player, const std::string& tokenHash);
 std::optional<PlayerWithToken> playerWithTokenFrom(const std::vector<Row>& rows);
 inline constexpr std::size_t kPlayerWithTokenColumns = 17;
 
