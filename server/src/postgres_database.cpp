@@ -152,7 +152,8 @@ private:
     // a new text runs unprepared.
     static constexpr std::size_t kPreparedLimit = 512;
 
-    // One command sent and not yet answered: key names the statement it prepares, if it does.
+    // One command sent and not yet answered: preparing holds the key of the statement it prepares,
+    // when it is a preparation.
     struct Sent {
         std::string preparing;
     };
