@@ -98,6 +98,45 @@ std::string rangeSumSql(int first, int last) {
     return sql;
 }
 
+// One row of a list of levels: the level, how many low bits of a key its nodes leave out, and the
+// mask that finds the ends of a node's range among its siblings.
+std::string levelRow(int level, int shift, std::int64_t mask) {
+    // The first row gives the list's columns their types.
+    const char* wide = level == 0 ? "::bigint" : "";
+    std::string row = "(";
+    row.append(std::to_string(level)).append(wide).append(", ").append(std::to_string(shift)).append(", ");
+    row.append(std::to_string(mask)).append(wide).append(")");
+    return row;
+}
+
+// The rows of levels [0, levels).
+std::string levelRows(int levels, int (*shift)(int), std::int64_t (*mask)(int)) {
+    std::string rows;
+    for (int level = 0; level < levels; ++level) {
+        if (level > 0) rows.append(", ");
+        rows.append(levelRow(level, shift(level), mask(level)));
+    }
+    return rows;
+}
+
+// The sum over the levels of a list of the counts of a board in one node range per level, the range
+// written as SQL over the level's row (ranges.shift, ranges.mask). The store runs one index scan
+// again for each level, where a subquery per level would each be set up anew on every run of the
+// statement; the board comes from the code and is written into the statement.
+std::string countsInRangesSql(int board, const std::string& levels, const std::string& low,
+                              const std::string& high) {
+    return "SELECT COALESCE(SUM(n), 0) FROM (VALUES " + levels +
+           ") AS ranges (level, shift, mask) JOIN score_counts ON board = " + std::to_string(board) +
+           " AND score_counts.level = ranges.level AND node BETWEEN " + low + " AND " + high;
+}
+
+// A level's node of the SQL expression key, as SQL.
+std::string nodeSql(std::string_view key) {
+    std::string sql = "(";
+    sql.append(key).append(" >> ranges.shift)");
+    return sql;
+}
+
 // The statement summing levels [first, last): those from the bottom up to any level, and the upper
 // levels. Built once and never destroyed, as a request may still be running while the process exits.
 const std::string& levelsSumSql(int first, int last) {
@@ -135,6 +174,21 @@ std::int64_t higherInLevels(Connection& c, int board, std::int64_t score, int fi
 }
 
 }  // namespace
+
+}  // namespace server::ranks
+
+namespace server {
+
+Statement& Statement::append(std::string_view text, const Statement& other) {
+    sql += text;
+    sql += other.sql;
+    params.insert(params.end(), other.params.begin(), other.params.end());
+    return *this;
+}
+
+}  // namespace server
+
+namespace server::ranks {
 
 int board(bool facebookOnly, bool byBall, std::int64_t ball) {
     return (facebookOnly ? kFacebookBoards : 0) + (byBall ? static_cast<int>(ball) + 1 : 0);
@@ -175,10 +229,31 @@ std::int64_t unscoredBefore(Connection& c, std::int64_t id) {
 }
 
 std::int64_t playerTotal(Connection& c) {
-    return c
-        .scalar("SELECT COALESCE(SUM(n), 0) FROM score_counts WHERE board = ? AND level = ? AND node = 0",
-                {std::int64_t{board(false, false, 0)}, std::int64_t{kRootLevel}})
-        .value_or(0);
+    const Statement total = playerTotalSql();
+    return c.queryList(total.sql, total.params).front().integer(0);
+}
+
+Statement playersAboveSql(int board, std::string_view score) {
+    // Every level below the root: the store has no highest score to stop at.
+    const std::string levels =
+        levelRows(kRootLevel, scoreShift, [](int level) { return lastSibling(0, level); });
+    const std::string own = nodeSql(score);
+    return {countsInRangesSql(board, levels, own + " + 1", own + " | ranges.mask"), {}};
+}
+
+Statement unscoredBeforeSql(std::string_view id) {
+    const std::string levels = levelRows(kIdLevels, idShift, [](int) { return ~(kIdDigits - 1); });
+    const std::string own = nodeSql(id);
+    return {countsInRangesSql(kUnscoredBoard, levels, own + " & ranges.mask", own + " - 1"), {}};
+}
+
+Statement playerTotalSql() {
+    return {"SELECT COALESCE(SUM(n), 0) FROM score_counts WHERE board = ? AND level = ? AND node = 0",
+            {std::int64_t{board(false, false, 0)}, std::int64_t{kRootLevel}}};
+}
+
+Statement topVersionSql(int board) {
+    return {"SELECT COALESCE(SUM(version), 0) FROM board_tops WHERE board = ?", {std::int64_t{board}}};
 }
 
 void raiseTopVersions(Connection& c, const std::vector<int>& boards) {
@@ -195,8 +270,8 @@ void raiseTopVersions(Connection& c, const std::vector<int>& boards) {
 }
 
 std::int64_t topVersion(Connection& c, int board) {
-    return c.scalar("SELECT COALESCE(SUM(version), 0) FROM board_tops WHERE board = ?", {std::int64_t{board}})
-        .value_or(0);
+    const Statement version = topVersionSql(board);
+    return c.queryList(version.sql, version.params).front().integer(0);
 }
 
 void rebuild(Connection& c) {

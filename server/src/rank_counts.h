@@ -14,9 +14,27 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "server/database.h"
+
+namespace server {
+
+/// A statement, or a subquery to embed in one, with its parameters in the order of its placeholders.
+struct Statement {
+    std::string sql;
+    std::vector<Param> params;
+
+    /// Appends text, then other's text and parameters.
+    Statement& append(std::string_view text, const Statement& other = {});
+    Statement& append(std::string_view text, const Statement& other, std::string_view after) {
+        return append(text, other).append(after);
+    }
+};
+
+}  // namespace server
 
 namespace server::ranks {
 
@@ -51,6 +69,14 @@ bool fewerAbove(Connection& c, int board, std::int64_t score, std::int64_t limit
 std::int64_t unscoredBefore(Connection& c, std::int64_t id);
 /// Every player of the store.
 std::int64_t playerTotal(Connection& c);
+
+/// The same counts as statements to embed in a larger one (as subqueries), the score or id given
+/// as an SQL expression over a row of the enclosing query; the store computes each node range from
+/// it. PostgreSQL's bit operators only.
+Statement playersAboveSql(int board, std::string_view score);
+Statement unscoredBeforeSql(std::string_view id);
+Statement playerTotalSql();
+Statement topVersionSql(int board);
 
 /// Raises the version of the top of each of these boards (the writer's transaction has changed them).
 void raiseTopVersions(Connection& c, const std::vector<int>& boards);

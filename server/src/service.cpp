@@ -378,6 +378,8 @@ enum PlayerColumn : std::size_t {
     kMaxScoreBall,
     kMaxScoreAt,
 };
+// The token's owner and logout follow the player's columns.
+static_assert(kMaxScoreAt + 3 == kPlayerWithTokenColumns);
 
 Player playerFrom(const Row& row) {
     Player p;
@@ -423,9 +425,11 @@ std::optional<Player> findPlayer(Connection& c, std::string_view where, std::ini
     return playerFrom(rows.front());
 }
 
-std::optional<PlayerWithToken> findPlayerWithToken(Connection& c, bool byFacebookId, const Param& player,
-                                                   const std::string& tokenHash) {
-    const auto rows = c.query(playerWithTokenSql(byFacebookId), {tokenHash, player});
+Statement playerWithTokenStatement(bool byFacebookId, const Param& player, const std::string& tokenHash) {
+    return {playerWithTokenSql(byFacebookId), {tokenHash, player}};
+}
+
+std::optional<PlayerWithToken> playerWithTokenFrom(const std::vector<Row>& rows) {
     if (rows.empty()) return std::nullopt;
     const Row& row = rows.front();
     PlayerWithToken found{playerFrom(row), {}, {}};

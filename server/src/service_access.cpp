@@ -53,16 +53,36 @@ std::string hashOf(const Request& request) {
 
 // The player the request names with the token it carries, refused unless the token is the
 // caller's and live; a token logged out lately comes back in loggedOutAt, for the caller to judge.
-PlayerWithToken checkedSender(Connection& c, Caller caller, const Request& request, const std::string& hash) {
+PlayerWithToken checkedSender(Caller caller, std::optional<PlayerWithToken> found, const std::string& hash) {
     const bool byFacebookId = caller == Caller::NamedByFacebookId;
-    const Param named =
-        byFacebookId ? Param{requireText(request, "facebookId")} : Param{requireId(request, "userId")};
-    auto found = findPlayerWithToken(c, byFacebookId, named, hash);
     if (!found) throw Refusal(byFacebookId ? "Unknown Facebook player, please log in again" : kUnknownPlayer);
     if (hash.empty()) throw Refusal(kNotLoggedIn);
     if (!found->tokenOwner) throw Refusal(kLoginEnded);
     if (caller != Caller::AnyPlayer && *found->tokenOwner != found->player.id) throw Refusal(kOtherPlayer);
     return std::move(*found);
+}
+
+// The statement reading the sender the request names with the token it carries.
+Statement senderStatement(Caller caller, const Request& request, const std::string& hash) {
+    const bool byFacebookId = caller == Caller::NamedByFacebookId;
+    const Param named =
+        byFacebookId ? Param{requireText(request, "facebookId")} : Param{requireId(request, "userId")};
+    return playerWithTokenStatement(byFacebookId, named, hash);
+}
+
+// The sender read and checked; last when nothing else runs in the transaction (it then commits with
+// the statement).
+PlayerWithToken checkedSender(Connection& c, Caller caller, const Request& request, const std::string& hash,
+                              bool last) {
+    const Statement read = senderStatement(caller, request, hash);
+    const std::vector<Row> rows =
+        last ? c.lastQueryList(read.sql, read.params) : c.queryList(read.sql, read.params);
+    return checkedSender(caller, playerWithTokenFrom(rows), hash);
+}
+
+Player liveSender(PlayerWithToken sender) {
+    if (sender.loggedOutAt) throw Refusal(kLoggedOut);
+    return std::move(sender.player);
 }
 
 }  // namespace
@@ -92,7 +112,7 @@ void authorize(Context& ctx, Caller caller, std::string_view path, const Request
     const std::string hash = hashOf(request);
     bool closing = false;
     ctx.db.transaction(Access::Read, [&](Connection& c) {
-        const PlayerWithToken sender = checkedSender(c, caller, request, hash);
+        const PlayerWithToken sender = checkedSender(c, caller, request, hash, true);
         closing = false;
         if (!sender.loggedOutAt) return;
         closing = path == kClosingPath && ctx.now() - *sender.loggedOutAt <= kClosingSeconds;
@@ -109,9 +129,15 @@ void authorize(Context& ctx, Caller caller, std::string_view path, const Request
 }
 
 Player authorizedPlayer(Connection& c, Caller caller, const Request& request) {
-    PlayerWithToken sender = checkedSender(c, caller, request, hashOf(request));
-    if (sender.loggedOutAt) throw Refusal(kLoggedOut);
-    return std::move(sender.player);
+    return liveSender(checkedSender(c, caller, request, hashOf(request), false));
+}
+
+Statement senderLookup(const Request& request) {
+    return senderStatement(Caller::Named, request, hashOf(request));
+}
+
+Player authorizedPlayer(Caller caller, const Request& request, const std::vector<Row>& rows) {
+    return liveSender(checkedSender(caller, playerWithTokenFrom(rows), hashOf(request)));
 }
 
 std::string issueLoginToken(Connection& c, std::int64_t userId, std::int64_t now, bool newPlayer) {

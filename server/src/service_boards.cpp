@@ -21,7 +21,24 @@ struct Filter {
     std::string sql = "1 = 1";
     std::vector<Param> params;
     int board = ranks::board(false, false, 0);
+    bool friendsOnly = false;
+    bool byBall = false;
+    std::int64_t ball = 0;
+
+    /// Whether the player is among those the board lists.
+    bool lists(const Player& p) const {
+        return p.maxScore > 0 && (!friendsOnly || p.kind == 0) && (!byBall || p.maxScoreBall == ball);
+    }
 };
+
+// The players of the filter with the score of a player (score, reachedAt and id are SQL expressions)
+// who reached it before them.
+std::string tiedAheadSql(const Filter& filter, std::string_view score, std::string_view reachedAt,
+                         std::string_view id) {
+    const std::string at(reachedAt);
+    return "SELECT COUNT(*) FROM users WHERE " + filter.sql + " AND max_score = " + std::string(score) +
+           " AND (max_score_at < " + at + " OR (max_score_at = " + at + " AND id < " + std::string(id) + "))";
+}
 
 // The player's place in the order of the given players: one more than those ahead of them, who are
 // the players with a higher score (from the counts) and those who reached the same score earlier.
@@ -35,12 +52,31 @@ std::int64_t rankOf(Connection& c, const Player& p, const Filter& filter,
     for (const Param& v : {Param{p.maxScore}, Param{p.maxScoreAt}, Param{p.maxScoreAt}, Param{p.id}})
         params.push_back(v);
     const std::int64_t tiedAhead =
-        c.queryList("SELECT COUNT(*) FROM users WHERE " + filter.sql +
-                        " AND max_score = ? AND (max_score_at < ? OR (max_score_at = ? AND id < ?))",
-                    params)
-            .front()
-            .integer(0);
+        c.queryList(tiedAheadSql(filter, "?", "?", "?"), params).front().integer(0);
     return 1 + above + tiedAhead;
+}
+
+// rankOf's sums as one column of a statement over the sender's row "me", added up by the store.
+// A board ranks only players with a score, so its statement leaves out the count of those without.
+Statement rankColumn(const Filter& filter, bool scoredOnly) {
+    const Statement tied{tiedAheadSql(filter, "me.max_score", "me.max_score_at", "me.id"), filter.params};
+    Statement rank;
+    rank.append("1 + (", ranks::playersAboveSql(filter.board, "me.max_score"), ") + ");
+    if (scoredOnly) return rank.append("(", tied, ")");
+    return rank.append("CASE WHEN me.max_score = 0 THEN (", ranks::unscoredBeforeSql("me.id"), ")")
+        .append(" ELSE (", tied, ") END");
+}
+
+// One statement for the sender of a request, read as "me", and what is computed from their row:
+// each column, then the columns of joined (a subquery of one row) when given. On PostgreSQL, where
+// each statement is a round trip, it answers a read at once.
+Statement withSender(const Request& request, const std::vector<Statement>& columns,
+                     const Statement& joined = {}) {
+    Statement all;
+    all.append("WITH me AS (", senderLookup(request), ") SELECT me.*");
+    for (const Statement& column : columns) all.append(", (", column, ")");
+    if (joined.sql.empty()) return all.append(" FROM me");
+    return all.append(", joined.* FROM me CROSS JOIN (", joined, ") joined");
 }
 
 Filter boardFilter(bool friendsOnly, bool byBall, std::int64_t ball) {
@@ -52,7 +88,23 @@ Filter boardFilter(bool friendsOnly, bool byBall, std::int64_t ball) {
         filter.params.emplace_back(ball);
     }
     filter.board = ranks::board(friendsOnly, byBall, ball);
+    filter.friendsOnly = friendsOnly;
+    filter.byBall = byBall;
+    filter.ball = ball;
     return filter;
+}
+
+// The board a request asks for; BadRequest when its ball is none.
+Filter requestedBoard(const Request& request, bool friendsOnly) {
+    const bool byBall = !optionalText(request, "ball").empty();
+    const std::int64_t ball = byBall ? requireNumber(request, "ball", 0, kBallCount) : 0;
+    return boardFilter(friendsOnly, byBall, ball);
+}
+
+// Friends are the other Facebook players of this server (development identities).
+void refuseFriendsToGuests(const Player& self, const Filter& filter) {
+    if (filter.friendsOnly && self.kind != 0)
+        throw Refusal("Kindly login with Facebook to see your friends' scores");
 }
 
 Json readTopRows(Connection& c, const Filter& filter) {
@@ -80,8 +132,8 @@ Json readTopRows(Connection& c, const Filter& filter) {
 // The top rows of a board, read again only when a write has raised the top's version since they
 // were last read; the version comes from the same snapshot as the rows, so the rows kept are
 // exactly what the snapshot holds.
-std::shared_ptr<const Json::Frozen> topRows(Context& ctx, Connection& c, const Filter& filter) {
-    const std::int64_t version = ranks::topVersion(c, filter.board);
+std::shared_ptr<const Json::Frozen> topRows(Context& ctx, Connection& c, const Filter& filter,
+                                            std::int64_t version) {
     {
         std::lock_guard lock(ctx.topsMutex);
         const BoardTop& kept = ctx.tops[filter.board];
@@ -104,36 +156,116 @@ std::int64_t highestScore(const Json::Frozen& rows) {
     return error == std::errc() && end == text.data() + text.size() ? value : ranks::kAnyScore;
 }
 
-Json board(Context& ctx, const Request& request, bool friendsOnly) {
+Json boardEntry(const Player& self, std::int64_t rank) {
+    return Json::object()
+        .set("ballUsed", decimal(self.maxScoreBall))
+        .set("myrank", decimal(rank))
+        .set("score", decimal(self.maxScore))
+        .set("name", self.name)
+        .set("userId", decimal(self.id))
+        .set("facebookId", self.kind == 1 ? std::string() : self.facebookId)
+        .set("countryCode", boardCountry(self.countryCode));
+}
+
+struct BoardAnswer {
     std::shared_ptr<const Json::Frozen> rows;
     Json mine = Json::array();
-    ctx.db.transaction(Access::Read, [&](Connection& c) {
-        mine = Json::array();
-        // The sender is checked before anything else of the request is looked at.
-        const Player self = authorizedPlayer(c, Caller::Named, request);
-        const bool byBall = !optionalText(request, "ball").empty();
-        const std::int64_t ball = byBall ? requireNumber(request, "ball", 0, kBallCount) : 0;
-        const Filter filter = boardFilter(friendsOnly, byBall, ball);
-        // Friends are the other Facebook players of this server (development identities).
-        if (friendsOnly && self.kind != 0)
-            throw Refusal("Kindly login with Facebook to see your friends' scores");
-        rows = topRows(ctx, c, filter);
-        const bool onBoard =
-            self.maxScore > 0 && (!friendsOnly || self.kind == 0) && (!byBall || self.maxScoreBall == ball);
-        // The top stands for this transaction's snapshot (its version was read in it), so its first
-        // score bounds every score on the board, and the rank reads no counts above it.
-        if (onBoard) {
-            mine.push(Json::object()
-                          .set("ballUsed", decimal(self.maxScoreBall))
-                          .set("myrank", decimal(rankOf(c, self, filter, highestScore(*rows))))
-                          .set("score", decimal(self.maxScore))
-                          .set("name", self.name)
-                          .set("userId", decimal(self.id))
-                          .set("facebookId", self.kind == 1 ? std::string() : self.facebookId)
-                          .set("countryCode", boardCountry(self.countryCode)));
-        }
+};
+
+// A statement at a time (SQLite, where a statement costs no round trip). The sender is checked
+// before anything else of the request is looked at. The top stands for this transaction's snapshot
+// (its version was read in it), so its first score bounds every score on the board, and the rank
+// reads no counts above it.
+BoardAnswer boardByStatements(Context& ctx, Connection& c, const Request& request, bool friendsOnly) {
+    const Player self = authorizedPlayer(c, Caller::Named, request);
+    const Filter filter = requestedBoard(request, friendsOnly);
+    refuseFriendsToGuests(self, filter);
+    BoardAnswer answer{topRows(ctx, c, filter, ranks::topVersion(c, filter.board))};
+    if (filter.lists(self))
+        answer.mine.push(boardEntry(self, rankOf(c, self, filter, highestScore(*answer.rows))));
+    return answer;
+}
+
+// The sender, the top's version and the sender's rank in one statement, and the top's rows in a
+// second only when a write has changed them since they were kept (PostgreSQL). The statement is
+// built for the board asked for before the sender is checked; a malformed ball is refused after
+// the check, as on the other path, and the statement counts the overall board meanwhile.
+BoardAnswer boardInOneStatement(Context& ctx, Connection& c, const Request& request, bool friendsOnly) {
+    Filter asked;
+    try {
+        asked = requestedBoard(request, friendsOnly);
+    } catch (const BadRequest&) {
+        asked = boardFilter(friendsOnly, false, 0);
+    }
+    const Statement read = withSender(request, {ranks::topVersionSql(asked.board), rankColumn(asked, true)});
+    const std::vector<Row> found = c.queryList(read.sql, read.params);
+    const Player self = authorizedPlayer(Caller::Named, request, found);
+    const Filter filter = requestedBoard(request, friendsOnly);
+    refuseFriendsToGuests(self, filter);
+    const Row& row = found.front();
+    BoardAnswer answer{topRows(ctx, c, filter, row.integer(kPlayerWithTokenColumns))};
+    if (filter.lists(self)) answer.mine.push(boardEntry(self, row.integer(kPlayerWithTokenColumns + 1)));
+    return answer;
+}
+
+// A board reads the players' rows and counts, which every score write changes together in its own
+// transaction, so one snapshot ranks exactly as the serializable order would.
+Json board(Context& ctx, const Request& request, bool friendsOnly) {
+    BoardAnswer answer;
+    ctx.db.transaction(Access::Snapshot, [&](Connection& c) {
+        answer = c.dialect() == Dialect::Postgres ? boardInOneStatement(ctx, c, request, friendsOnly)
+                                                  : boardByStatements(ctx, c, request, friendsOnly);
     });
-    return Json::object().set("leaderboard", Json::frozen(std::move(rows))).set("myranks", std::move(mine));
+    return Json::object()
+        .set("leaderboard", Json::frozen(std::move(answer.rows)))
+        .set("myranks", std::move(answer.mine));
+}
+
+// Decided games only: finished (ties included) or forfeited; a game withdrawn before the challenge
+// went out is no game. A game won has a winner, so it is among them.
+Statement decidedGames(std::int64_t userId) {
+    return {
+        "SELECT COUNT(*), COALESCE(SUM(CASE WHEN (player1 = ? AND winner = 1) OR"
+        " (player2 = ? AND winner = 2) THEN 1 ELSE 0 END), 0) FROM games"
+        " WHERE (player1 = ? OR player2 = ?) AND (status = 1 OR winner <> 0)",
+        {userId, userId, userId, userId}};
+}
+
+// What a profile shows besides the player's own columns.
+struct ProfileCounts {
+    std::int64_t rank = 0, players = 0, games = 0, won = 0;
+};
+
+Json profileAnswer(const Player& p, const ProfileCounts& counts) {
+    return Json::object()
+        .set("userId", p.id)
+        .set("totalGames", counts.games)
+        .set("gameWon", counts.won)
+        .set("name", p.name)
+        .set("facebookId", p.kind == 1 ? std::string() : p.facebookId)
+        .set("countryCode", boardCountry(p.countryCode))
+        .set("maxScore", decimal(p.maxScore))
+        .set("totalUsers", decimal(counts.players))
+        .set("userRank", decimal(counts.rank));
+}
+
+Json profileByStatements(Connection& c, const Request& request, std::int64_t userId) {
+    const Player p = authorizedPlayer(c, Caller::AnyPlayer, request);
+    const Statement games = decidedGames(userId);
+    const Row decided = c.queryList(games.sql, games.params).front();
+    return profileAnswer(
+        p, {rankOf(c, p, Filter{}), ranks::playerTotal(c), decided.integer(0), decided.integer(1)});
+}
+
+Json profileInOneStatement(Connection& c, const Request& request, std::int64_t userId) {
+    const Statement read =
+        withSender(request, {rankColumn(Filter{}, false), ranks::playerTotalSql()}, decidedGames(userId));
+    const std::vector<Row> found = c.lastQueryList(read.sql, read.params);
+    const Player p = authorizedPlayer(Caller::AnyPlayer, request, found);
+    const Row& row = found.front();
+    const std::size_t first = kPlayerWithTokenColumns;
+    return profileAnswer(
+        p, {row.integer(first), row.integer(first + 1), row.integer(first + 2), row.integer(first + 3)});
 }
 
 }  // namespace
@@ -171,30 +303,11 @@ Json friendsLeaderboard(Context& ctx, const Request& request) {
 Json userGameStatus(Context& ctx, const Request& request) {
     const std::int64_t userId = requireId(request, "userId");
     Json answer;
+    // Serializable: the games counted are written by races, which read the rows of players whose
+    // scores change meanwhile, so a snapshot could count a state no order of the writers passed.
     ctx.db.transaction(Access::Read, [&](Connection& c) {
-        const Player p = authorizedPlayer(c, Caller::AnyPlayer, request);
-        // Decided games only: finished (ties included) or forfeited; a game withdrawn before the
-        // challenge went out is no game. A game won has a winner, so it is among them.
-        const Row games = c.query(
-                               "SELECT COUNT(*), COALESCE(SUM(CASE WHEN (player1 = ? AND winner = 1) OR"
-                               " (player2 = ? AND winner = 2) THEN 1 ELSE 0 END), 0) FROM games"
-                               " WHERE (player1 = ? OR player2 = ?) AND (status = 1 OR winner <> 0)",
-                               {userId, userId, userId, userId})
-                              .front();
-        const std::int64_t total = games.integer(0);
-        const std::int64_t won = games.integer(1);
-        const std::int64_t rank = rankOf(c, p, Filter{});
-        const std::int64_t players = ranks::playerTotal(c);
-        answer = Json::object()
-                     .set("userId", p.id)
-                     .set("totalGames", total)
-                     .set("gameWon", won)
-                     .set("name", p.name)
-                     .set("facebookId", p.kind == 1 ? std::string() : p.facebookId)
-                     .set("countryCode", boardCountry(p.countryCode))
-                     .set("maxScore", decimal(p.maxScore))
-                     .set("totalUsers", decimal(players))
-                     .set("userRank", decimal(rank));
+        answer = c.dialect() == Dialect::Postgres ? profileInOneStatement(c, request, userId)
+                                                  : profileByStatements(c, request, userId);
     });
     return answer;
 }

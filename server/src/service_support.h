@@ -100,9 +100,12 @@ struct PlayerWithToken {
     std::optional<std::int64_t> tokenOwner;
     std::optional<std::int64_t> loggedOutAt;
 };
-/// The player of this id (or Facebook id) with the token of this hash, in one statement.
-std::optional<PlayerWithToken> findPlayerWithToken(Connection& c, bool byFacebookId, const Param& player,
-                                                   const std::string& tokenHash);
+/// The statement reading the player of this id (or Facebook id) with the token of this hash, alone or
+/// within one that reads more beside it: its rows' first kPlayerWithTokenColumns columns are read
+/// back by playerWithTokenFrom.
+Statement playerWithTokenStatement(bool byFacebookId, const Param& player, const std::string& tokenHash);
+std::optional<PlayerWithToken> playerWithTokenFrom(const std::vector<Row>& rows);
+inline constexpr std::size_t kPlayerWithTokenColumns = 17;
 
 /// Where the player stands on the boards.
 ranks::Standing standing(const Player& player);
@@ -135,6 +138,11 @@ void authorize(Context& ctx, Caller caller, std::string_view path, const Request
 /// The same check made inside the handler's own transaction, for a request other than the closing
 /// lives update (which a revoked token still serves); returns the player the request names.
 Player authorizedPlayer(Connection& c, Caller caller, const Request& request);
+/// The lookup of the sender that authorizedPlayer makes (by the body's "userId"), for a statement that
+/// reads more beside it; BadRequest without a "userId".
+Statement senderLookup(const Request& request);
+/// authorizedPlayer's check of a sender read by such a statement (rows are its answer).
+Player authorizedPlayer(Caller caller, const Request& request, const std::vector<Row>& rows);
 /// A fresh token (256 random bits, in hex) for the player, of which only the hash is stored. Runs
 /// inside the login's transaction; the player keeps their newest tokens, one per device or login.
 /// A player just created has no older token to drop, and skipping that read keeps sign-ups at once

@@ -227,7 +227,7 @@ public:
     }
 
     void begin(Access access) override {
-        if (access == Access::Read) {
+        if (access == Access::Read || access == Access::Snapshot) {
             run("BEGIN");
             return;
         }

@@ -60,6 +60,12 @@ public:
     virtual std::vector<Row> query(std::string_view sql, std::initializer_list<Param> params = {}) = 0;
     /// The same with the parameters in a vector, for statements built with a variable tail.
     virtual std::vector<Row> queryList(std::string_view sql, const std::vector<Param>& params) = 0;
+    /// The same as the last statement of the transaction's work (none may follow it): a store may
+    /// commit along with it, so that a transaction of one statement costs one round trip. A commit
+    /// that fails fails the statement.
+    virtual std::vector<Row> lastQueryList(std::string_view sql, const std::vector<Param>& params) {
+        return queryList(sql, params);
+    }
     /// The first column of the first row as an integer, or nullopt when there is no row.
     std::optional<std::int64_t> scalar(std::string_view sql, std::initializer_list<Param> params = {});
     virtual Dialect dialect() const = 0;
@@ -69,9 +75,12 @@ public:
     virtual std::int64_t counterShard() const { return 0; }
 };
 
-/// Read and Write transactions are serializable (SQLite: one writer at a time). Schema transactions
-/// see what other transactions committed while they waited for a lock (PostgreSQL: read committed).
-enum class Access { Read, Write, Schema };
+/// Read and Write transactions are serializable (SQLite: one writer at a time). A Snapshot reads one
+/// committed state of the store, as a Read does, without being ordered among the writers (PostgreSQL:
+/// repeatable read): for reads of rows that each writer keeps consistent within its own transaction,
+/// where both give the same answer. Schema transactions see what other transactions committed while
+/// they waited for a lock (PostgreSQL: read committed).
+enum class Access { Read, Snapshot, Write, Schema };
 
 /// A pool of connections to one store.
 class Database {

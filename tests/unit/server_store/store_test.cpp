@@ -238,6 +238,90 @@ TEST(PostgresStore, RanksAcrossTwoServers) {
     }
 }
 
+// One connection carries every transaction here, so each one starts where the one before left the
+// connection: after a snapshot whose commit was not waited for, after a failed preparation, after a
+// statement that failed inside a transaction.
+TEST(PostgresStore, OneConnectionKeepsServingAfterEveryKindOfEnd) {
+    const std::string binaries = testing_pg::PostgresCluster::findBinaries();
+    if (binaries.empty())
+        GTEST_SKIP() << "SKIPPED LOUDLY: PostgreSQL server binaries not found under /usr/lib/postgresql";
+    testing_pg::PostgresCluster cluster;
+    std::string error;
+    ASSERT_TRUE(cluster.start(binaries, &error)) << error;
+    auto db = server::openDatabase(cluster.url(), 1);
+    auto other = server::openDatabase(cluster.url(), 1);
+    using server::Access;
+    using server::Connection;
+    db->transaction(Access::Schema,
+                    [](Connection& c) { c.query("CREATE TABLE t (k BIGINT PRIMARY KEY, v BIGINT)"); });
+    const auto count = [&](Access access) {
+        std::int64_t n = -1;
+        db->transaction(access, [&](Connection& c) { n = *c.scalar("SELECT COUNT(*) FROM t"); });
+        return n;
+    };
+    const auto insert = [](server::Database& into, std::int64_t k) {
+        into.transaction(Access::Write, [k](Connection& c) {
+            c.query("INSERT INTO t (k, v) VALUES (?, ?)", {k, k});
+        });
+    };
+
+    // A snapshot, then a write and reads on the same connection: the snapshot's commit reply is read
+    // first, and nothing is lost or seen twice.
+    insert(*db, 1);
+    EXPECT_EQ(count(Access::Snapshot), 1);
+    insert(*db, 2);
+    EXPECT_EQ(count(Access::Snapshot), 2);
+    EXPECT_EQ(count(Access::Read), 2);
+
+    // A snapshot reads one state throughout, whatever commits meanwhile.
+    db->transaction(Access::Snapshot, [&](Connection& c) {
+        const std::int64_t before = *c.scalar("SELECT COUNT(*) FROM t");
+        insert(*other, 100 + before);
+        EXPECT_EQ(*c.scalar("SELECT COUNT(*) FROM t"), before);
+    });
+    EXPECT_EQ(count(Access::Snapshot), 3);
+
+    // A statement that cannot be prepared fails alike each time, and the connection serves on.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            db->transaction(Access::Read, [](Connection& c) {
+                c.query("SELECT nothing FROM t WHERE k = ?", {std::int64_t{1}});
+            });
+            ADD_FAILURE() << "a statement naming no column ran";
+        } catch (const server::DatabaseError& e) {
+            EXPECT_FALSE(e.transient());
+            EXPECT_NE(std::string(e.what()).find("nothing"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(count(Access::Read), 3);
+
+    // A statement failing inside a write undoes the write; the statements prepared in it still serve.
+    const char* divide = "UPDATE t SET v = v / ? WHERE k = 1";
+    EXPECT_THROW(db->transaction(
+                     Access::Write,
+                     [&](Connection& c) {
+                         c.query("INSERT INTO t (k, v) VALUES (?, ?)", {std::int64_t{50}, std::int64_t{50}});
+                         c.query(divide, {std::int64_t{0}});
+                     }),
+                 server::DatabaseError);
+    EXPECT_EQ(count(Access::Snapshot), 3);
+    db->transaction(Access::Write, [&](Connection& c) { c.query(divide, {std::int64_t{1}}); });
+    insert(*db, 50);
+    EXPECT_EQ(count(Access::Read), 4);
+
+    // A last statement commits with it: its write stays, and the next transaction starts afresh.
+    db->transaction(Access::Write, [](Connection& c) {
+        c.query("UPDATE t SET v = 7 WHERE k = 1");
+        c.lastQueryList("INSERT INTO t (k, v) VALUES (?, ?)", {std::int64_t{60}, std::int64_t{60}});
+    });
+    std::int64_t seven = 0;
+    db->transaction(Access::Read, [&](Connection& c) {
+        seven = c.lastQueryList("SELECT v FROM t WHERE k = ?", {std::int64_t{1}}).front().integer(0);
+    });
+    EXPECT_EQ(seven, 7);
+    EXPECT_EQ(count(Access::Snapshot), 5);
+}
+
 TEST(StoreOpening, RefusesWhatItCannotUse) {
     EXPECT_THROW(server::openDatabase("mysql://x", 1), server::DatabaseError);
     EXPECT_THROW(server::openDatabase("sqlite:", 1), server::DatabaseError);
