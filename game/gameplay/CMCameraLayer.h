@@ -19,10 +19,10 @@
 #include <memory>
 #include <string>
 
+#include "base/CMLayer.h"
 #include "engine/core/ref.hpp"
 #include "engine/core/types.hpp"
 #include "gameplay/SpawnSchedule.h"
-#include "menus/CMLayer.h"
 
 class b2Body;
 class b2ContactListener;

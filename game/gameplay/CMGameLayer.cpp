@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/MenuKit.h"
 #include "engine/core/action.hpp"
 #include "engine/core/journal.hpp"
 #include "engine/core/scene.hpp"
@@ -24,7 +25,6 @@
 #include "gameplay/CMHealthPack.h"
 #include "gameplay/CMRampAndDeflectors.h"
 #include "gameplay/TableKeys.h"
-#include "menus/MenuKit.h"
 #include "overlays/CMHudLayer.h"
 #include "overlays/CMPauseLayer.h"
 #include "overlays/CMStartScreen.h"

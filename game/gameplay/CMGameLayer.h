@@ -22,12 +22,12 @@
 #include <string>
 #include <vector>
 
+#include "base/CMLayer.h"
 #include "engine/core/ref.hpp"
 #include "engine/core/types.hpp"
 #include "engine/core/value.hpp"
 #include "gameplay/HeldRef.h"
 #include "gameplay/PointArray.h"
-#include "menus/CMLayer.h"
 #include "online/ServerDelegate.h"
 
 class b2Body;

@@ -14,6 +14,8 @@
 
 #include <string>
 
+#include "base/CMCustomAlertView.h"
+#include "base/MenuKit.h"
 #include "engine/core/action.hpp"
 #include "engine/core/scheduler.hpp"
 #include "engine/core/services.hpp"
@@ -25,8 +27,6 @@
 #include "gameplay/CMCameraLayer.h"
 #include "gameplay/CMGameLayer.h"
 #include "gameplay/CMUserData.h"
-#include "menus/CMCustomAlertView.h"
-#include "menus/MenuKit.h"
 #include "online/ServerListener.h"
 #include "overlays/CMGameOverLayer.h"
 #include "overlays/CMHudLayer.h"

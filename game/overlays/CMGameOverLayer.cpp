@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/CMCustomAlertView.h"
+#include "base/MenuKit.h"
 #include "engine/core/services.hpp"
 #include "engine/graphics/layer_color.hpp"
 #include "engine/graphics/sprite.hpp"
@@ -13,8 +15,6 @@
 #include "engine/ui/menu.hpp"
 #include "engine/ui/menu_item.hpp"
 #include "gameplay/CMGameLayer.h"
-#include "menus/CMCustomAlertView.h"
-#include "menus/MenuKit.h"
 #include "online/CMCurrentGameData.h"
 #include "online/ServerListener.h"
 #include "overlays/OverlayKit.h"

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "menus/CMLayer.h"
+#include "base/CMLayer.h"
 #include "online/ServerDelegate.h"
 
 class CMGameLayer;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/MenuKit.h"
 #include "engine/core/action.hpp"
 #include "engine/core/scheduler.hpp"
 #include "engine/core/services.hpp"
@@ -14,7 +15,6 @@
 #include "engine/ui/menu.hpp"
 #include "engine/ui/menu_item.hpp"
 #include "gameplay/CMGameLayer.h"
-#include "menus/MenuKit.h"
 #include "online/CMCurrentGameData.h"
 #include "online/ServerListener.h"
 #include "overlays/CMStartScreen.h"

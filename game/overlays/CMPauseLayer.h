@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "menus/CMLayer.h"
+#include "base/CMLayer.h"
 #include "online/ServerDelegate.h"
 
 class CMGameLayer;

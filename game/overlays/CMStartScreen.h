@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "menus/CMLayer.h"
+#include "base/CMLayer.h"
 
 class CMGameLayer;
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/CMCustomAlertView.h"
+#include "base/WatingScreen.h"
 #include "engine/core/action.hpp"
 #include "engine/core/animation.hpp"
 #include "engine/core/log.hpp"
@@ -14,8 +16,6 @@
 #include "engine/graphics/sprite_frame.hpp"
 #include "engine/services/files.hpp"
 #include "engine/ui/message_box.hpp"
-#include "menus/CMCustomAlertView.h"
-#include "menus/WatingScreen.h"
 #include "online/CMFBProfilePicture.h"
 #include "shell/CMUtility.h"
 #include "shell/LivesClock.h"

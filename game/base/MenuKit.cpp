@@ -1,4 +1,4 @@
-#include "menus/MenuKit.h"
+#include "base/MenuKit.h"
 
 #include "engine/core/services.hpp"
 #include "engine/services/preferences.hpp"
