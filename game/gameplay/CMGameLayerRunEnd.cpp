@@ -32,7 +32,6 @@
 #include "overlays/CMHudLayer.h"
 #include "overlays/CMPauseLayer.h"
 #include "overlays/CMStartScreen.h"
-#include "races/RaceKit.h"
 #include "shell/CMHostBridge.h"
 #include "shell/CMUtility.h"
 #include "shell/LivesClock.h"
@@ -150,7 +149,7 @@ void CMGameLayer::serverResponseComplete(int kind) {
 
 void CMGameLayer::serverListenerResponseFaliure(int kind) {
     CMUtility::removeWatingScreen(this);
-    const std::string title = race_kit::failureTitle("Alert!", kNoConnectionTitle, kSaveUnlockMessage);
+    const std::string title = MenuKit::failureTitle("Alert!", kNoConnectionTitle, kSaveUnlockMessage);
     if (kind == kRequestUnlockBall) {
         CMUtility::showCustomAlertWithTwoButton(title, CMUtility::getMessageForMessageScreen(), this);
     } else {

@@ -19,7 +19,6 @@
 #include "online/ServerListener.h"
 #include "overlays/OverlayKit.h"
 #include "overlays/RunExits.h"
-#include "races/RaceKit.h"
 #include "shell/CMHostBridge.h"
 #include "shell/CMUtility.h"
 #include "shell/LivesClock.h"
@@ -188,9 +187,9 @@ void CMGameOverLayer::serverResponseComplete(int kind) {
 void CMGameOverLayer::serverListenerResponseFaliure(int kind) {
     CMUtility::removeWatingScreen(this);
     const std::string title =
-        race_kit::failureTitle("Alert!", "No Internet Connection",
-                               kind == kStoreScoreRequest ? "Connect to network to save your progress"
-                                                          : "Connect to network to challenge opponent");
+        MenuKit::failureTitle("Alert!", "No Internet Connection",
+                              kind == kStoreScoreRequest ? "Connect to network to save your progress"
+                                                         : "Connect to network to challenge opponent");
     pendingRequest_ = kind;
     CMUtility::showCustomAlertWithTwoButton(title, CMUtility::getMessageForMessageScreen(), this);
 }

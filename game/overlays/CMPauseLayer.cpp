@@ -20,7 +20,6 @@
 #include "overlays/CMStartScreen.h"
 #include "overlays/OverlayKit.h"
 #include "overlays/RunExits.h"
-#include "races/RaceKit.h"
 #include "shell/CMUtility.h"
 #include "shell/User.h"
 
@@ -271,8 +270,8 @@ void CMPauseLayer::serverResponseComplete(int kind) {
 void CMPauseLayer::serverListenerResponseFaliure(int kind) {
     CMUtility::removeWatingScreen(this);
     // The quit's alert keeps the no-connection title even when the server sent its own text.
-    const std::string title = race_kit::failureTitle("No Internet Connection", "No Internet Connection",
-                                                     "Must Connect to network to save progress");
+    const std::string title = MenuKit::failureTitle("No Internet Connection", "No Internet Connection",
+                                                    "Must Connect to network to save progress");
     const std::string message = CMUtility::getMessageForMessageScreen();
     if (kind != kRequestCancelGame) {
         CMUtility::showCustomAlertWithSingleButton(title, message, this);
