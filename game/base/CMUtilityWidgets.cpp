@@ -3,11 +3,11 @@
 // the rest of CMUtility but defined here, beside the widgets and the picture cache they use, so
 // that nothing in shell/ reaches up into base/ or online/; only code at or above base/ calls them.
 
+#include "base/CMCustomAlertView.h"
+#include "base/WatingScreen.h"
 #include "engine/core/value.hpp"
 #include "engine/graphics/sprite.hpp"
 #include "engine/services/files.hpp"
-#include "base/CMCustomAlertView.h"
-#include "base/WatingScreen.h"
 #include "online/CMFBProfilePicture.h"
 #include "shell/CMUtility.h"
 

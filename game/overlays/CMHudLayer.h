@@ -13,8 +13,7 @@
 
 #include "base/CMLayer.h"
 #include "online/ServerDelegate.h"
-
-class CMGameLayer;
+#include "run/RunControl.h"
 
 namespace engine {
 class Label;
@@ -63,7 +62,7 @@ public:
 
     /// A HUD for `gameLayer` (not retained: the game layer owns the HUD). Autoreleased; nullptr
     /// when the base layer cannot initialise.
-    static CMHudLayer* initWithGameLayer(CMGameLayer* gameLayer);
+    static CMHudLayer* initWithGameLayer(RunControl* gameLayer);
     std::string typeName() const override { return "CMHudLayer"; }
     void onEnter() override;
     void onExit() override;
@@ -105,7 +104,7 @@ public:
     void serverListenerResponseFaliure(int kind) override;
 
 private:
-    bool initLayer(CMGameLayer* gameLayer);
+    bool initLayer(RunControl* gameLayer);
     void buildScoreBox();
     void buildRaceClock();
     void buildHealthBar();
@@ -113,7 +112,7 @@ private:
     void showLivesChoice();
     void showFullLives();
 
-    CMGameLayer* gameLayer_ = nullptr;
+    RunControl* gameLayer_ = nullptr;
     int nextLevelScore_ = 0;
     engine::Sprite* scoreBox_ = nullptr;
     engine::Sprite* bar_ = nullptr;

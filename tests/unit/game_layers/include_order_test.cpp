@@ -17,10 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // Lowest first: each folder may include the folders before it.
-const std::vector<std::string> kOrder = {"shell", "online", "base", "overlays", "gameplay", "races", "menus"};
-
-// Includes that still reach upwards; each goes once its user no longer needs it.
-const std::vector<std::string> kPendingUpwards = {"overlays -> gameplay"};
+const std::vector<std::string> kOrder = {"shell",    "online",   "base",  "run",
+                                         "overlays", "gameplay", "races", "menus"};
 
 struct Finding {
     std::string file;
@@ -32,11 +30,6 @@ struct Finding {
 int rankOf(const std::string& folder) {
     const auto it = std::find(kOrder.begin(), kOrder.end(), folder);
     return it == kOrder.end() ? -1 : static_cast<int>(it - kOrder.begin());
-}
-
-bool pending(const std::string& from, const std::string& to) {
-    const std::string pair = from + " -> " + to;
-    return std::find(kPendingUpwards.begin(), kPendingUpwards.end(), pair) != kPendingUpwards.end();
 }
 
 // Every include of a header in a folder of `root` that stands above (or beside, unknown to the
@@ -63,8 +56,9 @@ std::vector<Finding> upwardIncludes(const fs::path& root) {
             }
         }
     }
-    std::sort(found.begin(), found.end(),
-              [](const Finding& a, const Finding& b) { return a.file < b.file || (a.file == b.file && a.line < b.line); });
+    std::sort(found.begin(), found.end(), [](const Finding& a, const Finding& b) {
+        return a.file < b.file || (a.file == b.file && a.line < b.line);
+    });
     return found;
 }
 
@@ -76,8 +70,9 @@ void write(const fs::path& file, const std::string& text) {
 class IncludeOrderFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("include-order-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        root_ =
+            fs::temp_directory_path() /
+            ("include-order-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(root_);
     }
     void TearDown() override { fs::remove_all(root_); }
@@ -88,7 +83,8 @@ TEST_F(IncludeOrderFixture, FindsIncludesOfHigherOrUnknownFoldersOnly) {
     write(root_ / "shell/Low.h", "#include \"shell/Other.h\"\n#include \"engine/core/node.hpp\"\n");
     write(root_ / "base/Widget.cpp", "#include \"shell/Low.h\"\n#include \"online/Client.h\"\n");
     write(root_ / "gameplay/Run.cpp", "#include \"base/Widget.h\"\n  #  include \"menus/Screen.h\"\n");
-    write(root_ / "base/Peek.h", "// #include \"races/Lobby.h\" is only a comment\n#include \"races/Lobby.h\"\n");
+    write(root_ / "base/Peek.h",
+          "// #include \"races/Lobby.h\" is only a comment\n#include \"races/Lobby.h\"\n");
     write(root_ / "extra/New.cpp", "#include \"shell/Low.h\"\n");
     write(root_ / "shell/Reach.cpp", "#include \"extra/New.h\"\n");
     for (const char* folder : {"online", "menus", "races"}) fs::create_directories(root_ / folder);
@@ -119,21 +115,11 @@ TEST(IncludeOrder, EveryFolderOfTheGameHasItsPlace) {
 TEST(IncludeOrder, NoFolderOfTheGameIncludesOneAboveIt) {
     std::string report;
     for (const auto& f : upwardIncludes(fs::path(TUMBLIX_SOURCE_DIR) / "game")) {
-        if (pending(f.from, f.to)) continue;
         report += "\n  " + f.file + ":" + std::to_string(f.line) + " includes " + f.to + "/";
     }
-    EXPECT_TRUE(report.empty()) << "includes against the order " << "shell < online < base < overlays < "
+    EXPECT_TRUE(report.empty()) << "includes against the order "
+                                << "shell < online < base < run < overlays < "
                                 << "gameplay < races < menus:" << report;
-}
-
-TEST(IncludeOrder, EachPendingUpwardIncludeIsStillThere) {
-    // A pending entry whose include is gone would let the include come back unnoticed.
-    for (const auto& pair : kPendingUpwards) {
-        bool present = false;
-        for (const auto& f : upwardIncludes(fs::path(TUMBLIX_SOURCE_DIR) / "game"))
-            present = present || f.from + " -> " + f.to == pair;
-        EXPECT_TRUE(present) << pair << " no longer happens: take it off the pending list";
-    }
 }
 
 }  // namespace
