@@ -22,8 +22,6 @@ namespace {
 constexpr float kPointsPerMetre = CMCameraLayer::kPointsPerMetre;
 constexpr std::uint16_t kBallCategory = 0xFFFB;
 // The ball counts as slow below these fractions of the visible width (vx) and height (vy).
-constexpr float kStuckSpeedX = 0.0007f;
-constexpr float kStuckSpeedY = 0.00105f;
 // The wind's throw, in fractions of the visible size, applied as metres per second.
 constexpr float kWindThrowX = 0.2f;
 constexpr float kWindThrowY = 0.14f;
@@ -123,18 +121,10 @@ bool CMBallClass::getBallStuckInRampOrNot() {
     if (body_ == nullptr) return false;
     const engine::Size size = CMUtility::getVisibleSize();
     const b2Vec2 velocity = body_->GetLinearVelocity();
-    const bool slow = std::abs(velocity.x) <= kStuckSpeedX * size.width &&
-                      std::abs(velocity.y) <= kStuckSpeedY * size.height;
-    if (slow && !gameLayer_->rampTable().empty() && !stuck) {
-        ++stuckCount;
-        if (stuckCount % kStuckFrames == 0) {
-            stuck = true;
-            return true;
-        }
-        return false;
-    }
-    stuckCount = 0;
-    return false;
+    const bool slow = RunRules::isSlow(velocity.x, velocity.y, size);
+    if (!RunRules::stuckAfterFrame(stuckCount, slow, !gameLayer_->rampTable().empty(), stuck)) return false;
+    stuck = true;
+    return true;
 }
 
 void CMBallClass::ballCollisionWithBomb() {

@@ -19,6 +19,7 @@
 #include "gameplay/CMUserData.h"
 #include "gameplay/TableKeys.h"
 #include "overlays/CMHudLayer.h"
+#include "run/RunRules.h"
 #include "shell/CMUtility.h"
 
 namespace {
@@ -36,11 +37,6 @@ constexpr float kShieldPushPad = 0.001f;
 
 // Shield stages, in shield frames.
 constexpr float kShieldGravityScale = 2.0f;
-constexpr int kShieldCapFrom = 600;
-constexpr int kShieldCapTo = 779;
-constexpr int kShieldHideFrom = 800;
-constexpr int kShieldHideTo = 839;
-constexpr int kShieldLastFrame = 840;
 
 engine::Vec2 toPoints(const b2Vec2& metres) {
     return {metres.x * CMCameraLayer::kPointsPerMetre, metres.y * CMCameraLayer::kPointsPerMetre};
@@ -296,7 +292,8 @@ void CMCameraLayer::shieldedBallFrame(b2Body* body) {
     if (gameLayer_->hud() != nullptr) gameLayer_->hud()->updateProgressBar(0);
     if (shield != nullptr) shield->setRotation(body->GetAngle() * kRadiansToDegrees);
 
-    if (shieldFrames >= kShieldCapFrom && shieldFrames <= kShieldCapTo) {
+    const RunRules::ShieldStage stage = RunRules::shieldStage(shieldFrames);
+    if (stage == RunRules::ShieldStage::kCapped) {
         ball->dumpBallVelocity(body, CMBallClass::kPlayGravityScale);
         if (shieldEndingArmed) {
             shieldEndingArmed = false;
@@ -307,14 +304,14 @@ void CMCameraLayer::shieldedBallFrame(b2Body* body) {
             }
             setStrokeStyle(false);
         }
-    } else if (shieldFrames >= kShieldHideFrom && shieldFrames <= kShieldHideTo) {
+    } else if (stage == RunRules::ShieldStage::kHidden) {
         if (shield != nullptr) {
             shield->stopAllActions();
             shield->setVisible(false);
         }
         spawn.shieldMayBePlanned = true;
         shieldEndingArmed = true;
-    } else if (shieldFrames >= kShieldLastFrame) {
+    } else if (stage == RunRules::ShieldStage::kOver) {
         ball->dumpBallVelocity(body, CMBallClass::kPlayGravityScale);
         CMUtility::setShieldPowertiming(gameLayer_->runState().score + 60);
         spawn.shieldSpread = 30;
@@ -336,7 +333,8 @@ void CMCameraLayer::drainHealth() {
 
 void CMCameraLayer::raceFinishLine() {
     CMBackground* background = gameLayer_->background();
-    if (background == nullptr || gameLayer_->runState().score < raceDistance - 2) return;
+    if (background == nullptr || !RunRules::finishLineShows(gameLayer_->runState().score, raceDistance))
+        return;
     if (finishLinePending) {
         background->addCheckeredLine();
         finishLinePending = false;

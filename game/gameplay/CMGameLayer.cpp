@@ -28,6 +28,7 @@
 #include "overlays/CMHudLayer.h"
 #include "overlays/CMPauseLayer.h"
 #include "overlays/CMStartScreen.h"
+#include "run/RunRules.h"
 #include "shell/CMHostBridge.h"
 #include "shell/CMUtility.h"
 #include "shell/PrefKeys.h"
@@ -320,19 +321,13 @@ void CMGameLayer::initilatizeGameComponents() {
 
 void CMGameLayer::calculateDistance(PointArray* piece) {
     if (piece == nullptr) return;
-    const auto& points = piece->points();
-    for (std::size_t i = 1; i < points.size(); ++i) {
-        const float length = points[i - 1].distance(points[i]);
-        if (std::isfinite(length)) run_.ink += static_cast<int>(length);
-    }
+    run_.ink += RunRules::inkOf(piece->points());
 }
 
 void CMGameLayer::calculateDistanceTravelledByBall(b2Body* body) {
     if (body == nullptr) return;
     const float x = body->GetPosition().x;
-    run_.distance += (x - previousX) * 0.1f;
-    if (run_.distance <= 0.0f) run_.distance = 0.0f;
-    run_.score = static_cast<int>(run_.distance);
+    RunRules::advance(run_, x - previousX);
     if (hud_ != nullptr) hud_->updateScoreLabel(run_.score);
     previousX = x;
 }
@@ -493,8 +488,7 @@ void CMGameLayer::rampRetired(CMRampAndDeflectors* ramp) {
 // ---- Level change -------------------------------------------------------------------------------
 
 void CMGameLayer::changeNewBackground() {
-    if (hud_ == nullptr || run_.score <= hud_->getNextLevelScore() || run_.level >= kMaxLevel) return;
-    ++run_.level;
+    if (hud_ == nullptr || !RunRules::levelUp(run_, hud_->getNextLevelScore())) return;
     hud_->getUnlockDistanceForNextBall();
     if (!CMUtility::getBallUnlocked(run_.level)) run_.newBallUnlocked = true;
     if (auto* journal = engine::Services::current().tryGet<engine::Journal>()) {

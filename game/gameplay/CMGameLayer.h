@@ -30,6 +30,7 @@
 #include "gameplay/PointArray.h"
 #include "online/ServerDelegate.h"
 #include "run/RunControl.h"
+#include "run/RunRules.h"
 #include "run/RunState.h"
 
 class b2Body;
@@ -80,7 +81,7 @@ public:
     /// Frames added to the hazard interval after a race respawn and after a level change.
     static constexpr int kRespawnSpawnDelay = 420;
     static constexpr int kLevelChangeSpawnDelay = 180;
-    static constexpr int kMaxLevel = 10;
+    static constexpr int kMaxLevel = RunRules::kMaxLevel;
     static constexpr int kFirstUnlockDistance = RunState::kFirstUnlockDistance;
 
     // The run's tables, walked in key order (so a run replays the same from its seed and input).

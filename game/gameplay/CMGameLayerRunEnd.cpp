@@ -32,6 +32,7 @@
 #include "overlays/CMHudLayer.h"
 #include "overlays/CMPauseLayer.h"
 #include "overlays/CMStartScreen.h"
+#include "run/RunRules.h"
 #include "shell/CMHostBridge.h"
 #include "shell/CMUtility.h"
 #include "shell/LivesClock.h"
@@ -251,7 +252,7 @@ bool CMGameLayer::checkRaceFinish() {
     engine::Sprite* line = background_->finishLine();
     if (line == nullptr) return false;
     const float ballX = ball_->getSprite()->getPositionX();
-    if (ballX < line->getPositionX() - line->getContentSize().width / 2.0f) return false;
+    if (!RunRules::reachedFinishLine(ballX, line->getPositionX(), line->getContentSize().width)) return false;
     run_.raceFinished = true;
     run_.raceClockRunning = false;
     addGameOverScreen(kGameOverTypeDefault, false);

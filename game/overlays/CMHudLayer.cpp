@@ -178,12 +178,10 @@ void CMHudLayer::updateProgressBar(int ink) {
     if (progress_ == nullptr) return;
     float percentage = progress_->getPercentage();
     if (percentage > 0.0f) {
-        const float visibleWidth = CMUtility::getVisibleSize().width;
-        percentage -= static_cast<float>(ink) / (kInkWidthsPerBar * visibleWidth) * 100.0f;
-        progress_->setPercentage(std::max(0.0f, percentage));
+        progress_->setPercentage(RunRules::drained(percentage, ink, CMUtility::getVisibleSize().width));
         percentage = progress_->getPercentage();
     }
-    if (percentage < kLowHealthPercent) {
+    if (RunRules::lowHealth(percentage)) {
         if (lowHealthTicks_ % kLowHealthSoundEvery == 0) CMUtility::playSound("LowHealthIndicator.ogg");
         lowHealthTicks_ += 1;
         if (blinkArmed_ && bar_ != nullptr) {

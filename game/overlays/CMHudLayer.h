@@ -14,6 +14,7 @@
 #include "base/CMLayer.h"
 #include "online/ServerDelegate.h"
 #include "run/RunControl.h"
+#include "run/RunRules.h"
 
 namespace engine {
 class Label;
@@ -56,9 +57,9 @@ public:
     static constexpr int kEarnLifeTag = 17;
 
     /// Below this percentage the bar blinks and the warning sound plays.
-    static constexpr float kLowHealthPercent = 16.0f;
+    static constexpr float kLowHealthPercent = RunRules::kLowHealthPercent;
     /// Ink worth this many visible widths empties a full bar.
-    static constexpr float kInkWidthsPerBar = 8.0f;
+    static constexpr float kInkWidthsPerBar = RunRules::kInkWidthsPerBar;
 
     /// A HUD for `gameLayer` (not retained: the game layer owns the HUD). Autoreleased; nullptr
     /// when the base layer cannot initialise.
