@@ -61,6 +61,7 @@ CMBallClass* CMBallClass::create(CMGameLayer* layer, const std::string& name, en
 bool CMBallClass::initBallWithGameLayer(CMGameLayer* layer, const std::string&, engine::Vec2 position,
                                         int tag, int gravityScale) {
     gameLayer_ = layer;
+    run_ = layer != nullptr ? &layer->runState() : nullptr;
     stuckCount = 0;
     lastX = 0;
     stuck = touched = inWind = struckByBoomerang = false;
@@ -93,9 +94,9 @@ void CMBallClass::resetBallSpeed(float, float push) {
     if (body_ == nullptr) return;
     const float x = body_->GetPosition().x;
     const float dx = x - lastX;
-    if (!gameLayer_->runState().straight && dx != 0.0f) {
-        const float amount = push * CMUtility::getVisibleSize().width *
-                             CMUtility::getLevelBallSpeed(gameLayer_->runState().ballIndex);
+    if (!run_->straight && dx != 0.0f) {
+        const float amount =
+            push * CMUtility::getVisibleSize().width * CMUtility::getLevelBallSpeed(run_->ballIndex);
         b2Vec2 velocity = body_->GetLinearVelocity();
         velocity.x += dx > 0.0f ? amount : -amount;
         body_->SetLinearVelocity(velocity);
@@ -135,7 +136,7 @@ void CMBallClass::ballCollisionWithBomb() {
 }
 
 void CMBallClass::setEffectsVisible(bool visible) {
-    if (gameLayer_->runState().ballIndex == 9) {
+    if (run_->ballIndex == 9) {
         if (auto* effect = sprite_->getChildByTag(CMGameLayer::kElectricEffectTag))
             effect->setVisible(visible);
         if (auto* trail = gameLayer_->getChildByTag(CMGameLayer::kElectricTrailTag))
@@ -152,8 +153,7 @@ void CMBallClass::ballCollisionWithWind(int, CMAntagonistBaseClass* wind) {
     setEffectsVisible(false);
 
     CMUserData* windSprite = wind->getSprite();
-    engine::Sprite* copy =
-        engine::Sprite::createWithSpriteFrameName(ballFrame(gameLayer_->runState().ballIndex));
+    engine::Sprite* copy = engine::Sprite::createWithSpriteFrameName(ballFrame(run_->ballIndex));
     if (copy == nullptr) return;
     copy->setScale(1.0f);
     copy->setCameraMask(CMCameraLayer::kWorldCameraFlag);
@@ -195,8 +195,8 @@ void CMBallClass::randomVelocity(int kind) {
 }
 
 void CMBallClass::resetWindVariable(CMAntagonistBaseClass* wind, engine::Sprite* copy) {
-    gameLayer_->runState().windReady = true;
-    gameLayer_->runState().ballDisabled = false;
+    run_->windReady = true;
+    run_->ballDisabled = false;
     if (body_ != nullptr && body_->GetFixtureList() != nullptr) body_->GetFixtureList()->SetSensor(false);
     if (copy != nullptr) {
         // Called from the copy's own action: it must outlive this frame's action step.
@@ -218,7 +218,7 @@ void CMBallClass::ballCollisionWithBoomerang() {
     const engine::Size size = CMUtility::getVisibleSize();
     const float spriteWidth = sprite_->getContentSize().width;
     for (int i = 0; i < 2; ++i) {
-        CMUserData* half = CMUserData::createWithSpriteFrameName(ballFrame(gameLayer_->runState().ballIndex));
+        CMUserData* half = CMUserData::createWithSpriteFrameName(ballFrame(run_->ballIndex));
         if (half == nullptr) continue;
         half->setPosition(sprite_->getPosition() + engine::Vec2{spriteWidth * static_cast<float>(i), 0.0f});
         half->setScale(1.0f, 0.5f);
@@ -270,7 +270,7 @@ void CMBallClass::releaseForRespawn() {
     }
     if (inWind) sprite_->setVisible(true);
     inWind = false;
-    gameLayer_->runState().windReady = true;
+    run_->windReady = true;
     stuck = false;
     stuckCount = 0;
 }

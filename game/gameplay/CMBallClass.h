@@ -93,6 +93,7 @@ protected:
 
 private:
     CMGameLayer* gameLayer_ = nullptr;   // the owner; outlives the ball
+    RunState* run_ = nullptr;            // the owner's run
     engine::RefPtr<CMUserData> sprite_;  // also a child of the camera layer
     b2Body* body_ = nullptr;             // in the camera layer's world
     engine::RefPtr<engine::Sprite> windCopy_;

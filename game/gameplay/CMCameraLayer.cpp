@@ -70,6 +70,7 @@ CMCameraLayer* CMCameraLayer::create(CMGameLayer* gameLayer) {
 bool CMCameraLayer::initWithGameLayer(CMGameLayer* gameLayer) {
     if (!CMLayer::init()) return false;
     gameLayer_ = gameLayer;
+    run_ = gameLayer != nullptr ? &gameLayer->runState() : nullptr;
     return true;
 }
 
@@ -123,7 +124,7 @@ bool CMCameraLayer::isTickScheduled() const {
 // ---- The spikes ---------------------------------------------------------------------------------
 
 void CMCameraLayer::addSpikesBodyInCameraLayer() {
-    const int number = CMUtility::gameType == 1 ? CMUtility::raceType : gameLayer_->runState().ballIndex;
+    const int number = CMUtility::gameType == 1 ? CMUtility::raceType : run_->ballIndex;
     char picture[32];
     std::snprintf(picture, sizeof picture, "%s%d.png", "spikes_", CMUtility::getSpikesNumber(number));
     spikes_ =
@@ -144,7 +145,7 @@ void CMCameraLayer::tick(float dt) {
     world_->Step(dt, kVelocityIterations, kPositionIterations);
     walkBodies();
 
-    if (SpawnSchedule::countFrame(spawn, gameLayer_->runState().extraSpawnDelay)) addComponentToCameraLayer();
+    if (SpawnSchedule::countFrame(spawn, run_->extraSpawnDelay)) addComponentToCameraLayer();
 
     ++sixFrameCounter;
     if (sixFrameCounter >= kHealthDrainFrames) {
@@ -160,7 +161,7 @@ void CMCameraLayer::tick(float dt) {
             levelCheckCounter = 0;
             gameLayer_->changeNewBackground();
         }
-    } else if (gameLayer_->runState().raceClockRunning) {
+    } else if (run_->raceClockRunning) {
         ++raceClockCounter;
         if (raceClockCounter >= kRaceClockFrames) {
             raceClockCounter = 0;
@@ -245,7 +246,7 @@ void CMCameraLayer::updateLiveBody(b2Body* body, CMUserData* userData) {
 void CMCameraLayer::ballFrame(b2Body* body, CMUserData* userData) {
     CMBallClass* ball = gameLayer_->ball();
     if (ball == nullptr) return;
-    if (gameLayer_->runState().ballDisabled) {
+    if (run_->ballDisabled) {
         if (b2Fixture* fixture = body->GetFixtureList()) fixture->SetSensor(true);
         if (body->GetType() != b2_staticBody) body->SetLinearVelocity(b2Vec2(0.0f, 0.0f));
     }
@@ -268,7 +269,7 @@ void CMCameraLayer::ballFrame(b2Body* body, CMUserData* userData) {
 }
 
 void CMCameraLayer::plainBallFrame(b2Body* body) {
-    gameLayer_->runState().rampPush = rampPushFor(false);
+    run_->rampPush = rampPushFor(false);
     gameLayer_->ball()->dumpBallVelocity(body, CMBallClass::kPlayGravityScale);
     shieldShown = false;
 }
@@ -284,7 +285,7 @@ void CMCameraLayer::shieldedBallFrame(b2Body* body) {
             shield->setVisible(true);
             CMUtility::playAnimation("shieldAnimation_", 10, 0.05f, shield, true, 0);
         }
-        gameLayer_->runState().rampPush = rampPushFor(true);
+        run_->rampPush = rampPushFor(true);
         setStrokeStyle(true);
         shieldShown = true;
     }
@@ -297,7 +298,7 @@ void CMCameraLayer::shieldedBallFrame(b2Body* body) {
         ball->dumpBallVelocity(body, CMBallClass::kPlayGravityScale);
         if (shieldEndingArmed) {
             shieldEndingArmed = false;
-            gameLayer_->runState().rampPush = rampPushFor(false);
+            run_->rampPush = rampPushFor(false);
             if (shield != nullptr) {
                 shield->stopAllActions();
                 CMUtility::playAnimation("shieldVisible_", 1, 0.2f, shield, true, 0);
@@ -313,7 +314,7 @@ void CMCameraLayer::shieldedBallFrame(b2Body* body) {
         shieldEndingArmed = true;
     } else if (stage == RunRules::ShieldStage::kOver) {
         ball->dumpBallVelocity(body, CMBallClass::kPlayGravityScale);
-        CMUtility::setShieldPowertiming(gameLayer_->runState().score + 60);
+        CMUtility::setShieldPowertiming(run_->score + 60);
         spawn.shieldSpread = 30;
         shieldFrames = 0;
         sprite->setKind(BodyKind::kBall);
@@ -323,22 +324,20 @@ void CMCameraLayer::shieldedBallFrame(b2Body* body) {
 void CMCameraLayer::drainHealth() {
     CMHudLayer* hud = gameLayer_->hud();
     if (hud == nullptr) return;
-    hud->updateProgressBar(gameLayer_->runState().ink);
-    if (hud->getPercentage() > 0.0f || gameLayer_->runState().frozen || gameLayer_->runState().ballLost)
-        return;
+    hud->updateProgressBar(run_->ink);
+    if (hud->getPercentage() > 0.0f || run_->frozen || run_->ballLost) return;
     CMUtility::playSound("healthover.ogg");
-    if (CMUtility::gameType == 0) gameLayer_->runState().healthOver = true;
+    if (CMUtility::gameType == 0) run_->healthOver = true;
     CMContactListener::ballDied(gameLayer_, "health");
 }
 
 void CMCameraLayer::raceFinishLine() {
     CMBackground* background = gameLayer_->background();
-    if (background == nullptr || !RunRules::finishLineShows(gameLayer_->runState().score, raceDistance))
-        return;
+    if (background == nullptr || !RunRules::finishLineShows(run_->score, raceDistance)) return;
     if (finishLinePending) {
         background->addCheckeredLine();
         finishLinePending = false;
-    } else if (gameLayer_->runState().score >= raceDistance) {
+    } else if (run_->score >= raceDistance) {
         gameLayer_->checkRaceFinish();
     }
     background->moveCheckeredLine();
@@ -353,8 +352,8 @@ void CMCameraLayer::moveCamera() {
     const float x = ball.x - kBallScreenX * size.width;
     const float y = ball.y > 0.5f * size.height ? ball.y - 0.5f * size.height : 0.0f;
     worldCamera_->setPosition(x, y);
-    gameLayer_->runState().cameraX = x;
-    gameLayer_->runState().cameraY = y;
+    run_->cameraX = x;
+    run_->cameraY = y;
     const b2Body* body = gameLayer_->ball()->getBody();
     // The background stays put until the ball has left its start.
     if (body != nullptr && body->GetPosition().x * kPointsPerMetre != kBallScreenX * size.width &&
@@ -365,7 +364,7 @@ void CMCameraLayer::moveCamera() {
 
 void CMCameraLayer::moveBallEffects() {
     if (!gameLayer_->ball()) return;
-    const int index = gameLayer_->runState().ballIndex;
+    const int index = run_->ballIndex;
     if (index == 9) {
         rotateElectricEffect();
     } else if (((index >= 3 && index <= 8) || index == 10) && gameLayer_->ballEffect() != nullptr) {

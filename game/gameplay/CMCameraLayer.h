@@ -25,6 +25,7 @@
 #include "gameplay/SpawnSchedule.h"
 
 class b2Body;
+struct RunState;
 class b2ContactListener;
 class b2World;
 class CMAntagonistSpikes;
@@ -130,6 +131,7 @@ private:
     void moveBallEffects();
 
     CMGameLayer* gameLayer_ = nullptr;  // the owner; outlives this layer
+    RunState* run_ = nullptr;           // the owner's run, which the tick advances
     std::unique_ptr<b2World> world_;
     std::unique_ptr<b2ContactListener> contactListener_;  // a CMContactListener
     engine::Camera* worldCamera_ = nullptr;               // a child of the scene while on stage

@@ -125,12 +125,11 @@ void CMCameraLayer::addOpponent() {
         addAntagonists();
     }
     SpawnSchedule::waveDone(spawn, view);
-    gameLayer_->runState().extraSpawnDelay = 0;
+    run_->extraSpawnDelay = 0;
 }
 
 void CMCameraLayer::addAntagonists() {
-    for (HazardType type : SpawnSchedule::singleWave(spawn, gameLayer_->runState().score))
-        addHazard(*this, type);
+    for (HazardType type : SpawnSchedule::singleWave(spawn, run_->score)) addHazard(*this, type);
 }
 
 void CMCameraLayer::addAntagonistsInMultiplayer() {
@@ -184,9 +183,9 @@ void CMCameraLayer::addLifePackInCameraLayer(int kind) {
             pack->getSprite()->setReadyForDeletion(true);
     }
     const engine::Vec2 at = SpawnSchedule::placePack(spawn, placementOf(*this, kPackMeasuredFrame));
-    if (const std::optional<int> timing = SpawnSchedule::replacePack(
-            spawn, gameLayer_->runState().shieldPackPresent, gameLayer_->runState().score)) {
-        gameLayer_->runState().shieldPackPresent = false;
+    if (const std::optional<int> timing =
+            SpawnSchedule::replacePack(spawn, run_->shieldPackPresent, run_->score)) {
+        run_->shieldPackPresent = false;
         CMUtility::setShieldPowertiming(*timing);
     }
     const std::string picture = std::string(SpawnSchedule::packPicture(kind)) + ".png";
@@ -195,6 +194,6 @@ void CMCameraLayer::addLifePackInCameraLayer(int kind) {
     gameLayer_->packTable()[packTableKey(pack->getPackTag())] = pack;
     if (kind == PackKind::kShield) {
         CMUtility::playAnimation("shieldIcon", 6, 0.2f, pack->getSprite(), true, 0);
-        gameLayer_->runState().shieldPackPresent = true;
+        run_->shieldPackPresent = true;
     }
 }

@@ -89,7 +89,8 @@ void explode(CMGameLayer* layer, CMUserData* hazard, const Explosion& explosion)
 
 }  // namespace
 
-CMContactListener::CMContactListener(CMGameLayer* gameLayer) : gameLayer_(gameLayer) {}
+CMContactListener::CMContactListener(CMGameLayer* gameLayer)
+    : gameLayer_(gameLayer), run_(gameLayer != nullptr ? &gameLayer->runState() : nullptr) {}
 
 void CMContactListener::BeginContact(b2Contact* contact) {
     b2Body* bodyA = contact->GetFixtureA()->GetBody();
@@ -97,12 +98,12 @@ void CMContactListener::BeginContact(b2Contact* contact) {
     CMUserData* dataA = userDataOf(bodyA);
     CMUserData* dataB = userDataOf(bodyB);
     if (dataA == nullptr || dataB == nullptr || gameLayer_ == nullptr) return;
-    if (gameLayer_->runState().ballDisabled) return;
+    if (run_->ballDisabled) return;
     const Side a{dataA, bodyA};
     const Side b{dataB, bodyB};
 
     if (Pair p = pairOf(a, b, isBall, isKind(BodyKind::kRamp)); p.matched && gameLayer_->ball() != nullptr) {
-        gameLayer_->ball()->resetBallSpeed(0, gameLayer_->runState().rampPush);
+        gameLayer_->ball()->resetBallSpeed(0, run_->rampPush);
     }
     if (Pair p = pairOf(a, b, isBall, isKind(BodyKind::kSpikes)); p.matched) {
         ballOnSpikes(p.first.data, p.first.body);
@@ -141,7 +142,7 @@ void CMContactListener::removeRampsWhenCollidedWithAnyObstacle(CMUserData* first
         return ramp->getKind() == BodyKind::kRamp && !BodyKind::isBall(kind) && kind != BodyKind::kSpikes;
     };
     if (!obstacleOnRamp(first, second) && !obstacleOnRamp(second, first)) return;
-    gameLayer_->runState().obstacleHit = true;
+    run_->obstacleHit = true;
     gameLayer_->addCreatedBodiesInDeletionArray();
 }
 
@@ -171,24 +172,24 @@ void CMContactListener::ballOnExploding(CMUserData* ball, CMUserData* hazard, b2
     CMUtility::playSound(explosion.sound);
     explode(gameLayer_, hazard, explosion);
     if (ball->getKind() == BodyKind::kBall && gameLayer_->ball() != nullptr) {
-        gameLayer_->runState().ballDisabled = true;
+        run_->ballDisabled = true;
         gameLayer_->ball()->ballCollisionWithBomb();
     }
 }
 
 void CMContactListener::ballOnWind(CMUserData* ball, CMUserData* wind) {
-    if (!gameLayer_->runState().windReady) return;
-    gameLayer_->runState().windReady = false;
+    if (!run_->windReady) return;
+    run_->windReady = false;
     CMUtility::playSound("WindExplosion.ogg");
     CMAntagonistBaseClass* hazard = hazardInTable(gameLayer_, wind);
     if (ball->getKind() == BodyKind::kBall && hazard != nullptr && gameLayer_->ball() != nullptr) {
-        gameLayer_->runState().ballDisabled = true;
+        run_->ballDisabled = true;
         gameLayer_->ball()->ballCollisionWithWind(hazard->getAntagonistTag(), hazard);
         return;
     }
     // The shielded ball blows the wind away (and a wind no longer in the table holds nothing).
     if (ball->getKind() == BodyKind::kShieldedBall) wind->setReadyForDeletion(true);
-    gameLayer_->runState().windReady = true;
+    run_->windReady = true;
 }
 
 void CMContactListener::ballOnPack(CMUserData* ball, b2Body* ballBody, CMUserData* pack) {
@@ -202,7 +203,7 @@ void CMContactListener::ballOnPack(CMUserData* ball, b2Body* ballBody, CMUserDat
     CMUtility::playSound("CollisionWithHealthPack.ogg");
     if (kind == BodyKind::kLifePack) CMUtility::setNumberOflives(CMUtility::getNumberOfLives() + 1);
     if (CMHealthPack* taken = packInTable(gameLayer_, pack)) taken->playGlowAnimation();
-    if (kind == BodyKind::kShieldPack) gameLayer_->runState().shieldPackPresent = false;
+    if (kind == BodyKind::kShieldPack) run_->shieldPackPresent = false;
     recordPack(kind);
 }
 
@@ -210,7 +211,7 @@ void CMContactListener::ballOnBoomerang(CMUserData* ball, CMUserData* boomerang)
     CMUtility::playSound("CollisionWithBoomerang.ogg");
     if (ball->getKind() == BodyKind::kBall) {
         if (gameLayer_->ball() == nullptr) return;
-        gameLayer_->runState().ballDisabled = true;
+        run_->ballDisabled = true;
         gameLayer_->ball()->ballCollisionWithBoomerang();
     } else {
         boomerang->setReadyForDeletion(true);
