@@ -325,7 +325,7 @@ void CMCameraLayer::drainHealth() {
     CMHudLayer* hud = gameLayer_->hud();
     if (hud == nullptr) return;
     hud->updateProgressBar(run_->ink);
-    if (hud->getPercentage() > 0.0f || run_->frozen || run_->ballLost) return;
+    if (!RunRules::healthEmpty(hud->getPercentage()) || run_->frozen || run_->ballLost) return;
     CMUtility::playSound("healthover.ogg");
     if (CMUtility::gameType == 0) run_->healthOver = true;
     CMContactListener::ballDied(gameLayer_, "health");
@@ -337,7 +337,7 @@ void CMCameraLayer::raceFinishLine() {
     if (finishLinePending) {
         background->addCheckeredLine();
         finishLinePending = false;
-    } else if (run_->score >= raceDistance) {
+    } else if (RunRules::tickChecksFinish(run_->score, raceDistance)) {
         gameLayer_->checkRaceFinish();
     }
     background->moveCheckeredLine();

@@ -244,7 +244,8 @@ void CMGameLayer::resumeBody(engine::Node*) {
 void CMGameLayer::startTimerForMultiplayer() {
     run_.raceSeconds += 1;
     if (hud_ != nullptr) hud_->updateRaceClock(run_.raceSeconds);
-    if (cameraLayer_ != nullptr && run_.score > cameraLayer_->raceDistance) checkRaceFinish();
+    if (cameraLayer_ != nullptr && RunRules::clockChecksFinish(run_.score, cameraLayer_->raceDistance))
+        checkRaceFinish();
 }
 
 bool CMGameLayer::checkRaceFinish() {

@@ -28,7 +28,6 @@ constexpr const char* kHostGroup = "CMHudLayer";
 constexpr const char* kUnlockTable = "BallUnlockData.plist";
 constexpr int kBarBlinkTag = 7001;
 constexpr int kScoreBoxScaleTag = 7002;
-constexpr int kLowHealthSoundEvery = 60;
 const engine::Color3B kRaceClockColour{63, 28, 8};
 const engine::Vec2 kCentre{0.5f, 0.5f};
 
@@ -182,7 +181,7 @@ void CMHudLayer::updateProgressBar(int ink) {
         percentage = progress_->getPercentage();
     }
     if (RunRules::lowHealth(percentage)) {
-        if (lowHealthTicks_ % kLowHealthSoundEvery == 0) CMUtility::playSound("LowHealthIndicator.ogg");
+        if (RunRules::warningSounds(lowHealthTicks_)) CMUtility::playSound("LowHealthIndicator.ogg");
         lowHealthTicks_ += 1;
         if (blinkArmed_ && bar_ != nullptr) {
             blinkArmed_ = false;

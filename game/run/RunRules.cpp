@@ -29,6 +29,14 @@ bool lowHealth(float percent) {
     return percent < kLowHealthPercent;
 }
 
+bool warningSounds(int lowDrains) {
+    return lowDrains % kLowHealthSoundEvery == 0;
+}
+
+bool healthEmpty(float percent) {
+    return percent <= 0.0f;
+}
+
 bool levelUp(RunState& run, int nextLevelScore) {
     if (run.score <= nextLevelScore || run.level >= kMaxLevel) return false;
     ++run.level;
@@ -37,6 +45,14 @@ bool levelUp(RunState& run, int nextLevelScore) {
 
 bool finishLineShows(int score, int raceDistance) {
     return score >= raceDistance - kFinishLineLead;
+}
+
+bool tickChecksFinish(int score, int raceDistance) {
+    return score >= raceDistance;
+}
+
+bool clockChecksFinish(int score, int raceDistance) {
+    return score > raceDistance;
 }
 
 bool reachedFinishLine(float ballX, float lineX, float lineWidth) {

@@ -36,6 +36,12 @@ int inkOf(std::span<const engine::Vec2> points);
 float drained(float percent, int ink, float visibleWidth);
 /// The bar warns at `percent`.
 bool lowHealth(float percent);
+/// While the bar warns, the warning sound plays on the first drain and on every 60th after it.
+inline constexpr int kLowHealthSoundEvery = 60;
+/// The sound plays on this drain, the `lowDrains`-th in a row below the warning level (from 0).
+bool warningSounds(int lowDrains);
+/// The bar is empty at `percent`: the run ends (or, in a race, the ball respawns).
+bool healthEmpty(float percent);
 
 // ---- Levels -----------------------------------------------------------------------------------
 
@@ -50,6 +56,10 @@ bool levelUp(RunState& run, int nextLevelScore);
 inline constexpr int kFinishLineLead = 2;
 /// The finish line is put up (or moved along) once the score is this close to the race distance.
 bool finishLineShows(int score, int raceDistance);
+/// The tick looks for the ball at the line once the score has reached the race distance, the race
+/// clock once a second once the score has passed it.
+bool tickChecksFinish(int score, int raceDistance);
+bool clockChecksFinish(int score, int raceDistance);
 /// The ball at `ballX` has reached a line centred at `lineX`, `lineWidth` wide: at least at its
 /// near edge.
 bool reachedFinishLine(float ballX, float lineX, float lineWidth);

@@ -74,7 +74,8 @@ TEST(RunRulesHealth, EightScreenWidthsOfInkEmptyAFullBar) {
         {"an empty bar stays empty", 0.0f, 800, 0.0f},
         {"a bar below zero is left as it is", -5.0f, 800, -5.0f},
     };
-    for (const Case& c : cases) EXPECT_NEAR(RunRules::drained(c.percent, c.ink, 1000.0f), c.after, 1e-3f) << c.what;
+    for (const Case& c : cases)
+        EXPECT_NEAR(RunRules::drained(c.percent, c.ink, 1000.0f), c.after, 1e-3f) << c.what;
 }
 
 TEST(RunRulesHealth, TheBarWarnsBelowSixteenPercent) {
@@ -82,6 +83,23 @@ TEST(RunRulesHealth, TheBarWarnsBelowSixteenPercent) {
     EXPECT_TRUE(RunRules::lowHealth(0.0f));
     EXPECT_FALSE(RunRules::lowHealth(16.0f));
     EXPECT_FALSE(RunRules::lowHealth(16.01f));
+}
+
+TEST(RunRulesHealth, TheWarningSoundsOnTheFirstLowDrainAndEverySixtiethAfter) {
+    struct Case {
+        int lowDrains;
+        bool sounds;
+    };
+    const Case cases[] = {{0, true},   {1, false},   {59, false}, {60, true},
+                          {61, false}, {119, false}, {120, true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(RunRules::warningSounds(c.lowDrains), c.sounds) << "drain " << c.lowDrains;
+}
+
+TEST(RunRulesHealth, TheBarIsEmptyAtZeroOrBelow) {
+    EXPECT_FALSE(RunRules::healthEmpty(0.01f));
+    EXPECT_TRUE(RunRules::healthEmpty(0.0f));
+    EXPECT_TRUE(RunRules::healthEmpty(-0.01f));
 }
 
 TEST(RunRulesLevel, AScorePastTheNextLevelRaisesTheLevelUpToTen) {
@@ -114,6 +132,14 @@ TEST(RunRulesRace, TheFinishLineShowsTwoUnitsBeforeTheRaceDistance) {
     EXPECT_TRUE(RunRules::finishLineShows(31, 30));
 }
 
+TEST(RunRulesRace, TheTickLooksForTheBallAtTheDistanceAndTheClockPastIt) {
+    EXPECT_FALSE(RunRules::tickChecksFinish(29, 30));
+    EXPECT_TRUE(RunRules::tickChecksFinish(30, 30));
+    EXPECT_TRUE(RunRules::tickChecksFinish(31, 30));
+    EXPECT_FALSE(RunRules::clockChecksFinish(30, 30));
+    EXPECT_TRUE(RunRules::clockChecksFinish(31, 30));
+}
+
 TEST(RunRulesRace, TheBallFinishesAtTheLinesNearEdge) {
     // A line 40 points wide centred at 1,000: its near edge is at 980.
     EXPECT_FALSE(RunRules::reachedFinishLine(979.5f, 1000.0f, 40.0f));
@@ -128,9 +154,9 @@ TEST(RunRulesShield, EachFrameOfTheShieldHasItsStage) {
         Stage stage;
     };
     const Case cases[] = {
-        {1, Stage::kFree},     {599, Stage::kFree},    {600, Stage::kCapped}, {779, Stage::kCapped},
-        {780, Stage::kFree},   {799, Stage::kFree},    {800, Stage::kHidden}, {839, Stage::kHidden},
-        {840, Stage::kOver},   {841, Stage::kOver},
+        {1, Stage::kFree},   {599, Stage::kFree}, {600, Stage::kCapped}, {779, Stage::kCapped},
+        {780, Stage::kFree}, {799, Stage::kFree}, {800, Stage::kHidden}, {839, Stage::kHidden},
+        {840, Stage::kOver}, {841, Stage::kOver},
     };
     for (const Case& c : cases) EXPECT_EQ(RunRules::shieldStage(c.frame), c.stage) << "frame " << c.frame;
 }
@@ -143,10 +169,11 @@ TEST(RunRulesStuck, SlowMeansBothSpeedsWithinTheirShareOfTheScreen) {
         bool slow;
     };
     const Case cases[] = {
-        {0.0f, 0.0f, true},     {0.69f, 0.0f, true},  {0.71f, 0.0f, false}, {-0.69f, 0.0f, true},
-        {-0.71f, 0.0f, false},  {0.0f, 0.52f, true},  {0.0f, 0.53f, false}, {0.0f, -0.53f, false},
+        {0.0f, 0.0f, true},    {0.69f, 0.0f, true}, {0.71f, 0.0f, false}, {-0.69f, 0.0f, true},
+        {-0.71f, 0.0f, false}, {0.0f, 0.52f, true}, {0.0f, 0.53f, false}, {0.0f, -0.53f, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(RunRules::isSlow(c.vx, c.vy, visible), c.slow) << c.vx << ", " << c.vy;
+    for (const Case& c : cases)
+        EXPECT_EQ(RunRules::isSlow(c.vx, c.vy, visible), c.slow) << c.vx << ", " << c.vy;
 }
 
 // Frames of the stuck test, in order: the frame on which the ball became stuck (from 1), or 0.
