@@ -79,24 +79,24 @@ inline CMGameLayer* busiestRun(Context& context, int moves = CMGameLayer::kMaxSt
     context.stage().replaceScene(scene);
     context.stage().runFrame();
     layer->initilatizeGameComponents();
-    for (int i = 0; i < 90 && !layer->ball->touched; ++i) context.stage().runFrame();
+    for (int i = 0; i < 90 && !layer->ball()->touched; ++i) context.stage().runFrame();
     // The ball hangs where it is and ignores contacts: nothing ends the run while it is measured.
-    layer->ballDisabled = true;
-    CMCameraLayer* camera = layer->cameraLayer;
+    layer->runState().ballDisabled = true;
+    CMCameraLayer* camera = layer->cameraLayer();
     camera->addAsteroidInCameraLayer();
     camera->addBombsInCameraLayer();
     camera->addRocketsInCameraLayer();
     camera->addBoomerangInCameraLayer();
     camera->addLifePackInCameraLayer(0);
     auto& touches = engine::TouchDispatcher::current();
-    layer->ballDisabled = false;
-    layer->ball->touched = true;
+    layer->runState().ballDisabled = false;
+    layer->ball()->touched = true;
     touches.touchBegan(0, {0.1f * kW, 0.3f * kH});
     for (int i = 0; i < moves; ++i) {
         const float x = 0.1f * kW + 13.0f * static_cast<float>(i);
         touches.touchMoved(0, {x, 0.3f * kH + 40.0f * std::sin(0.2f * static_cast<float>(i))});
     }
-    layer->ballDisabled = true;
+    layer->runState().ballDisabled = true;
     return layer;
 }
 

@@ -35,8 +35,8 @@ void BM_GameFrameAgainstBareStep(benchmark::State& state) {
         if (frames % kFramesPerWorld == 0) {
             state.PauseTiming();
             layer = busiestRun(context);
-            bare = benchrun::bareCopy(*layer->cameraLayer->getWorld());
-            bodies = layer->cameraLayer->getWorld()->GetBodyCount();
+            bare = benchrun::bareCopy(*layer->cameraLayer()->getWorld());
+            bodies = layer->cameraLayer()->getWorld()->GetBodyCount();
             fixtures = 0;
             for (b2Body* b = bare->GetBodyList(); b != nullptr; b = b->GetNext()) {
                 for (b2Fixture* f = b->GetFixtureList(); f != nullptr; f = f->GetNext()) ++fixtures;

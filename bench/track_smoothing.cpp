@@ -270,11 +270,11 @@ void BM_StrokeEndInARun(benchmark::State& state) {
                                 0.3f * benchrun::kH};
         // A finger's moves come a frame apart: the step after each pairs its piece.
         context.stage().runFrame();
-        layer->ballDisabled = false;
+        layer->runState().ballDisabled = false;
         const auto m0 = Clock::now();
         touches.touchMoved(0, last);
         const auto m1 = Clock::now();
-        layer->ballDisabled = true;
+        layer->runState().ballDisabled = true;
         context.stage().runFrame();
         state.ResumeTiming();
 
@@ -283,7 +283,7 @@ void BM_StrokeEndInARun(benchmark::State& state) {
         const auto t1 = Clock::now();
         context.stage().runFrame();
         const auto t2 = Clock::now();
-        const b2Profile& profile = layer->cameraLayer->getWorld()->GetProfile();
+        const b2Profile& profile = layer->cameraLayer()->getWorld()->GetProfile();
         firstStep += 1000.0 * profile.step;
         firstPairing += 1000.0 * (profile.step - profile.collide - profile.solve);
         firstCollide += 1000.0 * profile.collide;
@@ -292,7 +292,7 @@ void BM_StrokeEndInARun(benchmark::State& state) {
 
         state.PauseTiming();
         // The world as the lift-off left it: the marked ramp still beside the final one.
-        std::unique_ptr<b2World> bare = benchrun::bareCopy(*layer->cameraLayer->getWorld());
+        std::unique_ptr<b2World> bare = benchrun::bareCopy(*layer->cameraLayer()->getWorld());
         bare->Step(kFrame, 8, 8);  // a fresh copy pairs every proxy in its first step
         const auto s0 = Clock::now();
         bare->Step(kFrame, 8, 8);

@@ -28,16 +28,16 @@ CMGameLayer* runningGameLayer(const engine::Scene* scene) {
 
 engine::Value gameSection(const CMGameLayer* layer) {
     if (layer == nullptr) return {};
-    const bool shielded = layer->ball && layer->ball->getSprite() != nullptr &&
-                          layer->ball->getSprite()->getKind() == BodyKind::kShieldedBall;
+    const bool shielded = layer->ball() && layer->ball()->getSprite() != nullptr &&
+                          layer->ball()->getSprite()->getKind() == BodyKind::kShieldedBall;
     return engine::Value(engine::Value::Object{
-        {"score", layer->score},
-        {"distance", rounded(layer->distance)},
-        {"lives", layer->lives},
-        {"level", layer->level},
-        {"health", layer->hud != nullptr ? rounded(layer->hud->getPercentage()) : 0.0},
-        {"ball", layer->ballIndex},
-        {"frozen", layer->frozen},
+        {"score", layer->runState().score},
+        {"distance", rounded(layer->runState().distance)},
+        {"lives", layer->runState().lives},
+        {"level", layer->runState().level},
+        {"health", layer->hud() != nullptr ? rounded(layer->hud()->getPercentage()) : 0.0},
+        {"ball", layer->runState().ballIndex},
+        {"frozen", layer->runState().frozen},
         {"shielded", shielded},
         // The engine's time scale: 0.00001 while the run is held still (start screen, pause).
         {"timeScale", static_cast<double>(engine::Scheduler::current().getTimeScale())},

@@ -405,7 +405,7 @@ void Harness::startHostAndGame() {
     screens.first = context_->firstScene;
     screens.welcome = CMWelcomeScreen::createScene;
     screens.raceLobby = CMScreenLinks::raceLobbyScene;
-    CMScreenLinks::connectRaceScreens();
+    CMScreenLinks::connectScreens();
     context_->app = std::make_unique<AppDelegate>(std::move(screens));
     context_->app->applicationDidFinishLaunching();
 }

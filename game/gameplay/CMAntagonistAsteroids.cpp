@@ -23,8 +23,8 @@ bool CMAntagonistAsteroids::initWithGameLayer(const std::string& prefix, engine:
     CMUtility::playAnimation(prefix, 4, 0.05f, sprite, true, 0);
     const engine::Size size = sprite->getContentSize();
     float ballVx = 0;
-    if (layer != nullptr && layer->ball.get() != nullptr && layer->ball->getBody() != nullptr) {
-        ballVx = layer->ball->getBody()->GetLinearVelocity().x;
+    if (layer != nullptr && layer->ball() != nullptr && layer->ball()->getBody() != nullptr) {
+        ballVx = layer->ball()->getBody()->GetLinearVelocity().x;
     }
     // The group's three share the negative group index: they never touch each other.
     body_ = createHazardBody({.position = {position.x, position.y - 0.3f * size.height},

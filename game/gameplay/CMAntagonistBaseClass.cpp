@@ -31,7 +31,7 @@ CMUserData* CMAntagonistBaseClass::initWithGameLayer(const std::string& frame, e
     sprite->setAntagonistMarker(BodyKind::kHazardMarker);
     sprite->setReadyForDeletion(false);
     sprite->setCameraMask(CMCameraLayer::kWorldCameraFlag);
-    if (layer != nullptr && layer->cameraLayer != nullptr) layer->cameraLayer->addChild(sprite);
+    if (layer != nullptr && layer->cameraLayer() != nullptr) layer->cameraLayer()->addChild(sprite);
     sprite_ = sprite;
     return sprite;
 }
@@ -63,9 +63,10 @@ void CMAntagonistBaseClass::setAntagonistUserDataReadyForDeletion(CMUserData* us
     const int kind = userData->getKind();
     const bool explodes =
         kind == kAntagonistBombs || kind == kAntagonistRockets || kind == kAntagonistAsteroids;
-    if (!explodes || gameLayer_ == nullptr || !gameLayer_->ball || gameLayer_->ball->getSprite() == nullptr)
+    if (!explodes || gameLayer_ == nullptr || !gameLayer_->ball() ||
+        gameLayer_->ball()->getSprite() == nullptr)
         return;
-    if (gameLayer_->ball->getSprite()->getKind() == BodyKind::kBall) {
+    if (gameLayer_->ball()->getSprite()->getKind() == BodyKind::kBall) {
         CMContactListener::ballDied(gameLayer_, CMContactListener::causeOfKind(kind));
     }
 }

@@ -42,8 +42,8 @@ engine::FiniteTimeAction* CMAntagonistBoomerang::moveBoomerangBack() {
 }
 
 void CMAntagonistBoomerang::resetBoomerangPosition(int) {
-    if (!sprite_ || gameLayer_ == nullptr || gameLayer_->ball.get() == nullptr) return;
-    const float ballX = gameLayer_->ball->getSprite()->getPosition().x;
+    if (!sprite_ || gameLayer_ == nullptr || gameLayer_->ball() == nullptr) return;
+    const float ballX = gameLayer_->ball()->getSprite()->getPosition().x;
     const float w = CMUtility::getVisibleSize().width;
     sprite_->setPosition({ballX - 0.23f * w - sprite_->getContentSize().width / 2, sprite_->getPosition().y});
 }

@@ -31,7 +31,7 @@ bool CMAntagonistRockets::initWithGameLayer(engine::Vec2 position, CMGameLayer* 
 
 void CMAntagonistRockets::addVelocity(b2Body* body) {
     // Rockets fly faster with the faster balls.
-    const int ball = gameLayer_ != nullptr ? gameLayer_->ballIndex : 1;
+    const int ball = gameLayer_ != nullptr ? gameLayer_->runState().ballIndex : 1;
     const float speed = 0.005f * CMUtility::getVisibleSize().width * CMUtility::getLevelBallSpeed(ball);
     body->SetLinearVelocity({-speed, 0});
     body->SetAwake(true);

@@ -43,9 +43,9 @@ engine::FiniteTimeAction* CMAntagonistWind::getBezierPath(int type) {
     const float w = visible.width;
     const float h = visible.height;
     engine::Vec2 ball;
-    if (gameLayer_ != nullptr && gameLayer_->ball.get() != nullptr &&
-        gameLayer_->ball->getSprite() != nullptr) {
-        ball = gameLayer_->ball->getSprite()->getPosition();
+    if (gameLayer_ != nullptr && gameLayer_->ball() != nullptr &&
+        gameLayer_->ball()->getSprite() != nullptr) {
+        ball = gameLayer_->ball()->getSprite()->getPosition();
     }
     const float W = sprite_ ? sprite_->getContentSize().width : 0;
     const float bx = ball.x;

@@ -18,7 +18,7 @@ bool CMBackground::initWithGameLayer(CMGameLayer* gameLayer) {
     if (!CMLayer::init()) return false;
     gameLayer_ = gameLayer;
     const engine::Size size = CMUtility::getVisibleSize();
-    const int number = pictureNumber(gameLayer != nullptr ? gameLayer->level : 1);
+    const int number = pictureNumber(gameLayer != nullptr ? gameLayer->runState().level : 1);
     const std::string ground = groundPicture(number);
     const std::string sky = skyPicture(number);
     const float w = size.width;
@@ -90,9 +90,9 @@ engine::Sprite* CMBackground::makeTile(const std::string& picture, engine::Vec2 
 }
 
 void CMBackground::moveBackground() {
-    if (gameLayer_ == nullptr || !gameLayer_->ball) return;
+    if (gameLayer_ == nullptr || !gameLayer_->ball()) return;
     const engine::Size size = CMUtility::getVisibleSize();
-    const engine::Vec2 ball = gameLayer_->ball->getSprite()->getPosition();
+    const engine::Vec2 ball = gameLayer_->ball()->getSprite()->getPosition();
     if (firstMove_) {
         firstMove_ = false;
         lastBallX_ = ball.x;
@@ -100,8 +100,8 @@ void CMBackground::moveBackground() {
     }
     moveSideways(ball.x, size);
     moveUpOrDown(ball.y, size);
-    if (gameLayer_->cameraLayer != nullptr)
-        gameLayer_->cameraLayer->applyTransformToSpikesBody(ball.x - lastBallX_);
+    if (gameLayer_->cameraLayer() != nullptr)
+        gameLayer_->cameraLayer()->applyTransformToSpikesBody(ball.x - lastBallX_);
     lastBallX_ = ball.x;
     lastBallY_ = ball.y;
 }
@@ -165,9 +165,9 @@ engine::Sprite* CMBackground::makeFinishLine(engine::Vec2 position) {
 }
 
 void CMBackground::addCheckeredLine() {
-    if (gameLayer_ == nullptr || !gameLayer_->ball) return;
+    if (gameLayer_ == nullptr || !gameLayer_->ball()) return;
     const engine::Size size = CMUtility::getVisibleSize();
-    const engine::Vec2 ball = gameLayer_->ball->getSprite()->getPosition();
+    const engine::Vec2 ball = gameLayer_->ball()->getSprite()->getPosition();
     const float x = ball.x + 0.8f * size.width;
     engine::Sprite* lower = makeFinishLine({x, 0.5f * size.height});
     // Above mid-screen the line starts at the ball's height; the first sprite stays where it is.
@@ -179,10 +179,10 @@ void CMBackground::addCheckeredLine() {
 }
 
 void CMBackground::moveCheckeredLine() {
-    if (gameLayer_ == nullptr || !gameLayer_->ball || finishLines_[0] == nullptr ||
+    if (gameLayer_ == nullptr || !gameLayer_->ball() || finishLines_[0] == nullptr ||
         finishLines_[1] == nullptr)
         return;
-    const float ballY = gameLayer_->ball->getSprite()->getPositionY();
+    const float ballY = gameLayer_->ball()->getSprite()->getPositionY();
     engine::Sprite* leading = lineParity_ % 2 != 0 ? finishLines_[0] : finishLines_[1];
     engine::Sprite* other = leading == finishLines_[0] ? finishLines_[1] : finishLines_[0];
     const float height = leading->getContentSize().height;

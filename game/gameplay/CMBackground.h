@@ -9,8 +9,8 @@
 
 #include <string>
 
+#include "base/CMLayer.h"
 #include "engine/core/types.hpp"
-#include "menus/CMLayer.h"
 
 class CMGameLayer;
 

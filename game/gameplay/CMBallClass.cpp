@@ -22,8 +22,6 @@ namespace {
 constexpr float kPointsPerMetre = CMCameraLayer::kPointsPerMetre;
 constexpr std::uint16_t kBallCategory = 0xFFFB;
 // The ball counts as slow below these fractions of the visible width (vx) and height (vy).
-constexpr float kStuckSpeedX = 0.0007f;
-constexpr float kStuckSpeedY = 0.00105f;
 // The wind's throw, in fractions of the visible size, applied as metres per second.
 constexpr float kWindThrowX = 0.2f;
 constexpr float kWindThrowY = 0.14f;
@@ -39,7 +37,7 @@ float speedLimit(const CMGameLayer& layer) {
     const int n =
         CMUtility::gameType == 1
             ? CMUtility::getVariationInVelocity(CMUtility::getHighScoreScore(User::shared()->getUserID()))
-            : layer.level * 2;
+            : layer.runState().level * 2;
     return CMUtility::getVisibleSize().width * 0.01f * CMUtility::getLevelBallSpeed(n);
 }
 
@@ -63,18 +61,19 @@ CMBallClass* CMBallClass::create(CMGameLayer* layer, const std::string& name, en
 bool CMBallClass::initBallWithGameLayer(CMGameLayer* layer, const std::string&, engine::Vec2 position,
                                         int tag, int gravityScale) {
     gameLayer_ = layer;
+    run_ = layer != nullptr ? &layer->runState() : nullptr;
     stuckCount = 0;
     lastX = 0;
     stuck = touched = inWind = struckByBoomerang = false;
     firstTouch = true;
-    CMUserData* sprite = CMUserData::createWithSpriteFrameName(ballFrame(layer->ballIndex));
+    CMUserData* sprite = CMUserData::createWithSpriteFrameName(ballFrame(layer->runState().ballIndex));
     if (sprite == nullptr) return false;
     sprite->setPosition(position);
     sprite->setScale(1.0f);
     sprite->setTag(tag);
     sprite->setKind(BodyKind::kBall);
     sprite->setCameraMask(CMCameraLayer::kWorldCameraFlag);
-    layer->cameraLayer->addChild(sprite, CMCameraLayer::kBallSpriteZ);
+    layer->cameraLayer()->addChild(sprite, CMCameraLayer::kBallSpriteZ);
     sprite_ = sprite;
     createBallBody(position, gravityScale);
     return body_ != nullptr;
@@ -95,9 +94,9 @@ void CMBallClass::resetBallSpeed(float, float push) {
     if (body_ == nullptr) return;
     const float x = body_->GetPosition().x;
     const float dx = x - lastX;
-    if (!gameLayer_->straight && dx != 0.0f) {
+    if (!run_->straight && dx != 0.0f) {
         const float amount =
-            push * CMUtility::getVisibleSize().width * CMUtility::getLevelBallSpeed(gameLayer_->ballIndex);
+            push * CMUtility::getVisibleSize().width * CMUtility::getLevelBallSpeed(run_->ballIndex);
         b2Vec2 velocity = body_->GetLinearVelocity();
         velocity.x += dx > 0.0f ? amount : -amount;
         body_->SetLinearVelocity(velocity);
@@ -123,18 +122,10 @@ bool CMBallClass::getBallStuckInRampOrNot() {
     if (body_ == nullptr) return false;
     const engine::Size size = CMUtility::getVisibleSize();
     const b2Vec2 velocity = body_->GetLinearVelocity();
-    const bool slow = std::abs(velocity.x) <= kStuckSpeedX * size.width &&
-                      std::abs(velocity.y) <= kStuckSpeedY * size.height;
-    if (slow && !gameLayer_->rampTable.empty() && !stuck) {
-        ++stuckCount;
-        if (stuckCount % kStuckFrames == 0) {
-            stuck = true;
-            return true;
-        }
-        return false;
-    }
-    stuckCount = 0;
-    return false;
+    const bool slow = RunRules::isSlow(velocity.x, velocity.y, size);
+    if (!RunRules::stuckAfterFrame(stuckCount, slow, !gameLayer_->rampTable().empty(), stuck)) return false;
+    stuck = true;
+    return true;
 }
 
 void CMBallClass::ballCollisionWithBomb() {
@@ -145,13 +136,13 @@ void CMBallClass::ballCollisionWithBomb() {
 }
 
 void CMBallClass::setEffectsVisible(bool visible) {
-    if (gameLayer_->ballIndex == 9) {
+    if (run_->ballIndex == 9) {
         if (auto* effect = sprite_->getChildByTag(CMGameLayer::kElectricEffectTag))
             effect->setVisible(visible);
         if (auto* trail = gameLayer_->getChildByTag(CMGameLayer::kElectricTrailTag))
             trail->setVisible(visible);
-    } else if (gameLayer_->ballEffect != nullptr) {
-        gameLayer_->ballEffect->setVisible(visible);
+    } else if (gameLayer_->ballEffect() != nullptr) {
+        gameLayer_->ballEffect()->setVisible(visible);
     }
 }
 
@@ -162,7 +153,7 @@ void CMBallClass::ballCollisionWithWind(int, CMAntagonistBaseClass* wind) {
     setEffectsVisible(false);
 
     CMUserData* windSprite = wind->getSprite();
-    engine::Sprite* copy = engine::Sprite::createWithSpriteFrameName(ballFrame(gameLayer_->ballIndex));
+    engine::Sprite* copy = engine::Sprite::createWithSpriteFrameName(ballFrame(run_->ballIndex));
     if (copy == nullptr) return;
     copy->setScale(1.0f);
     copy->setCameraMask(CMCameraLayer::kWorldCameraFlag);
@@ -204,8 +195,8 @@ void CMBallClass::randomVelocity(int kind) {
 }
 
 void CMBallClass::resetWindVariable(CMAntagonistBaseClass* wind, engine::Sprite* copy) {
-    gameLayer_->windReady = true;
-    gameLayer_->ballDisabled = false;
+    run_->windReady = true;
+    run_->ballDisabled = false;
     if (body_ != nullptr && body_->GetFixtureList() != nullptr) body_->GetFixtureList()->SetSensor(false);
     if (copy != nullptr) {
         // Called from the copy's own action: it must outlive this frame's action step.
@@ -227,14 +218,14 @@ void CMBallClass::ballCollisionWithBoomerang() {
     const engine::Size size = CMUtility::getVisibleSize();
     const float spriteWidth = sprite_->getContentSize().width;
     for (int i = 0; i < 2; ++i) {
-        CMUserData* half = CMUserData::createWithSpriteFrameName(ballFrame(gameLayer_->ballIndex));
+        CMUserData* half = CMUserData::createWithSpriteFrameName(ballFrame(run_->ballIndex));
         if (half == nullptr) continue;
         half->setPosition(sprite_->getPosition() + engine::Vec2{spriteWidth * static_cast<float>(i), 0.0f});
         half->setScale(1.0f, 0.5f);
         half->setRotation(sprite_->getRotation());
         half->setCameraMask(CMCameraLayer::kWorldCameraFlag);
         half->setTag(ballCounter++);
-        gameLayer_->cameraLayer->addChild(half);
+        gameLayer_->cameraLayer()->addChild(half);
         char key[16];
         std::snprintf(key, sizeof key, "%d", half->getTag());
         pieceTable[key] = half;
@@ -279,7 +270,7 @@ void CMBallClass::releaseForRespawn() {
     }
     if (inWind) sprite_->setVisible(true);
     inWind = false;
-    gameLayer_->windReady = true;
+    run_->windReady = true;
     stuck = false;
     stuckCount = 0;
 }

@@ -14,6 +14,7 @@
 #include "engine/core/types.hpp"
 #include "engine/graphics/sprite.hpp"
 #include "gameplay/CMUserData.h"
+#include "run/RunRules.h"
 
 class b2Body;
 class CMAntagonistBaseClass;
@@ -29,7 +30,7 @@ public:
     /// Gravity scale the speed cap sets once the ball is in play.
     static constexpr float kPlayGravityScale = 1.2f;
     /// Frames a ball must stay slow, in a row, to count as stuck.
-    static constexpr int kStuckFrames = 30;
+    static constexpr int kStuckFrames = RunRules::kStuckFrames;
 
     /// An autoreleased ball; see initBallWithGameLayer.
     static CMBallClass* create(CMGameLayer* layer, const std::string& name, engine::Vec2 position, int tag,
@@ -92,6 +93,7 @@ protected:
 
 private:
     CMGameLayer* gameLayer_ = nullptr;   // the owner; outlives the ball
+    RunState* run_ = nullptr;            // the owner's run
     engine::RefPtr<CMUserData> sprite_;  // also a child of the camera layer
     b2Body* body_ = nullptr;             // in the camera layer's world
     engine::RefPtr<engine::Sprite> windCopy_;

@@ -19,6 +19,7 @@
 #include "gameplay/CMUserData.h"
 #include "gameplay/TableKeys.h"
 #include "overlays/CMHudLayer.h"
+#include "run/RunRules.h"
 #include "shell/CMUtility.h"
 
 namespace {
@@ -36,11 +37,6 @@ constexpr float kShieldPushPad = 0.001f;
 
 // Shield stages, in shield frames.
 constexpr float kShieldGravityScale = 2.0f;
-constexpr int kShieldCapFrom = 600;
-constexpr int kShieldCapTo = 779;
-constexpr int kShieldHideFrom = 800;
-constexpr int kShieldHideTo = 839;
-constexpr int kShieldLastFrame = 840;
 
 engine::Vec2 toPoints(const b2Vec2& metres) {
     return {metres.x * CMCameraLayer::kPointsPerMetre, metres.y * CMCameraLayer::kPointsPerMetre};
@@ -74,6 +70,7 @@ CMCameraLayer* CMCameraLayer::create(CMGameLayer* gameLayer) {
 bool CMCameraLayer::initWithGameLayer(CMGameLayer* gameLayer) {
     if (!CMLayer::init()) return false;
     gameLayer_ = gameLayer;
+    run_ = gameLayer != nullptr ? &gameLayer->runState() : nullptr;
     return true;
 }
 
@@ -127,7 +124,7 @@ bool CMCameraLayer::isTickScheduled() const {
 // ---- The spikes ---------------------------------------------------------------------------------
 
 void CMCameraLayer::addSpikesBodyInCameraLayer() {
-    const int number = CMUtility::gameType == 1 ? CMUtility::raceType : gameLayer_->ballIndex;
+    const int number = CMUtility::gameType == 1 ? CMUtility::raceType : run_->ballIndex;
     char picture[32];
     std::snprintf(picture, sizeof picture, "%s%d.png", "spikes_", CMUtility::getSpikesNumber(number));
     spikes_ =
@@ -148,7 +145,7 @@ void CMCameraLayer::tick(float dt) {
     world_->Step(dt, kVelocityIterations, kPositionIterations);
     walkBodies();
 
-    if (SpawnSchedule::countFrame(spawn, gameLayer_->extraSpawnDelay)) addComponentToCameraLayer();
+    if (SpawnSchedule::countFrame(spawn, run_->extraSpawnDelay)) addComponentToCameraLayer();
 
     ++sixFrameCounter;
     if (sixFrameCounter >= kHealthDrainFrames) {
@@ -164,7 +161,7 @@ void CMCameraLayer::tick(float dt) {
             levelCheckCounter = 0;
             gameLayer_->changeNewBackground();
         }
-    } else if (gameLayer_->raceClockRunning) {
+    } else if (run_->raceClockRunning) {
         ++raceClockCounter;
         if (raceClockCounter >= kRaceClockFrames) {
             raceClockCounter = 0;
@@ -197,7 +194,7 @@ void CMCameraLayer::followBody(b2Body* body, CMUserData* userData) {
     } else if (kind == BodyKind::kBomb || kind == BodyKind::kAsteroid) {
         const engine::Vec2 at = toPoints(body->GetPosition());
         userData->setPosition(at.x, at.y + 0.2f * userData->getContentSize().height);
-    } else if (!(kind == BodyKind::kBall && gameLayer_->ball && gameLayer_->ball->inWind)) {
+    } else if (!(kind == BodyKind::kBall && gameLayer_->ball() && gameLayer_->ball()->inWind)) {
         userData->setPosition(toPoints(body->GetPosition()));
     }
 }
@@ -207,11 +204,11 @@ void CMCameraLayer::removeMarkedBody(b2Body* body, CMUserData* userData) {
     // Keeps the user data alive until the body that points to it is gone.
     engine::RefPtr<CMUserData> held(userData);
     if (kind == BodyKind::kRamp) {
-        auto& ramps = gameLayer_->rampTable;
+        auto& ramps = gameLayer_->rampTable();
         const auto found = ramps.find(rampTableKey(userData->getTag()));
         if (found != ramps.end()) {
             found->second->removeRampAndDeflectorFromGameLayer();
-            if (gameLayer_->ball) gameLayer_->ball->stuck = false;
+            if (gameLayer_->ball()) gameLayer_->ball()->stuck = false;
             gameLayer_->rampRetired(found->second.get());
         }
         userData->removeFromParent();
@@ -220,11 +217,11 @@ void CMCameraLayer::removeMarkedBody(b2Body* body, CMUserData* userData) {
     } else if (userData->isAntagonist()) {
         userData->removeFromParent();
         world_->DestroyBody(body);
-        gameLayer_->hazardTable.erase(hazardTableKey(kind, userData->getTag()));
+        gameLayer_->hazardTable().erase(hazardTableKey(kind, userData->getTag()));
     } else if (BodyKind::isPack(kind)) {
         userData->removeFromParent();
         world_->DestroyBody(body);
-        gameLayer_->packTable.erase(packTableKey(userData->getTag()));
+        gameLayer_->packTable().erase(packTableKey(userData->getTag()));
     }
 }
 
@@ -237,8 +234,8 @@ void CMCameraLayer::updateLiveBody(b2Body* body, CMUserData* userData) {
         }
     } else if (kind == BodyKind::kSpikes) {
         if (b2Fixture* fixture = body->GetFixtureList()) {
-            const bool shielded = gameLayer_->ball && gameLayer_->ball->getSprite() &&
-                                  gameLayer_->ball->getSprite()->getKind() == BodyKind::kShieldedBall;
+            const bool shielded = gameLayer_->ball() && gameLayer_->ball()->getSprite() &&
+                                  gameLayer_->ball()->getSprite()->getKind() == BodyKind::kShieldedBall;
             fixture->SetRestitution(shielded ? 0.8f : 0.0f);
         }
     } else if (BodyKind::isBall(kind)) {
@@ -247,9 +244,9 @@ void CMCameraLayer::updateLiveBody(b2Body* body, CMUserData* userData) {
 }
 
 void CMCameraLayer::ballFrame(b2Body* body, CMUserData* userData) {
-    CMBallClass* ball = gameLayer_->ball.get();
+    CMBallClass* ball = gameLayer_->ball();
     if (ball == nullptr) return;
-    if (gameLayer_->ballDisabled) {
+    if (run_->ballDisabled) {
         if (b2Fixture* fixture = body->GetFixtureList()) fixture->SetSensor(true);
         if (body->GetType() != b2_staticBody) body->SetLinearVelocity(b2Vec2(0.0f, 0.0f));
     }
@@ -272,13 +269,13 @@ void CMCameraLayer::ballFrame(b2Body* body, CMUserData* userData) {
 }
 
 void CMCameraLayer::plainBallFrame(b2Body* body) {
-    gameLayer_->rampPush = rampPushFor(false);
-    gameLayer_->ball->dumpBallVelocity(body, CMBallClass::kPlayGravityScale);
+    run_->rampPush = rampPushFor(false);
+    gameLayer_->ball()->dumpBallVelocity(body, CMBallClass::kPlayGravityScale);
     shieldShown = false;
 }
 
 void CMCameraLayer::shieldedBallFrame(b2Body* body) {
-    CMBallClass* ball = gameLayer_->ball.get();
+    CMBallClass* ball = gameLayer_->ball();
     CMUserData* sprite = ball->getSprite();
     auto* shield = sprite->getChildByTag(CMGameLayer::kShieldSpriteTag);
     ++shieldFrames;
@@ -288,35 +285,36 @@ void CMCameraLayer::shieldedBallFrame(b2Body* body) {
             shield->setVisible(true);
             CMUtility::playAnimation("shieldAnimation_", 10, 0.05f, shield, true, 0);
         }
-        gameLayer_->rampPush = rampPushFor(true);
+        run_->rampPush = rampPushFor(true);
         setStrokeStyle(true);
         shieldShown = true;
     }
     // Drawing is free while shielded: the ink goes nowhere.
-    if (gameLayer_->hud != nullptr) gameLayer_->hud->updateProgressBar(0);
+    if (gameLayer_->hud() != nullptr) gameLayer_->hud()->updateProgressBar(0);
     if (shield != nullptr) shield->setRotation(body->GetAngle() * kRadiansToDegrees);
 
-    if (shieldFrames >= kShieldCapFrom && shieldFrames <= kShieldCapTo) {
+    const RunRules::ShieldStage stage = RunRules::shieldStage(shieldFrames);
+    if (stage == RunRules::ShieldStage::kCapped) {
         ball->dumpBallVelocity(body, CMBallClass::kPlayGravityScale);
         if (shieldEndingArmed) {
             shieldEndingArmed = false;
-            gameLayer_->rampPush = rampPushFor(false);
+            run_->rampPush = rampPushFor(false);
             if (shield != nullptr) {
                 shield->stopAllActions();
                 CMUtility::playAnimation("shieldVisible_", 1, 0.2f, shield, true, 0);
             }
             setStrokeStyle(false);
         }
-    } else if (shieldFrames >= kShieldHideFrom && shieldFrames <= kShieldHideTo) {
+    } else if (stage == RunRules::ShieldStage::kHidden) {
         if (shield != nullptr) {
             shield->stopAllActions();
             shield->setVisible(false);
         }
         spawn.shieldMayBePlanned = true;
         shieldEndingArmed = true;
-    } else if (shieldFrames >= kShieldLastFrame) {
+    } else if (stage == RunRules::ShieldStage::kOver) {
         ball->dumpBallVelocity(body, CMBallClass::kPlayGravityScale);
-        CMUtility::setShieldPowertiming(gameLayer_->score + 60);
+        CMUtility::setShieldPowertiming(run_->score + 60);
         spawn.shieldSpread = 30;
         shieldFrames = 0;
         sprite->setKind(BodyKind::kBall);
@@ -324,22 +322,22 @@ void CMCameraLayer::shieldedBallFrame(b2Body* body) {
 }
 
 void CMCameraLayer::drainHealth() {
-    CMHudLayer* hud = gameLayer_->hud;
+    CMHudLayer* hud = gameLayer_->hud();
     if (hud == nullptr) return;
-    hud->updateProgressBar(gameLayer_->ink);
-    if (hud->getPercentage() > 0.0f || gameLayer_->frozen || gameLayer_->ballLost) return;
+    hud->updateProgressBar(run_->ink);
+    if (!RunRules::healthEmpty(hud->getPercentage()) || run_->frozen || run_->ballLost) return;
     CMUtility::playSound("healthover.ogg");
-    if (CMUtility::gameType == 0) gameLayer_->healthOver = true;
+    if (CMUtility::gameType == 0) run_->healthOver = true;
     CMContactListener::ballDied(gameLayer_, "health");
 }
 
 void CMCameraLayer::raceFinishLine() {
-    CMBackground* background = gameLayer_->background;
-    if (background == nullptr || gameLayer_->score < raceDistance - 2) return;
+    CMBackground* background = gameLayer_->background();
+    if (background == nullptr || !RunRules::finishLineShows(run_->score, raceDistance)) return;
     if (finishLinePending) {
         background->addCheckeredLine();
         finishLinePending = false;
-    } else if (gameLayer_->score >= raceDistance) {
+    } else if (RunRules::tickChecksFinish(run_->score, raceDistance)) {
         gameLayer_->checkRaceFinish();
     }
     background->moveCheckeredLine();
@@ -348,34 +346,34 @@ void CMCameraLayer::raceFinishLine() {
 // ---- Camera, effects and sight ------------------------------------------------------------------
 
 void CMCameraLayer::moveCamera() {
-    if (!gameLayer_->ball || worldCamera_ == nullptr) return;
+    if (!gameLayer_->ball() || worldCamera_ == nullptr) return;
     const engine::Size size = CMUtility::getVisibleSize();
-    const engine::Vec2 ball = gameLayer_->ball->getSprite()->getPosition();
+    const engine::Vec2 ball = gameLayer_->ball()->getSprite()->getPosition();
     const float x = ball.x - kBallScreenX * size.width;
     const float y = ball.y > 0.5f * size.height ? ball.y - 0.5f * size.height : 0.0f;
     worldCamera_->setPosition(x, y);
-    gameLayer_->cameraX = x;
-    gameLayer_->cameraY = y;
-    const b2Body* body = gameLayer_->ball->getBody();
+    run_->cameraX = x;
+    run_->cameraY = y;
+    const b2Body* body = gameLayer_->ball()->getBody();
     // The background stays put until the ball has left its start.
     if (body != nullptr && body->GetPosition().x * kPointsPerMetre != kBallScreenX * size.width &&
-        gameLayer_->background != nullptr) {
-        gameLayer_->background->moveBackground();
+        gameLayer_->background() != nullptr) {
+        gameLayer_->background()->moveBackground();
     }
 }
 
 void CMCameraLayer::moveBallEffects() {
-    if (!gameLayer_->ball) return;
-    const int index = gameLayer_->ballIndex;
+    if (!gameLayer_->ball()) return;
+    const int index = run_->ballIndex;
     if (index == 9) {
         rotateElectricEffect();
-    } else if (((index >= 3 && index <= 8) || index == 10) && gameLayer_->ballEffect != nullptr) {
-        gameLayer_->ballEffect->setPosition(gameLayer_->ball->getSprite()->getPosition());
+    } else if (((index >= 3 && index <= 8) || index == 10) && gameLayer_->ballEffect() != nullptr) {
+        gameLayer_->ballEffect()->setPosition(gameLayer_->ball()->getSprite()->getPosition());
     }
 }
 
 void CMCameraLayer::rotateElectricEffect() {
-    const engine::Vec2 ball = gameLayer_->ball->getSprite()->getPosition();
+    const engine::Vec2 ball = gameLayer_->ball()->getSprite()->getPosition();
     const float angle = std::atan2(ballTrailPoint.y - ball.y, ballTrailPoint.x - ball.x);
     if (auto* trail = gameLayer_->getChildByTag(CMGameLayer::kElectricTrailTag)) {
         trail->setPosition(ball);
@@ -385,9 +383,9 @@ void CMCameraLayer::rotateElectricEffect() {
 }
 
 bool CMCameraLayer::isAntagonistUserDataOutOfScreen(CMUserData* userData) {
-    if (userData == nullptr || !gameLayer_->ball) return false;
+    if (userData == nullptr || !gameLayer_->ball()) return false;
     const engine::Size size = CMUtility::getVisibleSize();
-    const engine::Vec2 ball = gameLayer_->ball->getSprite()->getPosition();
+    const engine::Vec2 ball = gameLayer_->ball()->getSprite()->getPosition();
     const engine::Vec2 at = userData->getPosition();
     const engine::Size own = userData->getContentSize();
     if (userData->getKind() == BodyKind::kAsteroid) {

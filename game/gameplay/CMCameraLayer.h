@@ -19,12 +19,13 @@
 #include <memory>
 #include <string>
 
+#include "base/CMLayer.h"
 #include "engine/core/ref.hpp"
 #include "engine/core/types.hpp"
 #include "gameplay/SpawnSchedule.h"
-#include "menus/CMLayer.h"
 
 class b2Body;
+struct RunState;
 class b2ContactListener;
 class b2World;
 class CMAntagonistSpikes;
@@ -130,6 +131,7 @@ private:
     void moveBallEffects();
 
     CMGameLayer* gameLayer_ = nullptr;  // the owner; outlives this layer
+    RunState* run_ = nullptr;           // the owner's run, which the tick advances
     std::unique_ptr<b2World> world_;
     std::unique_ptr<b2ContactListener> contactListener_;  // a CMContactListener
     engine::Camera* worldCamera_ = nullptr;               // a child of the scene while on stage

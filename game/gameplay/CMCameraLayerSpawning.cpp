@@ -32,10 +32,10 @@ constexpr int kBoomerangStartFlag = 1;
 
 SpawnView viewOf(const CMCameraLayer& camera) {
     const CMGameLayer* game = camera.getGameLayer();
-    SpawnView view{.score = game->score,
+    SpawnView view{.score = game->runState().score,
                    .race = CMUtility::gameType == 1,
                    .raceDistance = camera.raceDistance,
-                   .nextUnlockDistance = game->nextUnlockDistance};
+                   .nextUnlockDistance = game->runState().nextUnlockDistance};
     // The two preferences matter only to a pack slot that is due; reading the store every frame
     // the interval has passed would cost more than the world step.
     if (SpawnSchedule::packDue(camera.spawn, view.score)) {
@@ -51,8 +51,8 @@ PlacementView placementOf(const CMCameraLayer& camera, const char* frame) {
     PlacementView view;
     view.visible = CMUtility::getVisibleSize();
     const CMGameLayer* game = camera.getGameLayer();
-    if (game->ball.get() != nullptr && game->ball->getSprite() != nullptr) {
-        const CMUserData* ball = game->ball->getSprite();
+    if (game->ball() != nullptr && game->ball()->getSprite() != nullptr) {
+        const CMUserData* ball = game->ball()->getSprite();
         view.ball = ball->getPosition();
         view.ballSize = ball->getContentSize();
     }
@@ -66,7 +66,7 @@ PlacementView placementOf(const CMCameraLayer& camera, const char* frame) {
 }
 
 int hazardEntries(const CMCameraLayer& camera) {
-    return static_cast<int>(camera.getGameLayer()->hazardTable.size());
+    return static_cast<int>(camera.getGameLayer()->hazardTable().size());
 }
 
 /// Puts a new hazard in the table under its kind and tag and reports its birth.
@@ -74,7 +74,7 @@ void store(CMGameLayer* game, CMAntagonistBaseClass* hazard) {
     if (hazard == nullptr || hazard->getSprite() == nullptr) return;
     const int kind = hazard->getSprite()->getKind();
     const int tag = hazard->getAntagonistTag();
-    game->hazardTable[hazardTableKey(kind, tag)] = hazard;
+    game->hazardTable()[hazardTableKey(kind, tag)] = hazard;
     if (auto* journal = engine::Services::current().tryGet<engine::Journal>()) {
         journal->record("hazard", {{"kind", kind}, {"tag", tag}});
     }
@@ -125,11 +125,11 @@ void CMCameraLayer::addOpponent() {
         addAntagonists();
     }
     SpawnSchedule::waveDone(spawn, view);
-    gameLayer_->extraSpawnDelay = 0;
+    run_->extraSpawnDelay = 0;
 }
 
 void CMCameraLayer::addAntagonists() {
-    for (HazardType type : SpawnSchedule::singleWave(spawn, gameLayer_->score)) addHazard(*this, type);
+    for (HazardType type : SpawnSchedule::singleWave(spawn, run_->score)) addHazard(*this, type);
 }
 
 void CMCameraLayer::addAntagonistsInMultiplayer() {
@@ -178,22 +178,22 @@ void CMCameraLayer::addAsteroidInCameraLayer() {
 
 void CMCameraLayer::addLifePackInCameraLayer(int kind) {
     // One pack at a time: a new one replaces any still on the field.
-    for (auto& [key, pack] : gameLayer_->packTable) {
+    for (auto& [key, pack] : gameLayer_->packTable()) {
         if (pack.get() != nullptr && pack->getSprite() != nullptr)
             pack->getSprite()->setReadyForDeletion(true);
     }
     const engine::Vec2 at = SpawnSchedule::placePack(spawn, placementOf(*this, kPackMeasuredFrame));
     if (const std::optional<int> timing =
-            SpawnSchedule::replacePack(spawn, gameLayer_->shieldPackPresent, gameLayer_->score)) {
-        gameLayer_->shieldPackPresent = false;
+            SpawnSchedule::replacePack(spawn, run_->shieldPackPresent, run_->score)) {
+        run_->shieldPackPresent = false;
         CMUtility::setShieldPowertiming(*timing);
     }
     const std::string picture = std::string(SpawnSchedule::packPicture(kind)) + ".png";
     CMHealthPack* pack = CMHealthPack::create(gameLayer_, picture, at, SpawnSchedule::kPackBaseTag, kind);
     if (pack == nullptr) return;
-    gameLayer_->packTable[packTableKey(pack->getPackTag())] = pack;
+    gameLayer_->packTable()[packTableKey(pack->getPackTag())] = pack;
     if (kind == PackKind::kShield) {
         CMUtility::playAnimation("shieldIcon", 6, 0.2f, pack->getSprite(), true, 0);
-        gameLayer_->shieldPackPresent = true;
+        run_->shieldPackPresent = true;
     }
 }

@@ -10,8 +10,8 @@
 
 b2Body* CMCommonMethod::createBody(b2BodyType type, float x, float y, CMUserData* userData,
                                    CMGameLayer* layer) {
-    if (layer == nullptr || layer->cameraLayer == nullptr) return nullptr;
-    b2World* world = layer->cameraLayer->getWorld();
+    if (layer == nullptr || layer->cameraLayer() == nullptr) return nullptr;
+    b2World* world = layer->cameraLayer()->getWorld();
     if (world == nullptr) return nullptr;
 
     b2BodyDef def;

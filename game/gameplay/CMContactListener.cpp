@@ -53,13 +53,13 @@ auto isKind(int wanted) {
 }
 
 CMAntagonistBaseClass* hazardInTable(CMGameLayer* layer, CMUserData* hazard) {
-    auto it = layer->hazardTable.find(hazardTableKey(hazard->getKind(), hazard->getTag()));
-    return it == layer->hazardTable.end() ? nullptr : it->second.get();
+    auto it = layer->hazardTable().find(hazardTableKey(hazard->getKind(), hazard->getTag()));
+    return it == layer->hazardTable().end() ? nullptr : it->second.get();
 }
 
 CMHealthPack* packInTable(CMGameLayer* layer, CMUserData* pack) {
-    auto it = layer->packTable.find(packTableKey(pack->getTag()));
-    return it == layer->packTable.end() ? nullptr : it->second.get();
+    auto it = layer->packTable().find(packTableKey(pack->getTag()));
+    return it == layer->packTable().end() ? nullptr : it->second.get();
 }
 
 engine::Journal* journal() {
@@ -89,7 +89,8 @@ void explode(CMGameLayer* layer, CMUserData* hazard, const Explosion& explosion)
 
 }  // namespace
 
-CMContactListener::CMContactListener(CMGameLayer* gameLayer) : gameLayer_(gameLayer) {}
+CMContactListener::CMContactListener(CMGameLayer* gameLayer)
+    : gameLayer_(gameLayer), run_(gameLayer != nullptr ? &gameLayer->runState() : nullptr) {}
 
 void CMContactListener::BeginContact(b2Contact* contact) {
     b2Body* bodyA = contact->GetFixtureA()->GetBody();
@@ -97,13 +98,12 @@ void CMContactListener::BeginContact(b2Contact* contact) {
     CMUserData* dataA = userDataOf(bodyA);
     CMUserData* dataB = userDataOf(bodyB);
     if (dataA == nullptr || dataB == nullptr || gameLayer_ == nullptr) return;
-    if (gameLayer_->ballDisabled) return;
+    if (run_->ballDisabled) return;
     const Side a{dataA, bodyA};
     const Side b{dataB, bodyB};
 
-    if (Pair p = pairOf(a, b, isBall, isKind(BodyKind::kRamp));
-        p.matched && gameLayer_->ball.get() != nullptr) {
-        gameLayer_->ball->resetBallSpeed(0, gameLayer_->rampPush);
+    if (Pair p = pairOf(a, b, isBall, isKind(BodyKind::kRamp)); p.matched && gameLayer_->ball() != nullptr) {
+        gameLayer_->ball()->resetBallSpeed(0, run_->rampPush);
     }
     if (Pair p = pairOf(a, b, isBall, isKind(BodyKind::kSpikes)); p.matched) {
         ballOnSpikes(p.first.data, p.first.body);
@@ -133,7 +133,7 @@ void CMContactListener::BeginContact(b2Contact* contact) {
 }
 
 void CMContactListener::EndContact(b2Contact*) {
-    if (gameLayer_ != nullptr && gameLayer_->ball.get() != nullptr) gameLayer_->ball->touched = true;
+    if (gameLayer_ != nullptr && gameLayer_->ball() != nullptr) gameLayer_->ball()->touched = true;
 }
 
 void CMContactListener::removeRampsWhenCollidedWithAnyObstacle(CMUserData* first, CMUserData* second) {
@@ -142,7 +142,7 @@ void CMContactListener::removeRampsWhenCollidedWithAnyObstacle(CMUserData* first
         return ramp->getKind() == BodyKind::kRamp && !BodyKind::isBall(kind) && kind != BodyKind::kSpikes;
     };
     if (!obstacleOnRamp(first, second) && !obstacleOnRamp(second, first)) return;
-    gameLayer_->obstacleHit = true;
+    run_->obstacleHit = true;
     gameLayer_->addCreatedBodiesInDeletionArray();
 }
 
@@ -154,10 +154,10 @@ void CMContactListener::ballOnSpikes(CMUserData* ball, b2Body* ballBody) {
     engine::RefPtr<CMGameLayer> layer(gameLayer_);
     engine::RefPtr<CMUserData> sprite(ball);
     engine::Services::current().mainQueue().post([layer, sprite, ballBody] {
-        CMCameraLayer* camera = layer->cameraLayer;
+        CMCameraLayer* camera = layer->cameraLayer();
         if (!layer->isRunning() || camera == nullptr || camera->getWorld() == nullptr) return;
-        if (layer->ball.get() == nullptr || layer->ball->getBody() != ballBody) return;
-        if (layer->frozen) return;
+        if (layer->ball() == nullptr || layer->ball()->getBody() != ballBody) return;
+        if (layer->runState().frozen) return;
         ballBody->SetEnabled(false);
         sprite->setScaleX(sprite->getScaleX() / 2);
         CMUtility::playSound("Ball_Pop_Tumblix.ogg");
@@ -171,25 +171,25 @@ void CMContactListener::ballOnExploding(CMUserData* ball, CMUserData* hazard, b2
     if (b2Fixture* fixture = hazardBody->GetFixtureList()) fixture->SetSensor(true);
     CMUtility::playSound(explosion.sound);
     explode(gameLayer_, hazard, explosion);
-    if (ball->getKind() == BodyKind::kBall && gameLayer_->ball.get() != nullptr) {
-        gameLayer_->ballDisabled = true;
-        gameLayer_->ball->ballCollisionWithBomb();
+    if (ball->getKind() == BodyKind::kBall && gameLayer_->ball() != nullptr) {
+        run_->ballDisabled = true;
+        gameLayer_->ball()->ballCollisionWithBomb();
     }
 }
 
 void CMContactListener::ballOnWind(CMUserData* ball, CMUserData* wind) {
-    if (!gameLayer_->windReady) return;
-    gameLayer_->windReady = false;
+    if (!run_->windReady) return;
+    run_->windReady = false;
     CMUtility::playSound("WindExplosion.ogg");
     CMAntagonistBaseClass* hazard = hazardInTable(gameLayer_, wind);
-    if (ball->getKind() == BodyKind::kBall && hazard != nullptr && gameLayer_->ball.get() != nullptr) {
-        gameLayer_->ballDisabled = true;
-        gameLayer_->ball->ballCollisionWithWind(hazard->getAntagonistTag(), hazard);
+    if (ball->getKind() == BodyKind::kBall && hazard != nullptr && gameLayer_->ball() != nullptr) {
+        run_->ballDisabled = true;
+        gameLayer_->ball()->ballCollisionWithWind(hazard->getAntagonistTag(), hazard);
         return;
     }
     // The shielded ball blows the wind away (and a wind no longer in the table holds nothing).
     if (ball->getKind() == BodyKind::kShieldedBall) wind->setReadyForDeletion(true);
-    gameLayer_->windReady = true;
+    run_->windReady = true;
 }
 
 void CMContactListener::ballOnPack(CMUserData* ball, b2Body* ballBody, CMUserData* pack) {
@@ -199,20 +199,20 @@ void CMContactListener::ballOnPack(CMUserData* ball, b2Body* ballBody, CMUserDat
         ballBody->ApplyLinearImpulse(500.0f * ballBody->GetLinearVelocity(), ballBody->GetWorldCenter(),
                                      true);
     }
-    if (gameLayer_->hud != nullptr) gameLayer_->hud->resetProgress();
+    if (gameLayer_->hud() != nullptr) gameLayer_->hud()->resetProgress();
     CMUtility::playSound("CollisionWithHealthPack.ogg");
     if (kind == BodyKind::kLifePack) CMUtility::setNumberOflives(CMUtility::getNumberOfLives() + 1);
     if (CMHealthPack* taken = packInTable(gameLayer_, pack)) taken->playGlowAnimation();
-    if (kind == BodyKind::kShieldPack) gameLayer_->shieldPackPresent = false;
+    if (kind == BodyKind::kShieldPack) run_->shieldPackPresent = false;
     recordPack(kind);
 }
 
 void CMContactListener::ballOnBoomerang(CMUserData* ball, CMUserData* boomerang) {
     CMUtility::playSound("CollisionWithBoomerang.ogg");
     if (ball->getKind() == BodyKind::kBall) {
-        if (gameLayer_->ball.get() == nullptr) return;
-        gameLayer_->ballDisabled = true;
-        gameLayer_->ball->ballCollisionWithBoomerang();
+        if (gameLayer_->ball() == nullptr) return;
+        run_->ballDisabled = true;
+        gameLayer_->ball()->ballCollisionWithBoomerang();
     } else {
         boomerang->setReadyForDeletion(true);
     }
@@ -221,23 +221,23 @@ void CMContactListener::ballOnBoomerang(CMUserData* ball, CMUserData* boomerang)
 void CMContactListener::ballOnAsteroid(CMUserData* ball, b2Body* ballBody, CMUserData* asteroid,
                                        b2Body* asteroidBody) {
     CMUtility::playSound(kAsteroidExplosion.sound);
-    if (ball->getKind() == BodyKind::kBall && gameLayer_->ball.get() != nullptr) {
-        gameLayer_->ball->performRepelAction(ballBody, asteroidBody);
+    if (ball->getKind() == BodyKind::kBall && gameLayer_->ball() != nullptr) {
+        gameLayer_->ball()->performRepelAction(ballBody, asteroidBody);
     }
     explode(gameLayer_, asteroid, kAsteroidExplosion);
 }
 
 void CMContactListener::ballDied(CMGameLayer* gameLayer, const char* cause) {
-    if (gameLayer == nullptr || gameLayer->frozen || gameLayer->ballLost) return;
+    if (gameLayer == nullptr || gameLayer->runState().frozen || gameLayer->runState().ballLost) return;
     if (CMUtility::gameType == 0) {
         // A single-play run loses its ball once: a second death while the run ends (an explosion
         // finishing after the spikes, or while an unlock is being saved) costs nothing.
-        gameLayer->ballLost = true;
-        gameLayer->lives -= 1;
-        if (gameLayer->hud != nullptr) gameLayer->hud->updateLifeLabel(gameLayer->lives);
+        gameLayer->runState().ballLost = true;
+        gameLayer->runState().lives -= 1;
+        if (gameLayer->hud() != nullptr) gameLayer->hud()->updateLifeLabel(gameLayer->runState().lives);
     }
     if (engine::Journal* j = journal())
-        j->record("death", {{"cause", std::string(cause)}, {"score", gameLayer->score}});
+        j->record("death", {{"cause", std::string(cause)}, {"score", gameLayer->runState().score}});
     gameLayer->addGameOverScreen(kGameOverTypeDefault, false);
 }
 

@@ -21,6 +21,7 @@
 class b2Body;
 class CMGameLayer;
 class CMUserData;
+struct RunState;
 
 class CMContactListener : public b2ContactListener {
 public:
@@ -53,4 +54,5 @@ private:
     void ballOnAsteroid(CMUserData* ball, b2Body* ballBody, CMUserData* asteroid, b2Body* asteroidBody);
 
     CMGameLayer* gameLayer_;  // the owner of the world this listener serves; outlives it
+    RunState* run_;           // the owner's run, which the contacts flag
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/MenuKit.h"
 #include "engine/core/action.hpp"
 #include "engine/core/journal.hpp"
 #include "engine/core/scene.hpp"
@@ -24,10 +25,10 @@
 #include "gameplay/CMHealthPack.h"
 #include "gameplay/CMRampAndDeflectors.h"
 #include "gameplay/TableKeys.h"
-#include "menus/MenuKit.h"
 #include "overlays/CMHudLayer.h"
 #include "overlays/CMPauseLayer.h"
 #include "overlays/CMStartScreen.h"
+#include "run/RunRules.h"
 #include "shell/CMHostBridge.h"
 #include "shell/CMUtility.h"
 #include "shell/PrefKeys.h"
@@ -111,40 +112,40 @@ CMGameLayer::~CMGameLayer() = default;
 
 bool CMGameLayer::initWithBallIndex(int index) {
     if (!CMLayer::init()) return false;
-    ballIndex = index;
+    run_.ballIndex = index;
     CMUtility::ballSelectForGamePlay = index;
     preloadGameSounds();
     loadGamePlaySpritesheets();
 
     CMUtility::drawnodeColor = engine::Color4F(0.0f, 0.0f, 0.0f, 1.0f);
     CMUtility::radiusForDrawNode = CMCameraLayer::kPlainStrokeHalfWidth;
-    level = 1;
-    nextUnlockDistance = kFirstUnlockDistance;
-    extraSpawnDelay = 0;
+    run_.level = 1;
+    run_.nextUnlockDistance = kFirstUnlockDistance;
+    run_.extraSpawnDelay = 0;
     prefs().setBool(PrefKey::kGameLayer, true);
 
-    distance = 0;
-    score = 0;
-    cameraX = cameraY = 0;
-    raceSeconds = 0;
-    ink = 0;
-    nextPoint = 0;
-    obstacleHit = frozen = raceFinished = shieldPackPresent = false;
-    windReady = true;
-    activeTouch = -1;
+    run_.distance = 0;
+    run_.score = 0;
+    run_.cameraX = run_.cameraY = 0;
+    run_.raceSeconds = 0;
+    run_.ink = 0;
+    run_.nextPoint = 0;
+    run_.obstacleHit = run_.frozen = run_.raceFinished = run_.shieldPackPresent = false;
+    run_.windReady = true;
+    run_.activeTouch = -1;
 
-    spline = CMCatMullRomSpline::create(this);
-    hud = CMHudLayer::initWithGameLayer(this);
-    if (hud != nullptr) addChild(hud, kHudZ, kHudTag);
-    background = CMBackground::create(this);
-    if (background != nullptr) {
-        background->setCameraMask(CMCameraLayer::kWorldCameraFlag);
-        addChild(background, kBackgroundZ, kBackgroundTag);
+    spline_ = CMCatMullRomSpline::create(this);
+    hud_ = CMHudLayer::initWithGameLayer(this);
+    if (hud_ != nullptr) addChild(hud_, kHudZ, kHudTag);
+    background_ = CMBackground::create(this);
+    if (background_ != nullptr) {
+        background_->setCameraMask(CMCameraLayer::kWorldCameraFlag);
+        addChild(background_, kBackgroundZ, kBackgroundTag);
     }
     uploadNextTexture(1);
-    cameraLayer = CMCameraLayer::create(this);
-    if (cameraLayer == nullptr) return false;
-    addChild(cameraLayer, kCameraLayerZ, kCameraLayerTag);
+    cameraLayer_ = CMCameraLayer::create(this);
+    if (cameraLayer_ == nullptr) return false;
+    addChild(cameraLayer_, kCameraLayerZ, kCameraLayerTag);
     addStartOrLivesBox();
     return true;
 }
@@ -154,15 +155,15 @@ void CMGameLayer::addStartOrLivesBox() {
         // Counts 3, 2, 1, 0, 3, ... over successive runs: the life pack comes in runs at 3 and 0.
         const int generate = prefs().getInt(PrefKey::kGenerateLife, PrefDefault::kGenerateLife);
         prefs().setInt(PrefKey::kGenerateLife, generate < 1 ? PrefDefault::kGenerateLife : generate - 1);
-        lives = CMUtility::getNumberOfLives();
-        startScreen = CMStartScreen::initWithGameLayer(this);
-        if (startScreen != nullptr) {
-            addChild(startScreen, kStartScreenZ);
-            startScreenShown = true;
+        run_.lives = CMUtility::getNumberOfLives();
+        startScreen_ = CMStartScreen::initWithGameLayer(this);
+        if (startScreen_ != nullptr) {
+            addChild(startScreen_, kStartScreenZ);
+            run_.startScreenShown = true;
         }
         return;
     }
-    if (hud != nullptr) hud->addTimeLeftLabel();
+    if (hud_ != nullptr) hud_->addTimeLeftLabel();
     schedule([this](float dt) { updateGameLives(dt); }, 1.0f, kLivesTimerKey);
 }
 
@@ -176,7 +177,7 @@ void CMGameLayer::onEnter() {
             audio->playMusic("gameplay.ogg", true);
         }
     }
-    ballDisabled = healthOver = raceClockRunning = false;
+    run_.ballDisabled = run_.healthOver = run_.raceClockRunning = false;
     CMUtility::addSpriteSheet("ShieldAnimation");
     CMUtility::addSpriteSheet("Ball");
 
@@ -186,7 +187,7 @@ void CMGameLayer::onEnter() {
                         kInitialRampSteps);
     addBallInGameLayer({kBallStartX * size.width, kBallStartY * size.height}, kBallStartGravityScale);
 
-    newBallUnlocked = false;
+    run_.newBallUnlocked = false;
     CMHostBridge::addSelector(
         kSelectorGroup, "callForNetworkStatus",
         [this](engine::Node* sender, const engine::Value& params) { callForNetworkStatus(sender, params); },
@@ -225,18 +226,18 @@ void CMGameLayer::onExit() {
         touchListener_ = nullptr;
     }
     CMLayer::onExit();  // the camera layer destroys the world
-    hazardTable.clear();
-    packTable.clear();
-    rampTable.clear();
-    ball.reset();
-    spline.reset();
+    hazardTable_.clear();
+    packTable_.clear();
+    rampTable_.clear();
+    ball_.reset();
+    spline_.reset();
     removeAllChildren();
-    cameraLayer = nullptr;
-    hud = nullptr;
-    background = nullptr;
-    startScreen = nullptr;
-    pauseLayer = nullptr;
-    ballEffect = nullptr;
+    cameraLayer_ = nullptr;
+    hud_ = nullptr;
+    background_ = nullptr;
+    startScreen_ = nullptr;
+    pauseLayer_ = nullptr;
+    ballEffect_ = nullptr;
     scheduler().setTimeScale(1.0f);
 }
 
@@ -254,10 +255,10 @@ void CMGameLayer::drawInitialRampBody(engine::Vec2 p0, engine::Vec2 p1, engine::
 }
 
 void CMGameLayer::addBallInGameLayer(engine::Vec2 position, int gravityScale) {
-    ball = CMBallClass::create(this, "", position, 1, gravityScale);
-    if (!ball || ball->getBody() == nullptr) return;
-    previousX = ball->getBody()->GetPosition().x;
-    CMUserData* sprite = ball->getSprite();
+    ball_ = CMBallClass::create(this, "", position, 1, gravityScale);
+    if (!ball_ || ball_->getBody() == nullptr) return;
+    previousX = ball_->getBody()->GetPosition().x;
+    CMUserData* sprite = ball_->getSprite();
     const engine::Vec2 centre{sprite->getContentSize().width / 2.0f, sprite->getContentSize().height / 2.0f};
     if (auto* shield = engine::Sprite::createWithSpriteFrameName("BallShield.png")) {
         shield->setPosition(centre);
@@ -265,14 +266,14 @@ void CMGameLayer::addBallInGameLayer(engine::Vec2 position, int gravityScale) {
         shield->setCameraMask(CMCameraLayer::kWorldCameraFlag);
         sprite->addChild(shield, 0, kShieldSpriteTag);
     }
-    cameraLayer->setBallTrailPoint(sprite->getPosition());
+    cameraLayer_->setBallTrailPoint(sprite->getPosition());
     addBallEffects();
 }
 
 void CMGameLayer::addBallEffects() {
-    CMUserData* sprite = ball->getSprite();
+    CMUserData* sprite = ball_->getSprite();
     const engine::Vec2 centre{sprite->getContentSize().width / 2.0f, sprite->getContentSize().height / 2.0f};
-    if (ballIndex == 9) {
+    if (run_.ballIndex == 9) {
         if (auto* effect = engine::Sprite::createWithSpriteFrameName("ElectricBallEffect_0.png")) {
             effect->setPosition(centre);
             effect->setCameraMask(CMCameraLayer::kWorldCameraFlag);
@@ -287,20 +288,20 @@ void CMGameLayer::addBallEffects() {
             CMUtility::playAnimation("ElectricTrail_", 15, 0.01f, trail, true, 0);
         }
     }
-    if (ballIndex == 10) {
+    if (run_.ballIndex == 10) {
         if (auto* core = engine::Sprite::createWithSpriteFrameName("SunInnerImage.png")) {
             core->setPosition(centre);
             core->setCameraMask(CMCameraLayer::kWorldCameraFlag);
             sprite->addChild(core, kBallEffectZ, kSunCoreTag);
         }
     }
-    if ((ballIndex >= 3 && ballIndex <= 8) || ballIndex == 10) {
+    if ((run_.ballIndex >= 3 && run_.ballIndex <= 8) || run_.ballIndex == 10) {
         char file[48];
-        std::snprintf(file, sizeof file, "Ball%dParticleEffect.plist", ballIndex);
-        ballEffect = CMUtility::playParticleEffect(file, -1.0f, sprite->getPosition());
-        if (ballEffect != nullptr) {
-            ballEffect->setCameraMask(CMCameraLayer::kWorldCameraFlag);
-            addChild(ballEffect, kBallEffectZ);
+        std::snprintf(file, sizeof file, "Ball%dParticleEffect.plist", run_.ballIndex);
+        ballEffect_ = CMUtility::playParticleEffect(file, -1.0f, sprite->getPosition());
+        if (ballEffect_ != nullptr) {
+            ballEffect_->setCameraMask(CMCameraLayer::kWorldCameraFlag);
+            addChild(ballEffect_, kBallEffectZ);
         }
     }
 }
@@ -308,114 +309,110 @@ void CMGameLayer::addBallEffects() {
 // ---- The frame ----------------------------------------------------------------------------------
 
 void CMGameLayer::initilatizeGameComponents() {
-    if (startScreenShown && startScreen != nullptr) {
-        startScreen->removeFromParent();
-        startScreen = nullptr;
-        startScreenShown = false;
+    if (run_.startScreenShown && startScreen_ != nullptr) {
+        startScreen_->removeFromParent();
+        startScreen_ = nullptr;
+        run_.startScreenShown = false;
     }
     scheduler().setTimeScale(1.0f);
-    if (cameraLayer != nullptr) cameraLayer->scheduleTick();
-    if (CMUtility::gameType == 1) raceClockRunning = true;
+    if (cameraLayer_ != nullptr) cameraLayer_->scheduleTick();
+    if (CMUtility::gameType == 1) run_.raceClockRunning = true;
 }
 
 void CMGameLayer::calculateDistance(PointArray* piece) {
     if (piece == nullptr) return;
-    const auto& points = piece->points();
-    for (std::size_t i = 1; i < points.size(); ++i) {
-        const float length = points[i - 1].distance(points[i]);
-        if (std::isfinite(length)) ink += static_cast<int>(length);
-    }
+    run_.ink += RunRules::inkOf(piece->points());
 }
 
 void CMGameLayer::calculateDistanceTravelledByBall(b2Body* body) {
     if (body == nullptr) return;
     const float x = body->GetPosition().x;
-    distance += (x - previousX) * 0.1f;
-    if (distance <= 0.0f) distance = 0.0f;
-    score = static_cast<int>(distance);
-    if (hud != nullptr) hud->updateScoreLabel(score);
+    RunRules::advance(run_, x - previousX);
+    if (hud_ != nullptr) hud_->updateScoreLabel(run_.score);
     previousX = x;
 }
 
 // ---- Stroke capture -----------------------------------------------------------------------------
 
 bool CMGameLayer::onTouchBegan(engine::Touch* touch, engine::TouchEvent*) {
-    if (activeTouch >= 0) return false;
-    activeTouch = touch->getId();
-    if (frozen || !ball || !ball->touched || startScreenShown) {
-        activeTouch = -1;
+    if (run_.activeTouch >= 0) return false;
+    run_.activeTouch = touch->getId();
+    if (run_.frozen || !ball_ || !ball_->touched || run_.startScreenShown) {
+        run_.activeTouch = -1;
         return false;
     }
-    if (ball->firstTouch) {
-        ball->firstTouch = false;
-        if (b2Body* body = ball->getBody()) {
+    if (ball_->firstTouch) {
+        ball_->firstTouch = false;
+        if (b2Body* body = ball_->getBody()) {
             b2Vec2 velocity = body->GetLinearVelocity();
             velocity.y -= kFirstTouchNudge;
             body->SetLinearVelocity(velocity);
         }
     }
-    obstacleHit = strokeDone = strokeBlocked = false;
+    run_.obstacleHit = run_.strokeDone = run_.strokeBlocked = false;
     addCreatedBodiesInDeletionArray();
-    rawPoints = PointArray::create(kMaxStrokePoints);
+    rawPoints_ = PointArray::create(kMaxStrokePoints);
     schedule([this](float dt) { setWaitingTimeForTouchMove(dt); }, kIdleTimerInterval, kIdleTimerKey);
     return true;
 }
 
 void CMGameLayer::onTouchMoved(engine::Touch* touch, engine::TouchEvent*) {
-    lastTouch = touch;
-    const bool ballStuck = ball && ball->stuck;
-    if (touch->getId() != activeTouch || (ballStuck && !strokeBlocked) || obstacleHit) {
+    lastTouch_ = touch;
+    const bool ballStuck = ball_ && ball_->stuck;
+    if (touch->getId() != run_.activeTouch || (ballStuck && !run_.strokeBlocked) || run_.obstacleHit) {
         if (ballStuck) {
-            strokeBlocked = true;
-            processedPoints = rawPoints;
+            run_.strokeBlocked = true;
+            processedPoints_ = rawPoints_;
         }
         return;
     }
-    if (strokeBlocked || !rawPoints || frozen || rawPoints->count() > kMaxStrokePoints - 1 || strokeDone)
+    if (run_.strokeBlocked || !rawPoints_ || run_.frozen || rawPoints_->count() > kMaxStrokePoints - 1 ||
+        run_.strokeDone)
         return;
     if (!isUsableTouchPoint(touch->getLocation())) return;
-    rawPoints->addControlPoint(touch->getLocation() + engine::Vec2{cameraX, cameraY});
+    rawPoints_->addControlPoint(touch->getLocation() + engine::Vec2{run_.cameraX, run_.cameraY});
 
     schedule([this](float dt) { setWaitingTimeForTouchMove(dt); }, kIdleTimerInterval, kIdleTimerKey);
-    idleTicks = 0;
-    if (rawPoints->count() == 1) createRampsAndDeflectors(0, false);
+    run_.idleTicks = 0;
+    if (rawPoints_->count() == 1) createRampsAndDeflectors(0, false);
 
     PointArray* piece =
-        keepPointArray(PointArray::create(rawPoints->count() - static_cast<std::size_t>(nextPoint)));
-    for (std::size_t i = static_cast<std::size_t>(nextPoint); i < rawPoints->count(); ++i) {
-        piece->addControlPoint(rawPoints->points()[i]);
+        keepPointArray(PointArray::create(rawPoints_->count() - static_cast<std::size_t>(run_.nextPoint)));
+    for (std::size_t i = static_cast<std::size_t>(run_.nextPoint); i < rawPoints_->count(); ++i) {
+        piece->addControlPoint(rawPoints_->points()[i]);
     }
-    nextPoint = static_cast<int>(rawPoints->count()) - 1;
+    run_.nextPoint = static_cast<int>(rawPoints_->count()) - 1;
     autoCorrectFeatureImplementation(piece, 2);
     calculateDistance(piece);
 }
 
 void CMGameLayer::onTouchEnded(engine::Touch* touch, engine::TouchEvent*) {
-    if (touch == nullptr || touch->getId() != activeTouch) return;
-    activeTouch = -1;
+    if (touch == nullptr || touch->getId() != run_.activeTouch) return;
+    run_.activeTouch = -1;
     stopIdleTimer();
-    nextPoint = 0;
-    if (!rawPoints || frozen || strokeDone) return;
-    const int count = static_cast<int>(rawPoints->count());
-    if (count <= 1 || count > kMaxStrokePoints - 1 || strokeBlocked || obstacleHit) {
-        rawPoints = nullptr;  // the ramp built while moving stays as it is
+    run_.nextPoint = 0;
+    if (!rawPoints_ || run_.frozen || run_.strokeDone) return;
+    const int count = static_cast<int>(rawPoints_->count());
+    if (count <= 1 || count > kMaxStrokePoints - 1 || run_.strokeBlocked || run_.obstacleHit) {
+        rawPoints_ = nullptr;  // the ramp built while moving stays as it is
         return;
     }
     finishStroke(touch->getLocation());
 }
 
 void CMGameLayer::finishStroke(engine::Vec2 liftOff) {
-    strokeDone = true;
-    if (isUsableTouchPoint(liftOff)) rawPoints->addControlPoint(liftOff + engine::Vec2{cameraX, cameraY});
+    run_.strokeDone = true;
+    if (isUsableTouchPoint(liftOff))
+        rawPoints_->addControlPoint(liftOff + engine::Vec2{run_.cameraX, run_.cameraY});
     addCreatedBodiesInDeletionArray();
-    autoCorrectFeatureImplementation(rawPoints.get(), 1);
+    autoCorrectFeatureImplementation(rawPoints_.get(), 1);
 }
 
 void CMGameLayer::setWaitingTimeForTouchMove(float) {
-    ++idleTicks;
-    if (idleTicks != 1) return;
+    ++run_.idleTicks;
+    if (run_.idleTicks != 1) return;
     stopIdleTimer();
-    if (rawPoints && rawPoints->count() >= 2 && lastTouch) onTouchEnded(lastTouch.get(), nullptr);
+    if (rawPoints_ && rawPoints_->count() >= 2 && lastTouch_) onTouchEnded(lastTouch_.get(), nullptr);
 }
 
 void CMGameLayer::stopIdleTimer() {
@@ -427,9 +424,9 @@ void CMGameLayer::stopIdleTimer() {
 void CMGameLayer::autoCorrectFeatureImplementation(PointArray* points, int mode) {
     if (points == nullptr) return;
     PointArray* result = points;
-    if ((mode == 1 || mode == 2) && spline) {
-        PointArray* simplified = spline->simplifyLang(5, 10, points);
-        result = spline->getAllPoints(5, simplified);
+    if ((mode == 1 || mode == 2) && spline_) {
+        PointArray* simplified = spline_->simplifyLang(5, 10, points);
+        result = spline_->getAllPoints(5, simplified);
         if (mode == 1) {
             if (result->count() > 0) result->removeControlPointAtIndex(result->count() - 1);
             const auto& curve = result->points();
@@ -439,13 +436,13 @@ void CMGameLayer::autoCorrectFeatureImplementation(PointArray* points, int mode)
                 for (std::size_t i = 2; i < curve.size() && allEqual; ++i) {
                     allEqual = wholeDegrees(curve[i - 1], curve[i]) == first;
                 }
-                straight = allEqual;
+                run_.straight = allEqual;
             }
-            createRampsAndDeflectors(0, straight);
+            createRampsAndDeflectors(0, run_.straight);
         }
     }
-    processedPoints = result;
-    for (auto& [key, ramp] : rampTable) {
+    processedPoints_ = result;
+    for (auto& [key, ramp] : rampTable_) {
         ramp->drawNode(result, CMUtility::drawnodeColor);
         ramp->createChainShape(ramp->getBody(), result);
     }
@@ -455,13 +452,13 @@ void CMGameLayer::createRampsAndDeflectors(float x, bool straightRamp) {
     CMRampAndDeflectors* ramp = CMRampAndDeflectors::create(this, x, straightRamp);
     if (ramp == nullptr || ramp->getRampUserData() == nullptr) return;
     const int tag = ramp->getRampUserData()->getTag();
-    rampTable[rampTableKey(tag)] = ramp;
+    rampTable_[rampTableKey(tag)] = ramp;
     recordRamp("made", tag, straightRamp);
 }
 
 void CMGameLayer::addCreatedBodiesInDeletionArray() {
-    const bool ballStuck = ball && ball->stuck;
-    for (auto& [key, entry] : rampTable) {
+    const bool ballStuck = ball_ && ball_->stuck;
+    for (auto& [key, entry] : rampTable_) {
         CMRampAndDeflectors* ramp = entry.get();
         if (!ballStuck || ramp->getState() == CMRampAndDeflectors::kStateBlinking) {
             stopAllActions();  // cancels pending delayed deletions
@@ -491,50 +488,49 @@ void CMGameLayer::rampRetired(CMRampAndDeflectors* ramp) {
 // ---- Level change -------------------------------------------------------------------------------
 
 void CMGameLayer::changeNewBackground() {
-    if (hud == nullptr || score <= hud->getNextLevelScore() || level >= kMaxLevel) return;
-    ++level;
-    hud->getUnlockDistanceForNextBall();
-    if (!CMUtility::getBallUnlocked(level)) newBallUnlocked = true;
+    if (hud_ == nullptr || !RunRules::levelUp(run_, hud_->getNextLevelScore())) return;
+    hud_->getUnlockDistanceForNextBall();
+    if (!CMUtility::getBallUnlocked(run_.level)) run_.newBallUnlocked = true;
     if (auto* journal = engine::Services::current().tryGet<engine::Journal>()) {
-        journal->record("level", {{"level", level}});
+        journal->record("level", {{"level", run_.level}});
     }
-    if (background == nullptr) return;
-    const int newLevel = level;
-    background->runAction(engine::Sequence::create(
+    if (background_ == nullptr) return;
+    const int newLevel = run_.level;
+    background_->runAction(engine::Sequence::create(
         {engine::CallFunc::create([this] { fadeImage(100); }), engine::DelayTime::create(0.3f),
          engine::CallFunc::create([this, newLevel] { changeTexture(newLevel); }),
          engine::DelayTime::create(0.2f), engine::CallFunc::create([this] { fadeImage(255); })}));
 }
 
 void CMGameLayer::fadeImage(int opacity) {
-    if (background == nullptr) return;
+    if (background_ == nullptr) return;
     for (int i = 0; i < CMBackground::kTileCount; ++i) {
-        if (engine::Sprite* tile = background->tile(i)) {
+        if (engine::Sprite* tile = background_->tile(i)) {
             tile->runAction(engine::FadeTo::create(0.4f, static_cast<std::uint8_t>(opacity)));
         }
     }
 }
 
 void CMGameLayer::changeTexture(int newLevel) {
-    if (background != nullptr) {
+    if (background_ != nullptr) {
         auto& cache = engine::TextureCache::current();
         for (int i = 0; i < CMBackground::kTileCount; ++i) {
-            engine::Sprite* tile = background->tile(i);
+            engine::Sprite* tile = background_->tile(i);
             if (tile == nullptr) continue;
             const std::string picture =
                 i < 2 ? CMBackground::groundPicture(newLevel) : CMBackground::skyPicture(newLevel);
             if (engine::Texture* texture = cache.addImage(picture)) tile->setTexture(texture);
         }
         for (int i = 0; i < 2; ++i) {
-            engine::Sprite* strip = background->spikesStrip(i);
+            engine::Sprite* strip = background_->spikesStrip(i);
             if (strip == nullptr) continue;
             if (engine::Texture* texture = cache.addImage(CMBackground::spikesPicture(newLevel))) {
                 strip->setTexture(texture);
             }
         }
     }
-    if (hud != nullptr) hud->setPercentage(100.0f);
-    extraSpawnDelay = kLevelChangeSpawnDelay;
+    if (hud_ != nullptr) hud_->setPercentage(100.0f);
+    run_.extraSpawnDelay = kLevelChangeSpawnDelay;
     uploadNextTexture(newLevel);
 }
 
@@ -568,12 +564,12 @@ void CMGameLayer::unloadGameSounds() {
 }
 
 void CMGameLayer::loadGamePlaySpritesheets() {
-    if (ballIndex == 9) CMUtility::addSpriteSheet("ElectricTrailEffect");
+    if (run_.ballIndex == 9) CMUtility::addSpriteSheet("ElectricTrailEffect");
     for (const char* sheet : kSpriteSheets) CMUtility::addSpriteSheet(sheet);
 }
 
 void CMGameLayer::unloadGamePlaySpritesheets() {
-    if (ballIndex == 9) CMUtility::removeSpriteSheet("ElectricTrailEffect");
+    if (run_.ballIndex == 9) CMUtility::removeSpriteSheet("ElectricTrailEffect");
     for (const char* sheet : kUnloadedSheets) CMUtility::removeSpriteSheet(sheet);
 }
 
@@ -586,4 +582,34 @@ void CMGameLayer::setCharboostVariable(const std::string& value) {
 PointArray* CMGameLayer::keepPointArray(PointArray* array) {
     if (array != nullptr) keptPointArrays_.emplace_back(array);
     return array;
+}
+
+// ---- The run as its overlays see it -------------------------------------------------------------
+
+CMBallClass* CMGameLayer::ball() const {
+    return ball_.get();
+}
+
+CMCatMullRomSpline* CMGameLayer::spline() const {
+    return spline_.get();
+}
+
+engine::Node* CMGameLayer::ballSprite() {
+    return ball_ ? ball_->getSprite() : nullptr;
+}
+
+void CMGameLayer::startScreenLeft(engine::Node* screen) {
+    run_.startScreenShown = false;
+    if (startScreen_ == screen) startScreen_ = nullptr;
+}
+
+void CMGameLayer::dismissStartScreen() {
+    if (!run_.startScreenShown) return;
+    run_.startScreenShown = false;
+    if (startScreen_ != nullptr) startScreen_->removeFromParent();
+    startScreen_ = nullptr;
+}
+
+void CMGameLayer::pauseLayerLeft(engine::Node* layer) {
+    if (pauseLayer_ == layer) pauseLayer_ = nullptr;
 }

@@ -22,13 +22,16 @@
 #include <string>
 #include <vector>
 
+#include "base/CMLayer.h"
 #include "engine/core/ref.hpp"
 #include "engine/core/types.hpp"
 #include "engine/core/value.hpp"
 #include "gameplay/HeldRef.h"
 #include "gameplay/PointArray.h"
-#include "menus/CMLayer.h"
 #include "online/ServerDelegate.h"
+#include "run/RunControl.h"
+#include "run/RunRules.h"
+#include "run/RunState.h"
 
 class b2Body;
 class CMAntagonistBaseClass;
@@ -51,13 +54,7 @@ class Touch;
 class TouchEvent;
 }  // namespace engine
 
-/// Handed from the game layer to the game-over layer; every end of a run passes the first value.
-enum GameOverType : int { kGameOverTypeDefault = 0 };
-
-/// What the pause layer shows: the "Ball Unlocked" pop-up or the pause menu.
-enum PausedPopUpType : int { kPausedPopUpBallUnlocked = 0, kPausedPopUpPauseMenu = 1 };
-
-class CMGameLayer : public CMLayer, public ServerDelegate {
+class CMGameLayer : public CMLayer, public ServerDelegate, public RunControl {
 public:
     /// The key of the once-a-second lives timer of a run opened with no life left.
     static constexpr const char* kLivesTimerKey = "updateGameLives";
@@ -84,8 +81,8 @@ public:
     /// Frames added to the hazard interval after a race respawn and after a level change.
     static constexpr int kRespawnSpawnDelay = 420;
     static constexpr int kLevelChangeSpawnDelay = 180;
-    static constexpr int kMaxLevel = 10;
-    static constexpr int kFirstUnlockDistance = 70;
+    static constexpr int kMaxLevel = RunRules::kMaxLevel;
+    static constexpr int kFirstUnlockDistance = RunState::kFirstUnlockDistance;
 
     // The run's tables, walked in key order (so a run replays the same from its seed and input).
     using RampTable = std::map<std::string, HeldRef<CMRampAndDeflectors>>;
@@ -113,7 +110,7 @@ public:
     /// The idle timer: the first firing after a move ends the stroke where the finger rests.
     void setWaitingTimeForTouchMove(float dt);
     /// Starts or resumes the run: the tick every frame, the time scale back to 1.
-    void initilatizeGameComponents();
+    void initilatizeGameComponents() override;
     /// A new, empty ramp in the ramp table (the float is not used).
     void createRampsAndDeflectors(float x, bool straight);
     /// Smooths `points` (mode 1: a finished stroke, 2: a piece while moving, 0: unchanged) and adds
@@ -139,7 +136,7 @@ public:
 
     // ---- Run end, pause and races (bodies in CMGameLayerRunEnd.cpp) ----------------------------
     void addGameOverScreen(GameOverType type, bool flag);
-    void addGameOverLayerAfterBallUnlocked(GameOverType type, bool flag);
+    void addGameOverLayerAfterBallUnlocked(GameOverType type, bool flag) override;
     void gameOverDueToProgressTimer(engine::Node* sender, bool flag, GameOverType type);
     void restartGame(engine::Node* sender);
     void resumeBody(engine::Node* sender);
@@ -150,8 +147,8 @@ public:
     /// race distance: with the ball at the line (x at least the line's x less half its width) the
     /// race is finished, its clock stops and the run ends. True when it ended the race now.
     bool checkRaceFinish();
-    void addPauseLayer(PausedPopUpType type);
-    void updateGameLives(float dt);
+    void addPauseLayer(PausedPopUpType type) override;
+    void updateGameLives(float dt) override;
     void callForNetworkStatus(engine::Node* sender, const engine::Value& params);
     void callBackToMainLayer(engine::Node* sender, const engine::Value& params);
     void serverResponseComplete(int kind) override;
@@ -159,9 +156,9 @@ public:
 
     // ---- Resources ------------------------------------------------------------------------------
     void preloadGameSounds();
-    void unloadGameSounds();
+    void unloadGameSounds() override;
     void loadGamePlaySpritesheets();
-    void unloadGamePlaySpritesheets();
+    void unloadGamePlaySpritesheets() override;
     /// Host message "setChartBoostVariable" with {"shouldDisplayChartboost": value}.
     void setCharboostVariable(const std::string& value);
 
@@ -174,64 +171,28 @@ public:
     /// The ball's x in metres at the previous frame (the score step's reference).
     static float previousX;
 
-    // ---- The run's state, shared by the parts of the run ---------------------------------------
-    // Owned children (the tree holds them) and held objects.
-    CMCameraLayer* cameraLayer = nullptr;
-    CMHudLayer* hud = nullptr;
-    CMBackground* background = nullptr;
-    CMStartScreen* startScreen = nullptr;
-    CMPauseLayer* pauseLayer = nullptr;
-    engine::ParticleSystem* ballEffect = nullptr;  // the trail of balls 3 to 8 and 10
-    HeldRef<CMBallClass> ball;
-    HeldRef<CMCatMullRomSpline> spline;
+    // ---- The run's state and objects ----------------------------------------------------------
+    RunState& runState() override { return run_; }
+    const RunState& runState() const { return run_; }
+    engine::Node* ballSprite() override;
+    void startScreenLeft(engine::Node* screen) override;
+    void dismissStartScreen() override;
+    void pauseLayerLeft(engine::Node* layer) override;
 
-    RampTable rampTable;
-    HazardTable hazardTable;
-    PackTable packTable;
-
-    // Stroke state.
-    engine::RefPtr<PointArray> processedPoints;
-    engine::RefPtr<PointArray> rawPoints;
-    engine::RefPtr<engine::Touch> lastTouch;
-    int activeTouch = -1;
-    int nextPoint = 0;
-    int idleTicks = 0;
-    bool obstacleHit = false;
-    bool strokeDone = false;
-    bool strokeBlocked = false;
-    bool straight = false;
-
-    // Score, ink and lives.
-    float distance = 0;
-    int score = 0;
-    int ink = 0;
-    int lives = 0;
-    int level = 1;
-    int nextUnlockDistance = kFirstUnlockDistance;
-    bool newBallUnlocked = false;
-    bool healthOver = false;
-    int serverRequest = 12;
-
-    // Camera position in world points (added to touch locations).
-    float cameraX = 0;
-    float cameraY = 0;
-
-    // Run flags.
-    bool frozen = false;
-    bool startScreenShown = false;
-    bool windReady = true;
-    bool ballDisabled = false;
-    /// The single-play run has lost its ball: a later death costs no life and ends nothing.
-    bool ballLost = false;
-    bool shieldPackPresent = false;
-    float rampPush = 0;
-    int extraSpawnDelay = 0;
-    int ballIndex = 1;
-
-    // Races.
-    int raceSeconds = 0;
-    bool raceFinished = false;
-    bool raceClockRunning = false;
+    // Children of the layer (the tree holds them) and held objects; nullptr before they are made
+    // and after the layer left the stage.
+    CMCameraLayer* cameraLayer() const { return cameraLayer_; }
+    CMHudLayer* hud() const { return hud_; }
+    CMBackground* background() const { return background_; }
+    CMBallClass* ball() const;
+    CMCatMullRomSpline* spline() const;
+    /// The trail of balls 3 to 8 and 10.
+    engine::ParticleSystem* ballEffect() const { return ballEffect_; }
+    RampTable& rampTable() { return rampTable_; }
+    HazardTable& hazardTable() { return hazardTable_; }
+    PackTable& packTable() { return packTable_; }
+    /// The points of the stroke being drawn (world points), or nullptr between strokes.
+    PointArray* rawPoints() const { return rawPoints_.get(); }
 
 protected:
     CMGameLayer() = default;
@@ -244,6 +205,26 @@ private:
     void finishStroke(engine::Vec2 liftOff);
     void stopIdleTimer();
     void recordRamp(const char* action, int tag, bool straightRamp);
+
+    RunState run_;
+
+    CMCameraLayer* cameraLayer_ = nullptr;
+    CMHudLayer* hud_ = nullptr;
+    CMBackground* background_ = nullptr;
+    CMStartScreen* startScreen_ = nullptr;
+    CMPauseLayer* pauseLayer_ = nullptr;
+    engine::ParticleSystem* ballEffect_ = nullptr;
+    HeldRef<CMBallClass> ball_;
+    HeldRef<CMCatMullRomSpline> spline_;
+
+    RampTable rampTable_;
+    HazardTable hazardTable_;
+    PackTable packTable_;
+
+    // The stroke's points: the last smoothed piece, the raw points, the last moved touch.
+    engine::RefPtr<PointArray> processedPoints_;
+    engine::RefPtr<PointArray> rawPoints_;
+    engine::RefPtr<engine::Touch> lastTouch_;
 
     engine::RefPtr<engine::EventListenerTouchOneByOne> touchListener_;
     std::vector<engine::RefPtr<PointArray>> keptPointArrays_;

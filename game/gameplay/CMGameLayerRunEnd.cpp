@@ -14,6 +14,8 @@
 
 #include <string>
 
+#include "base/CMCustomAlertView.h"
+#include "base/MenuKit.h"
 #include "engine/core/action.hpp"
 #include "engine/core/scheduler.hpp"
 #include "engine/core/services.hpp"
@@ -25,14 +27,12 @@
 #include "gameplay/CMCameraLayer.h"
 #include "gameplay/CMGameLayer.h"
 #include "gameplay/CMUserData.h"
-#include "menus/CMCustomAlertView.h"
-#include "menus/MenuKit.h"
 #include "online/ServerListener.h"
 #include "overlays/CMGameOverLayer.h"
 #include "overlays/CMHudLayer.h"
 #include "overlays/CMPauseLayer.h"
 #include "overlays/CMStartScreen.h"
-#include "races/RaceKit.h"
+#include "run/RunRules.h"
 #include "shell/CMHostBridge.h"
 #include "shell/CMUtility.h"
 #include "shell/LivesClock.h"
@@ -63,21 +63,21 @@ bool hasBallEffects(int ballIndex) {
 // Every timer of the run stops: the game layer's own, the background's and the camera layer's tick.
 void stopAllSchedules(CMGameLayer& layer) {
     layer.unscheduleAllCallbacks();
-    if (layer.background != nullptr) layer.background->unscheduleAllCallBacks();
-    if (layer.cameraLayer != nullptr) layer.cameraLayer->unscheduleAllCallBacks();
+    if (layer.background() != nullptr) layer.background()->unscheduleAllCallBacks();
+    if (layer.cameraLayer() != nullptr) layer.cameraLayer()->unscheduleAllCallBacks();
 }
 
 // A lost life in a race that is not finished: the hazards go, the tick stops, whatever held the
 // ball lets go of it, and the ball comes back (at once after a boomerang strike, which has already
 // shown its own end).
 void respawnBall(CMGameLayer& layer) {
-    layer.frozen = true;
+    layer.runState().frozen = true;
     layer.removeAllObject(&layer);
     layer.unschudeleTickMethod(&layer);
-    if (!layer.ball) return;
-    layer.ball->releaseForRespawn();
-    engine::Sprite* sprite = layer.ball->getSprite();
-    if (layer.ball->struckByBoomerang) {
+    if (!layer.ball()) return;
+    layer.ball()->releaseForRespawn();
+    engine::Sprite* sprite = layer.ball()->getSprite();
+    if (layer.ball()->struckByBoomerang) {
         layer.restartGame(sprite);
         return;
     }
@@ -99,13 +99,13 @@ bool asksForRating(int ballIndex) {
 // ---- The end of a run ---------------------------------------------------------------------------
 
 void CMGameLayer::addGameOverScreen(GameOverType type, bool flag) {
-    if (frozen) return;
-    if (hasBallEffects(ballIndex) && ball) ball->setEffectsVisible(false);
-    if (!newBallUnlocked) {
+    if (run_.frozen) return;
+    if (hasBallEffects(run_.ballIndex) && ball_) ball_->setEffectsVisible(false);
+    if (!run_.newBallUnlocked) {
         addGameOverLayerAfterBallUnlocked(type, flag);
         return;
     }
-    if (asksForRating(ballIndex)) {
+    if (asksForRating(run_.ballIndex)) {
         prefs().setInt("ratingScreenDisplay", prefs().getInt("ratingScreenDisplay", 5) - 1);
         CMHostBridge::sendMessageWithParams(
             "rateIt", engine::Value::object()
@@ -114,7 +114,7 @@ void CMGameLayer::addGameOverScreen(GameOverType type, bool flag) {
                                "If you enjoy playing Tumblix Vortan, please take a moment to "
                                "rate the game. Thank you for your support!"));
     }
-    newBallUnlocked = false;
+    run_.newBallUnlocked = false;
     CMHostBridge::sendMessageWithParams("checkNetwork");
 }
 
@@ -124,12 +124,12 @@ void CMGameLayer::callForNetworkStatus(engine::Node*, const engine::Value& param
         CMUtility::showCustomAlertWithTwoButton(kNoConnectionTitle, kSaveUnlockMessage, this);
         return;
     }
-    serverRequest = kRequestUnlockBall;
+    run_.serverRequest = kRequestUnlockBall;
     CMUtility::addWatingScreen(this);
     ServerListener* listener = ServerListener::getInstance();
     listener->setServerDelegate(this);
     listener->reteriveDataFromServerForGame(std::to_string(User::shared()->getUserID()), "", "", "", "", "",
-                                            "", "", std::to_string(level), kRequestUnlockBall);
+                                            "", "", std::to_string(run_.level), kRequestUnlockBall);
 }
 
 void CMGameLayer::callBackToMainLayer(engine::Node*, const engine::Value& params) {
@@ -144,13 +144,13 @@ void CMGameLayer::callBackToMainLayer(engine::Node*, const engine::Value& params
 void CMGameLayer::serverResponseComplete(int kind) {
     CMUtility::removeWatingScreen(this);
     if (kind != kRequestUnlockBall) return;
-    CMUtility::setBallUnlocked(level, true);
+    CMUtility::setBallUnlocked(run_.level, true);
     addPauseLayer(kPausedPopUpBallUnlocked);
 }
 
 void CMGameLayer::serverListenerResponseFaliure(int kind) {
     CMUtility::removeWatingScreen(this);
-    const std::string title = race_kit::failureTitle("Alert!", kNoConnectionTitle, kSaveUnlockMessage);
+    const std::string title = MenuKit::failureTitle("Alert!", kNoConnectionTitle, kSaveUnlockMessage);
     if (kind == kRequestUnlockBall) {
         CMUtility::showCustomAlertWithTwoButton(title, CMUtility::getMessageForMessageScreen(), this);
     } else {
@@ -159,20 +159,20 @@ void CMGameLayer::serverListenerResponseFaliure(int kind) {
 }
 
 void CMGameLayer::addGameOverLayerAfterBallUnlocked(GameOverType type, bool flag) {
-    if (CMUtility::gameType == 1 && !raceFinished) {
+    if (CMUtility::gameType == 1 && !run_.raceFinished) {
         respawnBall(*this);
         return;
     }
     addCreatedBodiesInDeletionArray();
     removeAllObject(this);
     stopAllSchedules(*this);
-    frozen = true;
+    run_.frozen = true;
     addCreatedBodiesInDeletionArray();
     CMHostBridge::removeSelectorGroup(kHostGroup);
     // The game over takes the server's answers from here on.
     MenuKit::leaveServer(this);
-    if (healthOver) {
-        healthOver = false;
+    if (run_.healthOver) {
+        run_.healthOver = false;
         scheduleOnce([this, flag, type](float) { gameOverDueToProgressTimer(this, flag, type); },
                      kHealthOverDelay, kProgressTimerGameOver);
         return;
@@ -187,31 +187,31 @@ void CMGameLayer::gameOverDueToProgressTimer(engine::Node*, bool flag, GameOverT
 }
 
 void CMGameLayer::removeAllObject(engine::Node*) {
-    for (auto& [key, hazard] : hazardTable) {
+    for (auto& [key, hazard] : hazardTable_) {
         if (CMUserData* sprite = hazard->getSprite()) {
             sprite->stopAllActions();
             sprite->setReadyForDeletion(true);
         }
     }
-    hazardTable.clear();
+    hazardTable_.clear();
 }
 
 // ---- Races -----------------------------------------------------------------------------------------
 
 void CMGameLayer::unschudeleTickMethod(engine::Node*) {
-    extraSpawnDelay = kRespawnSpawnDelay;
-    if (cameraLayer != nullptr) cameraLayer->unscheduleAllCallBacks();
+    run_.extraSpawnDelay = kRespawnSpawnDelay;
+    if (cameraLayer_ != nullptr) cameraLayer_->unscheduleAllCallBacks();
 }
 
 void CMGameLayer::restartGame(engine::Node*) {
-    if (cameraLayer != nullptr) cameraLayer->scheduleTick();
+    if (cameraLayer_ != nullptr) cameraLayer_->scheduleTick();
     addCreatedBodiesInDeletionArray();
-    if (hud != nullptr) hud->setPercentage(100.0f);
-    if (!ball) return;
-    engine::Sprite* sprite = ball->getSprite();
+    if (hud_ != nullptr) hud_->setPercentage(100.0f);
+    if (!ball_) return;
+    engine::Sprite* sprite = ball_->getSprite();
     sprite->setVisible(true);
     sprite->setScale(1.0f);
-    if (b2Body* body = ball->getBody()) {
+    if (b2Body* body = ball_->getBody()) {
         body->SetType(b2_staticBody);
         const float lowest = kRespawnHeight * CMUtility::getVisibleSize().height;
         if (sprite->getPositionY() <= lowest) {
@@ -226,35 +226,36 @@ void CMGameLayer::restartGame(engine::Node*) {
 }
 
 void CMGameLayer::resumeBody(engine::Node*) {
-    if (ball) {
-        if (b2Body* body = ball->getBody()) {
+    if (ball_) {
+        if (b2Body* body = ball_->getBody()) {
             if (b2Fixture* fixture = body->GetFixtureList()) fixture->SetSensor(false);
             body->SetType(b2_dynamicBody);
             body->SetEnabled(true);
             body->SetAwake(true);
         }
-        ball->struckByBoomerang = false;
-        ball->getSprite()->setVisible(true);
+        ball_->struckByBoomerang = false;
+        ball_->getSprite()->setVisible(true);
     }
-    ballDisabled = false;
-    frozen = false;
-    if (hasBallEffects(ballIndex) && ball) ball->setEffectsVisible(true);
+    run_.ballDisabled = false;
+    run_.frozen = false;
+    if (hasBallEffects(run_.ballIndex) && ball_) ball_->setEffectsVisible(true);
 }
 
 void CMGameLayer::startTimerForMultiplayer() {
-    raceSeconds += 1;
-    if (hud != nullptr) hud->updateRaceClock(raceSeconds);
-    if (cameraLayer != nullptr && score > cameraLayer->raceDistance) checkRaceFinish();
+    run_.raceSeconds += 1;
+    if (hud_ != nullptr) hud_->updateRaceClock(run_.raceSeconds);
+    if (cameraLayer_ != nullptr && RunRules::clockChecksFinish(run_.score, cameraLayer_->raceDistance))
+        checkRaceFinish();
 }
 
 bool CMGameLayer::checkRaceFinish() {
-    if (raceFinished || !ball || background == nullptr) return false;
-    engine::Sprite* line = background->finishLine();
+    if (run_.raceFinished || !ball_ || background_ == nullptr) return false;
+    engine::Sprite* line = background_->finishLine();
     if (line == nullptr) return false;
-    const float ballX = ball->getSprite()->getPositionX();
-    if (ballX < line->getPositionX() - line->getContentSize().width / 2.0f) return false;
-    raceFinished = true;
-    raceClockRunning = false;
+    const float ballX = ball_->getSprite()->getPositionX();
+    if (!RunRules::reachedFinishLine(ballX, line->getPositionX(), line->getContentSize().width)) return false;
+    run_.raceFinished = true;
+    run_.raceClockRunning = false;
     addGameOverScreen(kGameOverTypeDefault, false);
     return true;
 }
@@ -262,18 +263,18 @@ bool CMGameLayer::checkRaceFinish() {
 // ---- Pause and the lives box -------------------------------------------------------------------------
 
 void CMGameLayer::addPauseLayer(PausedPopUpType type) {
-    if (frozen) return;
+    if (run_.frozen) return;
     if (auto* audio = engine::Services::current().tryGet<engine::Audio>()) audio->pauseMusic();
-    if (cameraLayer != nullptr) cameraLayer->unscheduleAllCallBacks();
-    frozen = true;
+    if (cameraLayer_ != nullptr) cameraLayer_->unscheduleAllCallBacks();
+    run_.frozen = true;
     engine::Scheduler::current().setTimeScale(CMStartScreen::kRealSecond);
-    pauseLayer = CMPauseLayer::initWithGameLayer(this, type);
-    if (pauseLayer != nullptr) {
-        addChild(pauseLayer, kOverlayZ);
+    pauseLayer_ = CMPauseLayer::initWithGameLayer(this, type);
+    if (pauseLayer_ != nullptr) {
+        addChild(pauseLayer_, kOverlayZ);
         return;
     }
     // Without its art there is no layer to close again: the run is not left frozen for good.
-    frozen = false;
+    run_.frozen = false;
     if (type == kPausedPopUpBallUnlocked) {
         engine::Scheduler::current().setTimeScale(1.0f);
         addGameOverLayerAfterBallUnlocked(kGameOverTypeDefault, false);
@@ -287,6 +288,6 @@ void CMGameLayer::updateGameLives(float) {
     LivesState after = before;
     const NoLivesTick tick = LivesClock::noLivesTick(after, LivesClock::now());
     LivesClock::save(before, after);
-    if (tick.refreshTimer && hud != nullptr) hud->updateTimerLabel(tick.minutes, tick.seconds);
+    if (tick.refreshTimer && hud_ != nullptr) hud_->updateTimerLabel(tick.minutes, tick.seconds);
     if (tick.stop) unschedule(kLivesTimerKey);
 }

@@ -35,7 +35,7 @@ bool CMHealthPack::initHealthPackWithGameLayer(CMGameLayer* layer, const std::st
     sprite->setTag(tag);
     sprite->setKind(kind);
     sprite->setCameraMask(CMCameraLayer::kWorldCameraFlag);
-    if (layer != nullptr && layer->cameraLayer != nullptr) layer->cameraLayer->addChild(sprite, kSpriteZ);
+    if (layer != nullptr && layer->cameraLayer() != nullptr) layer->cameraLayer()->addChild(sprite, kSpriteZ);
     sprite_ = sprite;
     createBody(position);
     return true;

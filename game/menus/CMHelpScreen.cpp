@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/MenuKit.h"
 #include "engine/graphics/sprite.hpp"
 #include "engine/services/preferences.hpp"
 #include "engine/ui/menu.hpp"
@@ -10,7 +11,6 @@
 #include "menus/CMLevelSelectionScreen.h"
 #include "menus/CMScreenLinks.h"
 #include "menus/CMWelcomeScreen.h"
-#include "menus/MenuKit.h"
 #include "menus/PageScrollLayer.h"
 #include "shell/CMUtility.h"
 #include "shell/PrefKeys.h"

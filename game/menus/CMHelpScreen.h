@@ -4,7 +4,7 @@
 // first page, forward on the last) goes on to that first game or race the first time, and back to
 // the welcome screen afterwards.
 
-#include "menus/CMLayer.h"
+#include "base/CMLayer.h"
 
 namespace engine {
 class Scene;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/MenuKit.h"
 #include "engine/core/action_interval.hpp"
 #include "engine/graphics/clipping_node.hpp"
 #include "engine/graphics/plist.hpp"
@@ -14,7 +15,6 @@
 #include "engine/ui/menu_item.hpp"
 #include "menus/CMScreenLinks.h"
 #include "menus/CMWelcomeScreen.h"
-#include "menus/MenuKit.h"
 #include "shell/CMHostBridge.h"
 #include "shell/CMUtility.h"
 #include "shell/PrefKeys.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "base/CMLayer.h"
 #include "engine/graphics/sprite.hpp"
 #include "engine/ui/table_view.hpp"
-#include "menus/CMLayer.h"
 #include "online/ServerDelegate.h"
 
 namespace engine {

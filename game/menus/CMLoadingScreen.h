@@ -2,7 +2,7 @@
 // CMLoadingScreen: the first scene of a launch. It shows the splash for three seconds, then hands
 // over to the welcome screen when the stored user is logged in, else to the login screen.
 
-#include "menus/CMLayer.h"
+#include "base/CMLayer.h"
 
 namespace engine {
 class Scene;

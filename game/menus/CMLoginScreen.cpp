@@ -1,5 +1,6 @@
 #include "menus/CMLoginScreen.h"
 
+#include "base/MenuKit.h"
 #include "engine/graphics/sprite.hpp"
 #include "engine/graphics/texture_cache.hpp"
 #include "engine/services/preferences.hpp"
@@ -8,7 +9,6 @@
 #include "engine/ui/scale9_sprite.hpp"
 #include "menus/CMScreenLinks.h"
 #include "menus/CMWelcomeScreen.h"
-#include "menus/MenuKit.h"
 #include "menus/PushToken.h"
 #include "shell/CMHostBridge.h"
 #include "shell/CMUtility.h"

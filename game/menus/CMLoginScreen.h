@@ -6,9 +6,9 @@
 
 #include <string>
 
+#include "base/CMLayer.h"
 #include "engine/core/value.hpp"
 #include "engine/ui/edit_box.hpp"
-#include "menus/CMLayer.h"
 #include "online/ServerDelegate.h"
 
 namespace engine {

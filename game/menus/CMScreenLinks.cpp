@@ -1,5 +1,7 @@
 #include "menus/CMScreenLinks.h"
 
+#include "base/Destinations.h"
+
 #include "engine/core/scene.hpp"
 #include "engine/core/services.hpp"
 #include "engine/core/stage.hpp"
@@ -9,7 +11,6 @@
 #include "races/CMProfilePicLayer.h"
 #include "races/CMRaceScreen.h"
 #include "races/CMScore.h"
-#include "races/RaceNavigation.h"
 
 namespace CMScreenLinks {
 
@@ -31,9 +32,11 @@ engine::Node* profileCard(CMProfileData* profile) {
     return card;
 }
 
-void connectRaceScreens() {
-    race_navigation::setWelcome(CMWelcomeScreen::createScene);
-    race_navigation::setBallSelection(CMLevelSelectionScreen::createScene);
+void connectScreens() {
+    destinations::setWelcome(CMWelcomeScreen::createScene);
+    destinations::setRaceLobby(raceLobbyScene);
+    destinations::setBallSelection(CMLevelSelectionScreen::createScene);
+    destinations::setRun(gameScene);
 }
 
 bool replaceWith(engine::Scene* scene) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/MenuKit.h"
 #include "engine/core/services.hpp"
 #include "engine/graphics/sprite.hpp"
 #include "engine/services/audio.hpp"
@@ -14,7 +15,6 @@
 #include "menus/CMLoginScreen.h"
 #include "menus/CMScreenLinks.h"
 #include "menus/CMWelcomeScreen.h"
-#include "menus/MenuKit.h"
 #include "menus/PushToken.h"
 #include "online/ServerListener.h"
 #include "shell/CMHostBridge.h"

@@ -7,8 +7,8 @@
 
 #include <string>
 
+#include "base/CMLayer.h"
 #include "engine/core/value.hpp"
-#include "menus/CMLayer.h"
 #include "online/ServerDelegate.h"
 
 namespace engine {

@@ -1,5 +1,6 @@
 #include "menus/CMShopScreen.h"
 
+#include "base/MenuKit.h"
 #include "engine/core/services.hpp"
 #include "engine/graphics/sprite.hpp"
 #include "engine/graphics/texture_cache.hpp"
@@ -8,7 +9,6 @@
 #include "engine/ui/menu_item.hpp"
 #include "menus/CMScreenLinks.h"
 #include "menus/CMWelcomeScreen.h"
-#include "menus/MenuKit.h"
 #include "shell/CMHostBridge.h"
 #include "shell/CMUtility.h"
 #include "shell/PrefKeys.h"

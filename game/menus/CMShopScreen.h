@@ -2,8 +2,8 @@
 // CMShopScreen: free lives. "Earn Life" shows a rewarded video (three an hour) that gives a life
 // when watched; Facebook players may also invite their friends.
 
+#include "base/CMLayer.h"
 #include "engine/core/value.hpp"
-#include "menus/CMLayer.h"
 
 namespace engine {
 class Scene;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/MenuKit.h"
 #include "engine/core/back_button.hpp"
 #include "engine/graphics/progress_timer.hpp"
 #include "engine/graphics/sprite.hpp"
@@ -16,7 +17,6 @@
 #include "menus/CMScreenLinks.h"
 #include "menus/CMSettingScreen.h"
 #include "menus/CMShopScreen.h"
-#include "menus/MenuKit.h"
 #include "menus/PushToken.h"
 #include "online/ServerListener.h"
 #include "shell/CMHostBridge.h"

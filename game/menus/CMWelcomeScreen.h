@@ -13,8 +13,8 @@
 
 #include <string>
 
+#include "base/CMLayer.h"
 #include "engine/core/value.hpp"
-#include "menus/CMLayer.h"
 #include "online/ServerDelegate.h"
 #include "shell/LivesClock.h"
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/CMCustomAlertView.h"
+#include "base/MenuKit.h"
 #include "engine/core/services.hpp"
 #include "engine/graphics/layer_color.hpp"
 #include "engine/graphics/sprite.hpp"
@@ -12,14 +14,10 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/menu.hpp"
 #include "engine/ui/menu_item.hpp"
-#include "gameplay/CMGameLayer.h"
-#include "menus/CMCustomAlertView.h"
-#include "menus/MenuKit.h"
 #include "online/CMCurrentGameData.h"
 #include "online/ServerListener.h"
 #include "overlays/OverlayKit.h"
 #include "overlays/RunExits.h"
-#include "races/RaceKit.h"
 #include "shell/CMHostBridge.h"
 #include "shell/CMUtility.h"
 #include "shell/LivesClock.h"
@@ -47,12 +45,12 @@ std::string decimal(int value) {
 
 }  // namespace
 
-CMGameOverLayer* CMGameOverLayer::initWithGameLayer(CMGameLayer* gameLayer, GameOverType type, bool) {
+CMGameOverLayer* CMGameOverLayer::initWithGameLayer(RunControl* gameLayer, GameOverType type, bool) {
     auto* layer = new CMGameOverLayer();
     return engine::finishCreate(layer, layer->initLayer(gameLayer, type));
 }
 
-bool CMGameOverLayer::initLayer(CMGameLayer* gameLayer, GameOverType type) {
+bool CMGameOverLayer::initLayer(RunControl* gameLayer, GameOverType type) {
     if (!CMLayer::init()) return false;
     gameLayer_ = gameLayer;
     type_ = type;
@@ -108,7 +106,7 @@ void CMGameOverLayer::onExit() {
 // ---- Sending the result ------------------------------------------------------------------------
 
 void CMGameOverLayer::sendChallenegToOpponent() {
-    CMUtility::setGameCompletionTime(gameLayer_ ? gameLayer_->raceSeconds : 0);
+    CMUtility::setGameCompletionTime(gameLayer_ ? gameLayer_->runState().raceSeconds : 0);
     pendingRequest_ = CMUtility::gameType == 0 ? kStoreScoreRequest : kSendChallengeRequest;
     CMHostBridge::sendMessageWithParams("checkNetwork");
 }
@@ -136,7 +134,7 @@ void CMGameOverLayer::callForNetworkStatus(engine::Node*, const engine::Value& p
 // the server has confirmed it, a retry sends it again.
 void CMGameOverLayer::storeBestScore(bool sendToServer) {
     const int userId = User::shared()->getUserID();
-    const int score = gameLayer_ ? gameLayer_->score : 0;
+    const int score = gameLayer_ ? gameLayer_->runState().score : 0;
     bestScore_ = CMUtility::getHighScoreScore(userId);
     if (score > bestScore_) {
         bestScore_ = score;
@@ -147,7 +145,7 @@ void CMGameOverLayer::storeBestScore(bool sendToServer) {
         CMUtility::addWatingScreen(this);
         ServerListener::getInstance()->reteriveDataFromServerForGame(
             decimal(userId), "", "", "", decimal(bestScore_), "", "", "",
-            decimal(gameLayer_ ? gameLayer_->ballIndex : 0), kRequestStoreGameScore);
+            decimal(gameLayer_ ? gameLayer_->runState().ballIndex : 0), kRequestStoreGameScore);
         return;
     }
     CMUtility::playSound("ChallengeSend.ogg");
@@ -155,12 +153,12 @@ void CMGameOverLayer::storeBestScore(bool sendToServer) {
 }
 
 void CMGameOverLayer::sendRaceResult() {
-    const int seconds = gameLayer_ ? gameLayer_->raceSeconds : 0;
+    const int seconds = gameLayer_ ? gameLayer_->runState().raceSeconds : 0;
     ServerListener::getInstance()->reteriveDataFromServerForGame(
         decimal(User::shared()->getUserID()), "", "", "", decimal(seconds),
         decimal(CMUtility::getGameCompletionTime()), decimal(CMUtility::raceType),
         decimal(CMCurrentGameData::shared()->getcurrentGameId()),
-        decimal(gameLayer_ ? gameLayer_->ballIndex : 0), kRequestSendChallenge);
+        decimal(gameLayer_ ? gameLayer_->runState().ballIndex : 0), kRequestSendChallenge);
 }
 
 void CMGameOverLayer::callBackToMainLayer(engine::Node*, const engine::Value& params) {
@@ -188,9 +186,9 @@ void CMGameOverLayer::serverResponseComplete(int kind) {
 void CMGameOverLayer::serverListenerResponseFaliure(int kind) {
     CMUtility::removeWatingScreen(this);
     const std::string title =
-        race_kit::failureTitle("Alert!", "No Internet Connection",
-                               kind == kStoreScoreRequest ? "Connect to network to save your progress"
-                                                          : "Connect to network to challenge opponent");
+        MenuKit::failureTitle("Alert!", "No Internet Connection",
+                              kind == kStoreScoreRequest ? "Connect to network to save your progress"
+                                                         : "Connect to network to challenge opponent");
     pendingRequest_ = kind;
     CMUtility::showCustomAlertWithTwoButton(title, CMUtility::getMessageForMessageScreen(), this);
 }
@@ -224,10 +222,11 @@ void CMGameOverLayer::showSinglePlayResult() {
         float y;
         engine::Color3B colour;
         float scale;
-    } lines[] = {{"Score", 0.6f, kBrown, 1.2f},
-                 {decimal(gameLayer_ ? gameLayer_->score : 0), 0.45f, engine::Color3B::WHITE, 1.0f},
-                 {"Best", 0.3f, kBrown, 1.2f},
-                 {decimal(bestScore_), 0.15f, engine::Color3B::WHITE, 1.0f}};
+    } lines[] = {
+        {"Score", 0.6f, kBrown, 1.2f},
+        {decimal(gameLayer_ ? gameLayer_->runState().score : 0), 0.45f, engine::Color3B::WHITE, 1.0f},
+        {"Best", 0.3f, kBrown, 1.2f},
+        {decimal(bestScore_), 0.15f, engine::Color3B::WHITE, 1.0f}};
     for (const auto& line : lines) {
         createLabelWithBMFont(line.text, OverlayKit::inNode(box_, 0.5f, line.y), kResultTag, box_, line.scale,
                               line.colour, kCentre);
@@ -355,8 +354,8 @@ void CMGameOverLayer::menuCallback(engine::Ref* sender) {
     prefs().setBool(PrefKey::kDisableMenuItemTouch, true);
     CMUtility::playSound("Button03.ogg");
     if (node->getTag() == kPlayAgainTag) {
-        if (RunExits::toNewRun(gameLayer_ ? gameLayer_->ballIndex : CMUtility::ballSelectForGamePlay) ==
-            nullptr) {
+        if (RunExits::toNewRun(gameLayer_ ? gameLayer_->runState().ballIndex
+                                          : CMUtility::ballSelectForGamePlay) == nullptr) {
             prefs().setBool(PrefKey::kDisableMenuItemTouch, false);
         }
         return;
@@ -369,7 +368,7 @@ void CMGameOverLayer::menuCallback(engine::Ref* sender) {
 }
 
 void CMGameOverLayer::AdNetworkCalled(engine::Node*, const engine::Value&) {
-    if (gameLayer_ != nullptr) gameLayer_->lives += 1;
+    if (gameLayer_ != nullptr) gameLayer_->runState().lives += 1;
     CMUtility::setNumberOflives(CMUtility::getNumberOfLives() + 1);
     removeFromParent();
 }

@@ -11,11 +11,10 @@
 
 #include <string>
 
+#include "base/CMLayer.h"
 #include "engine/core/value.hpp"
-#include "menus/CMLayer.h"
 #include "online/ServerDelegate.h"
-
-class CMGameLayer;
+#include "run/RunControl.h"
 
 namespace engine {
 class Sprite;
@@ -39,7 +38,7 @@ public:
     static constexpr int kSendChallengeRequest = 5;
 
     /// The game-over layer for `gameLayer` (not retained); autoreleased. The bool is not used.
-    static CMGameOverLayer* initWithGameLayer(CMGameLayer* gameLayer, GameOverType type, bool flag);
+    static CMGameOverLayer* initWithGameLayer(RunControl* gameLayer, GameOverType type, bool flag);
     std::string typeName() const override { return "CMGameOverLayer"; }
     void onEnter() override;
     void onExit() override;
@@ -70,7 +69,7 @@ public:
     int getBestScore() const { return bestScore_; }
 
 private:
-    bool initLayer(CMGameLayer* gameLayer, GameOverType type);
+    bool initLayer(RunControl* gameLayer, GameOverType type);
     void storeBestScore(bool sendToServer);
     void sendRaceResult();
     void showResults();
@@ -79,7 +78,7 @@ private:
     void showChallengeSent();
     std::string noConnectionMessage() const;
 
-    CMGameLayer* gameLayer_ = nullptr;
+    RunControl* gameLayer_ = nullptr;
     GameOverType type_{};
     engine::Sprite* box_ = nullptr;
     std::string title_ = "Game Over";

@@ -15,8 +15,6 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/menu.hpp"
 #include "engine/ui/menu_item.hpp"
-#include "gameplay/CMBallClass.h"
-#include "gameplay/CMGameLayer.h"
 #include "overlays/CMStartScreen.h"
 #include "overlays/OverlayKit.h"
 #include "overlays/RunExits.h"
@@ -30,7 +28,6 @@ constexpr const char* kHostGroup = "CMHudLayer";
 constexpr const char* kUnlockTable = "BallUnlockData.plist";
 constexpr int kBarBlinkTag = 7001;
 constexpr int kScoreBoxScaleTag = 7002;
-constexpr int kLowHealthSoundEvery = 60;
 const engine::Color3B kRaceClockColour{63, 28, 8};
 const engine::Vec2 kCentre{0.5f, 0.5f};
 
@@ -42,12 +39,12 @@ std::string format(const char* pattern, int value) {
 
 }  // namespace
 
-CMHudLayer* CMHudLayer::initWithGameLayer(CMGameLayer* gameLayer) {
+CMHudLayer* CMHudLayer::initWithGameLayer(RunControl* gameLayer) {
     auto* layer = new CMHudLayer();
     return engine::finishCreate(layer, layer->initLayer(gameLayer));
 }
 
-bool CMHudLayer::initLayer(CMGameLayer* gameLayer) {
+bool CMHudLayer::initLayer(RunControl* gameLayer) {
     if (!CMLayer::init()) return false;
     gameLayer_ = gameLayer;
     buildScoreBox();
@@ -70,7 +67,7 @@ void CMHudLayer::buildScoreBox() {
     const engine::Vec2 at = box->getPosition();
     createLabelWithBMFont("Score:", {at.x + 0.38f * boxSize.width, at.y}, kScoreCaptionTag, this, s,
                           engine::Color3B::WHITE, kCentre);
-    engine::Label* value = createLabelWithBMFont(format("%d", gameLayer_ ? gameLayer_->score : 0),
+    engine::Label* value = createLabelWithBMFont(format("%d", gameLayer_ ? gameLayer_->runState().score : 0),
                                                  {at.x + 0.65f * boxSize.width, at.y}, kScoreValueTag, this,
                                                  s, engine::Color3B::WHITE, kCentre);
     value->setAnchorPoint({0.0f, 0.5f});
@@ -85,7 +82,7 @@ void CMHudLayer::buildRaceClock() {
     const engine::Size visible = CMUtility::getVisibleSize();
     const float boxHeight = scoreBox_ ? scoreBox_->getContentSize().height : 0.0f;
     const float boxY = scoreBox_ ? scoreBox_->getPositionY() : visible.height;
-    raceClock_ = createLabelWithBMFont(formatRaceClock(gameLayer_ ? gameLayer_->raceSeconds : 0),
+    raceClock_ = createLabelWithBMFont(formatRaceClock(gameLayer_ ? gameLayer_->runState().raceSeconds : 0),
                                        {0.9f * visible.width, boxY - boxHeight}, kRaceClockTag, this,
                                        CMUtility::getScaleFactor(), kRaceClockColour, kCentre);
 }
@@ -180,13 +177,11 @@ void CMHudLayer::updateProgressBar(int ink) {
     if (progress_ == nullptr) return;
     float percentage = progress_->getPercentage();
     if (percentage > 0.0f) {
-        const float visibleWidth = CMUtility::getVisibleSize().width;
-        percentage -= static_cast<float>(ink) / (kInkWidthsPerBar * visibleWidth) * 100.0f;
-        progress_->setPercentage(std::max(0.0f, percentage));
+        progress_->setPercentage(RunRules::drained(percentage, ink, CMUtility::getVisibleSize().width));
         percentage = progress_->getPercentage();
     }
-    if (percentage < kLowHealthPercent) {
-        if (lowHealthTicks_ % kLowHealthSoundEvery == 0) CMUtility::playSound("LowHealthIndicator.ogg");
+    if (RunRules::lowHealth(percentage)) {
+        if (RunRules::warningSounds(lowHealthTicks_)) CMUtility::playSound("LowHealthIndicator.ogg");
         lowHealthTicks_ += 1;
         if (blinkArmed_ && bar_ != nullptr) {
             blinkArmed_ = false;
@@ -199,7 +194,7 @@ void CMHudLayer::updateProgressBar(int ink) {
             bar_->setSpriteFrame("Bar0.png");
         }
     }
-    if (gameLayer_ != nullptr) gameLayer_->ink = 0;
+    if (gameLayer_ != nullptr) gameLayer_->runState().ink = 0;
 }
 
 void CMHudLayer::resetProgress() {
@@ -211,9 +206,7 @@ void CMHudLayer::resetProgress() {
             bar_->addChild(glow);
         }
     }
-    engine::Sprite* ballSprite = gameLayer_ && gameLayer_->ball
-                                     ? static_cast<engine::Sprite*>(gameLayer_->ball->getSprite())
-                                     : nullptr;
+    engine::Node* ballSprite = gameLayer_ != nullptr ? gameLayer_->ballSprite() : nullptr;
     if (ballSprite != nullptr) {
         const engine::Size size = ballSprite->getContentSize();
         if (auto* glow = CMUtility::playParticleEffect("ProgressBarEffect.plist", 0.0f,
@@ -241,7 +234,7 @@ void CMHudLayer::getUnlockDistanceForNextBall() {
     const auto table = engine::loadPlistFile(path);
     if (!table) return;
     const engine::PlistValue& levels = (*table)["LevelsDict"];
-    const int level = gameLayer_->level;
+    const int level = gameLayer_->runState().level;
     const auto entry = [&levels](int n) -> const engine::PlistValue* {
         char key[32];
         std::snprintf(key, sizeof key, "%s%d", "level_", n);
@@ -256,14 +249,14 @@ void CMHudLayer::getUnlockDistanceForNextBall() {
                                            std::to_string(level) + " or " + std::to_string(level + 1));
         return;
     }
-    gameLayer_->nextUnlockDistance = next->asInt();
-    nextLevelScore_ = next->asInt() - current->asInt() + gameLayer_->score;
+    gameLayer_->runState().nextUnlockDistance = next->asInt();
+    nextLevelScore_ = next->asInt() - current->asInt() + gameLayer_->runState().score;
 }
 
 // ---- The lives box -------------------------------------------------------------------------------
 
 void CMHudLayer::addTimeLeftLabel() {
-    if (gameLayer_ != nullptr) gameLayer_->frozen = true;
+    if (gameLayer_ != nullptr) gameLayer_->runState().frozen = true;
     const engine::Size visible = CMUtility::getVisibleSize();
     engine::Sprite* box = OverlayKit::boxSprite("MenuBox.png");
     if (box == nullptr) return;
@@ -354,14 +347,14 @@ void CMHudLayer::menuCallBack(engine::Ref* sender) {
     auto* node = dynamic_cast<engine::Node*>(sender);
     if (node == nullptr || gameLayer_ == nullptr) return;
     const int tag = node->getTag();
-    if (gameLayer_->frozen && !gameLayer_->startScreenShown) {
+    if (gameLayer_->runState().frozen && !gameLayer_->runState().startScreenShown) {
         // The lives box (or the end of a run): only its own buttons answer.
         switch (tag) {
             case kQuitTag:
                 RunExits::toWelcomeScreen();
                 break;
             case kContinueTag:
-                RunExits::toNewRun(gameLayer_->ballIndex);
+                RunExits::toNewRun(gameLayer_->runState().ballIndex);
                 break;
             case kEarnLifeTag:
                 if (CMUtility::adColonyCountValue()) {
@@ -377,11 +370,7 @@ void CMHudLayer::menuCallBack(engine::Ref* sender) {
     }
     switch (tag) {
         case kPauseButtonTag:
-            if (gameLayer_->startScreenShown) {
-                gameLayer_->startScreenShown = false;
-                if (gameLayer_->startScreen != nullptr) gameLayer_->startScreen->removeFromParent();
-                gameLayer_->startScreen = nullptr;
-            }
+            gameLayer_->dismissStartScreen();
             gameLayer_->addPauseLayer(kPausedPopUpPauseMenu);
             break;
         case kQuitTag:

@@ -11,10 +11,10 @@
 
 #include <string>
 
-#include "menus/CMLayer.h"
+#include "base/CMLayer.h"
 #include "online/ServerDelegate.h"
-
-class CMGameLayer;
+#include "run/RunControl.h"
+#include "run/RunRules.h"
 
 namespace engine {
 class Label;
@@ -57,13 +57,13 @@ public:
     static constexpr int kEarnLifeTag = 17;
 
     /// Below this percentage the bar blinks and the warning sound plays.
-    static constexpr float kLowHealthPercent = 16.0f;
+    static constexpr float kLowHealthPercent = RunRules::kLowHealthPercent;
     /// Ink worth this many visible widths empties a full bar.
-    static constexpr float kInkWidthsPerBar = 8.0f;
+    static constexpr float kInkWidthsPerBar = RunRules::kInkWidthsPerBar;
 
     /// A HUD for `gameLayer` (not retained: the game layer owns the HUD). Autoreleased; nullptr
     /// when the base layer cannot initialise.
-    static CMHudLayer* initWithGameLayer(CMGameLayer* gameLayer);
+    static CMHudLayer* initWithGameLayer(RunControl* gameLayer);
     std::string typeName() const override { return "CMHudLayer"; }
     void onEnter() override;
     void onExit() override;
@@ -105,7 +105,7 @@ public:
     void serverListenerResponseFaliure(int kind) override;
 
 private:
-    bool initLayer(CMGameLayer* gameLayer);
+    bool initLayer(RunControl* gameLayer);
     void buildScoreBox();
     void buildRaceClock();
     void buildHealthBar();
@@ -113,7 +113,7 @@ private:
     void showLivesChoice();
     void showFullLives();
 
-    CMGameLayer* gameLayer_ = nullptr;
+    RunControl* gameLayer_ = nullptr;
     int nextLevelScore_ = 0;
     engine::Sprite* scoreBox_ = nullptr;
     engine::Sprite* bar_ = nullptr;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/MenuKit.h"
 #include "engine/core/action.hpp"
 #include "engine/core/scheduler.hpp"
 #include "engine/core/services.hpp"
@@ -13,14 +14,11 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/menu.hpp"
 #include "engine/ui/menu_item.hpp"
-#include "gameplay/CMGameLayer.h"
-#include "menus/MenuKit.h"
 #include "online/CMCurrentGameData.h"
 #include "online/ServerListener.h"
 #include "overlays/CMStartScreen.h"
 #include "overlays/OverlayKit.h"
 #include "overlays/RunExits.h"
-#include "races/RaceKit.h"
 #include "shell/CMUtility.h"
 #include "shell/User.h"
 
@@ -38,12 +36,12 @@ engine::Audio* audio() {
 
 }  // namespace
 
-CMPauseLayer* CMPauseLayer::initWithGameLayer(CMGameLayer* gameLayer, PausedPopUpType type) {
+CMPauseLayer* CMPauseLayer::initWithGameLayer(RunControl* gameLayer, PausedPopUpType type) {
     auto* layer = new CMPauseLayer();
     return engine::finishCreate(layer, layer->initLayer(gameLayer, type));
 }
 
-bool CMPauseLayer::initLayer(CMGameLayer* gameLayer, PausedPopUpType type) {
+bool CMPauseLayer::initLayer(RunControl* gameLayer, PausedPopUpType type) {
     if (!CMLayer::init()) return false;
     gameLayer_ = gameLayer;
     type_ = type;
@@ -122,7 +120,7 @@ void CMPauseLayer::addPauseLayerComponents() {
 void CMPauseLayer::showNextBallUnlockedPopUp() {
     box_->stopAllActions();
     char frame[32];
-    std::snprintf(frame, sizeof frame, "Ball%d.png", gameLayer_ ? gameLayer_->level : 1);
+    std::snprintf(frame, sizeof frame, "Ball%d.png", gameLayer_ ? gameLayer_->runState().level : 1);
     const engine::Size boxSize = box_->getContentSize();
     if (engine::Sprite* ball = engine::Sprite::createWithSpriteFrameName(frame)) {
         ball->setPosition(boxSize.width / 2, boxSize.height / 2);
@@ -187,7 +185,7 @@ void CMPauseLayer::timerOfThreeSeconds(float) {
     }
     if (countdown_ > 0) return;
     unschedule(kCountdownTimer);
-    CMGameLayer* gameLayer = gameLayer_;
+    RunControl* gameLayer = gameLayer_;
     retain();
     autorelease();
     removePauseLayer();
@@ -256,8 +254,8 @@ void CMPauseLayer::removePauseLayer() {
     // Once the game over has taken the stage (the pop-up's OK) the run stays frozen: a pause
     // button under the game over must not be able to resume a finished run.
     if (gameLayer_ != nullptr) {
-        if (type_ == kPausedPopUpPauseMenu) gameLayer_->frozen = false;
-        if (gameLayer_->pauseLayer == this) gameLayer_->pauseLayer = nullptr;
+        if (type_ == kPausedPopUpPauseMenu) gameLayer_->runState().frozen = false;
+        gameLayer_->pauseLayerLeft(this);
     }
     engine::Scheduler::current().setTimeScale(1.0f);
     removeFromParent();
@@ -271,8 +269,8 @@ void CMPauseLayer::serverResponseComplete(int kind) {
 void CMPauseLayer::serverListenerResponseFaliure(int kind) {
     CMUtility::removeWatingScreen(this);
     // The quit's alert keeps the no-connection title even when the server sent its own text.
-    const std::string title = race_kit::failureTitle("No Internet Connection", "No Internet Connection",
-                                                     "Must Connect to network to save progress");
+    const std::string title = MenuKit::failureTitle("No Internet Connection", "No Internet Connection",
+                                                    "Must Connect to network to save progress");
     const std::string message = CMUtility::getMessageForMessageScreen();
     if (kind != kRequestCancelGame) {
         CMUtility::showCustomAlertWithSingleButton(title, message, this);

@@ -9,10 +9,9 @@
 
 #include <string>
 
-#include "menus/CMLayer.h"
+#include "base/CMLayer.h"
 #include "online/ServerDelegate.h"
-
-class CMGameLayer;
+#include "run/RunControl.h"
 
 namespace engine {
 class Label;
@@ -37,7 +36,7 @@ public:
     static constexpr int kConfirmQuitTag = 110;
 
     /// A pause layer of `type` for `gameLayer` (not retained); autoreleased.
-    static CMPauseLayer* initWithGameLayer(CMGameLayer* gameLayer, PausedPopUpType type);
+    static CMPauseLayer* initWithGameLayer(RunControl* gameLayer, PausedPopUpType type);
     std::string typeName() const override { return "CMPauseLayer"; }
     void onExit() override;
 
@@ -61,14 +60,14 @@ public:
     int getCountdown() const { return countdown_; }
 
 private:
-    bool initLayer(CMGameLayer* gameLayer, PausedPopUpType type);
+    bool initLayer(RunControl* gameLayer, PausedPopUpType type);
     void continueRun();
     void quitRun();
     void askToQuitRace();
     void confirmRaceQuit();
     void leaveRunForMenus();
 
-    CMGameLayer* gameLayer_ = nullptr;
+    RunControl* gameLayer_ = nullptr;
     PausedPopUpType type_{};
     int countdown_ = 3;
     engine::Sprite* box_ = nullptr;

@@ -7,19 +7,18 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/menu.hpp"
 #include "engine/ui/menu_item.hpp"
-#include "gameplay/CMGameLayer.h"
 #include "shell/CMUtility.h"
 
 namespace {
 constexpr const char* kCountdownTimer = "timerOfThreeSeconds";
 }
 
-CMStartScreen* CMStartScreen::initWithGameLayer(CMGameLayer* gameLayer) {
+CMStartScreen* CMStartScreen::initWithGameLayer(RunControl* gameLayer) {
     auto* layer = new CMStartScreen();
     return engine::finishCreate(layer, layer->initLayer(gameLayer));
 }
 
-bool CMStartScreen::initLayer(CMGameLayer* gameLayer) {
+bool CMStartScreen::initLayer(RunControl* gameLayer) {
     if (!CMLayer::init()) return false;
     gameLayer_ = gameLayer;
     countdown_ = 3;
@@ -69,13 +68,10 @@ void CMStartScreen::timerOfThreeSeconds(float) {
 
 void CMStartScreen::startGame() {
     // Called from this layer's own menu or timer: it stays alive to the end of the frame.
-    CMGameLayer* gameLayer = gameLayer_;
+    RunControl* gameLayer = gameLayer_;
     retain();
     autorelease();
-    if (gameLayer != nullptr) {
-        gameLayer->startScreenShown = false;
-        if (gameLayer->startScreen == this) gameLayer->startScreen = nullptr;
-    }
+    if (gameLayer != nullptr) gameLayer->startScreenLeft(this);
     removeFromParent();
     if (gameLayer != nullptr) gameLayer->initilatizeGameComponents();
 }

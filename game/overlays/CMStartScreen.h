@@ -5,9 +5,8 @@
 
 #include <string>
 
-#include "menus/CMLayer.h"
-
-class CMGameLayer;
+#include "base/CMLayer.h"
+#include "run/RunControl.h"
 
 namespace engine {
 class Label;
@@ -23,7 +22,7 @@ public:
 
     /// A start screen for `gameLayer` (not retained); autoreleased. The game layer adds it at z −1
     /// and marks its start screen shown.
-    static CMStartScreen* initWithGameLayer(CMGameLayer* gameLayer);
+    static CMStartScreen* initWithGameLayer(RunControl* gameLayer);
     std::string typeName() const override { return "CMStartScreen"; }
 
     /// The tap: single play starts at once, a race counts down first. Only the first tap counts.
@@ -35,9 +34,9 @@ public:
     int getCountdown() const { return countdown_; }
 
 private:
-    bool initLayer(CMGameLayer* gameLayer);
+    bool initLayer(RunControl* gameLayer);
 
-    CMGameLayer* gameLayer_ = nullptr;
+    RunControl* gameLayer_ = nullptr;
     int countdown_ = 3;
     engine::MenuItem* tapItem_ = nullptr;
     engine::Label* label_ = nullptr;

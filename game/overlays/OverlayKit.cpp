@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
+#include "base/CMLayer.h"
 #include "engine/graphics/particle_system.hpp"
 #include "engine/graphics/sprite.hpp"
 #include "engine/graphics/sprite_frame.hpp"
-#include "menus/CMLayer.h"
 #include "shell/CMUtility.h"
 
 namespace OverlayKit {

@@ -1,13 +1,12 @@
 #include "overlays/RunExits.h"
 
+#include "base/Destinations.h"
+
 #include "engine/core/log.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/core/services.hpp"
 #include "engine/core/stage.hpp"
 #include "engine/services/audio.hpp"
-#include "gameplay/CMGameLayer.h"
-#include "menus/CMWelcomeScreen.h"
-#include "races/CMRaceScreen.h"
 #include "shell/CMUtility.h"
 
 namespace {
@@ -26,15 +25,15 @@ engine::Scene* replaceWith(engine::Scene* scene, const char* what) {
 namespace RunExits {
 
 engine::Scene* toWelcomeScreen() {
-    return replaceWith(CMWelcomeScreen::createScene(), "welcome screen");
+    return replaceWith(destinations::welcome(), "welcome screen");
 }
 
 engine::Scene* toRaceLobby() {
-    return replaceWith(CMRaceScreen::createScene(), "race lobby");
+    return replaceWith(destinations::raceLobby(), "race lobby");
 }
 
 engine::Scene* toNewRun(int ballIndex) {
-    return replaceWith(CMGameLayer::createScene(ballIndex), "new run");
+    return replaceWith(destinations::run(ballIndex), "new run");
 }
 
 void playMenuMusic() {

@@ -1,7 +1,7 @@
 #pragma once
 // Where a run leads when the player leaves it: a new scene replacing the running one at the end
-// of the frame. The overlays (HUD, pause, game over) reach the menus through these, so each
-// destination is wired in one place.
+// of the frame. The overlays (HUD, pause, game over) reach the menus and the next run through
+// these, which take the scenes from the makers the application registered (base/Destinations.h).
 
 namespace engine {
 class Scene;
@@ -10,7 +10,7 @@ class Scene;
 namespace RunExits {
 
 // Each returns the new scene (it takes the stage at the end of the frame), or nullptr, logged,
-// when it cannot be built; the player then stays where they are.
+// when it cannot be built or no maker is registered; the player then stays where they are.
 
 /// The welcome screen.
 engine::Scene* toWelcomeScreen();

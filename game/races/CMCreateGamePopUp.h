@@ -3,7 +3,7 @@
 // side with "VS", and "Continue" to the ball selection in race mode. A picture not downloaded yet
 // shows the blank face for as long as the screen stays.
 
-#include "menus/CMLayer.h"
+#include "base/CMLayer.h"
 
 namespace engine {
 class Scene;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/MenuKit.h"
 #include "engine/core/action_instant.hpp"
 #include "engine/core/action_interval.hpp"
 #include "engine/core/journal.hpp"
@@ -408,8 +409,8 @@ void CMGameChart::serverListenerResponseFaliure(int) {
     CMUtility::removeWatingScreen(owner_);
     if (owner_ == nullptr || owner_->getChildByTag(CMUtility::kAlertTag) != nullptr) return;
     // Titled for the network either way; the server's own text, when it sent one, is the message.
-    const std::string title = race_kit::failureTitle("No Internet Connection", "No Internet Connection",
-                                                     "Unable to connect to server");
+    const std::string title = MenuKit::failureTitle("No Internet Connection", "No Internet Connection",
+                                                    "Unable to connect to server");
     CMUtility::showCustomAlertWithSingleButton(title, CMUtility::getMessageForMessageScreen(), owner_);
 }
 

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "base/CMLayer.h"
 #include "engine/core/ref.hpp"
 #include "engine/ui/table_view.hpp"
-#include "menus/CMLayer.h"
 #include "online/CMFetchAllGames.h"
 #include "online/ServerDelegate.h"
 

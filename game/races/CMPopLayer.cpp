@@ -4,6 +4,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "base/MenuKit.h"
 #include "engine/core/action_instant.hpp"
 #include "engine/core/action_interval.hpp"
 #include "engine/graphics/sprite.hpp"
@@ -14,7 +15,6 @@
 #include "races/CMCreateGamePopUp.h"
 #include "races/CMRaceScreen.h"
 #include "races/CMTableView.h"
-#include "races/RaceKit.h"
 #include "races/RaceNavigation.h"
 #include "races/RaceRules.h"
 #include "shell/CMUtility.h"
@@ -404,6 +404,6 @@ void CMPopLayer::serverResponseCompleteWithGuestName(std::string, std::string, i
 void CMPopLayer::serverListenerResponseFaliure(int) {
     CMUtility::removeWatingScreen(this);
     const std::string title =
-        race_kit::failureTitle("Alert!", "No Internet Connection!", "Unable to connect to server");
+        MenuKit::failureTitle("Alert!", "No Internet Connection!", "Unable to connect to server");
     CMUtility::showCustomAlertWithSingleButton(title, CMUtility::getMessageForMessageScreen(), this);
 }

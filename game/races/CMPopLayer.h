@@ -13,9 +13,9 @@
 
 #include <string>
 
+#include "base/CMLayer.h"
 #include "engine/core/ref.hpp"
 #include "engine/ui/edit_box.hpp"
-#include "menus/CMLayer.h"
 #include "online/CMFacebookFriendsData.h"
 #include "online/ServerDelegate.h"
 

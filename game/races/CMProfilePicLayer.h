@@ -3,8 +3,8 @@
 // best score, rank, win percentage and race record. It reads its record once, when it enters the
 // stage, so the record may be released right after the card has been added.
 
+#include "base/CMLayer.h"
 #include "engine/core/ref.hpp"
-#include "menus/CMLayer.h"
 #include "online/CMProfileData.h"
 #include "online/ServerDelegate.h"
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/MenuKit.h"
 #include "engine/core/services.hpp"
 #include "engine/graphics/sprite.hpp"
 #include "engine/services/preferences.hpp"
@@ -12,7 +13,6 @@
 #include "online/ServerListener.h"
 #include "races/CMGameChart.h"
 #include "races/CMPopLayer.h"
-#include "races/RaceKit.h"
 #include "races/RaceNavigation.h"
 #include "shell/CMHostBridge.h"
 #include "shell/CMUtility.h"
@@ -191,8 +191,7 @@ void CMRaceScreen::serverResponseComplete(int kind) {
 
 void CMRaceScreen::serverListenerResponseFaliure(int kind) {
     CMUtility::removeWatingScreen(this);
-    const std::string title =
-        race_kit::failureTitle("Alert!", "No Internet Connection", failureMessage(kind));
+    const std::string title = MenuKit::failureTitle("Alert!", "No Internet Connection", failureMessage(kind));
     CMUtility::showCustomAlertWithTwoButton(title, CMUtility::getMessageForMessageScreen(), this);
 }
 

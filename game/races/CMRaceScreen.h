@@ -16,10 +16,10 @@
 
 #include <vector>
 
+#include "base/CMLayer.h"
 #include "engine/core/ref.hpp"
 #include "engine/core/value.hpp"
 #include "engine/ui/edit_box.hpp"
-#include "menus/CMLayer.h"
 #include "online/ServerDelegate.h"
 #include "online/ServerRequest.h"
 

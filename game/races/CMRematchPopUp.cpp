@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/MenuKit.h"
 #include "engine/graphics/layer_color.hpp"
 #include "engine/graphics/sprite.hpp"
 #include "engine/ui/menu.hpp"
@@ -11,7 +12,6 @@
 #include "races/CMCreateGamePopUp.h"
 #include "races/CMGameChart.h"
 #include "races/CMPopLayer.h"
-#include "races/RaceKit.h"
 #include "races/RaceNavigation.h"
 #include "shell/CMUtility.h"
 #include "shell/User.h"
@@ -179,6 +179,6 @@ void CMRematchPopUp::serverResponseComplete(int kind) {
 void CMRematchPopUp::serverListenerResponseFaliure(int) {
     CMUtility::removeWatingScreen(this);
     const std::string title =
-        race_kit::failureTitle("Alert", "No Internet Connection", "Unable to connect to server");
+        MenuKit::failureTitle("Alert", "No Internet Connection", "Unable to connect to server");
     CMUtility::showCustomAlertWithSingleButton(title, CMUtility::getMessageForMessageScreen(), this);
 }

@@ -5,7 +5,7 @@
 // create-race screen with the opponent fixed; declining or deleting downloads the game list again
 // and rebuilds the chart. A failed request leaves the pop-up open with an alert on it.
 
-#include "menus/CMLayer.h"
+#include "base/CMLayer.h"
 #include "online/ServerDelegate.h"
 
 class CMGameChart;

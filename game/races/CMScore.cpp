@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "base/MenuKit.h"
 #include "engine/core/action_interval.hpp"
 #include "engine/core/services.hpp"
 #include "engine/graphics/sprite.hpp"
@@ -419,8 +420,7 @@ void CMScore::addDetailInTable(engine::Sprite* row, int rankIndex, const std::st
 }
 
 void CMScore::serverListenerResponseFaliure(int kind) {
-    const std::string title =
-        race_kit::failureTitle("Alert!", "No Internet Connection", kNoConnectionMessage);
+    const std::string title = MenuKit::failureTitle("Alert!", "No Internet Connection", kNoConnectionMessage);
     CMUtility::removeWatingScreen(this);
     if (kind == kRequestGetOverallLeaderboard || kind == kRequestGetFriendsLeaderboard) {
         selectedBoard_ = kind;

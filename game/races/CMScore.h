@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "base/CMLayer.h"
 #include "engine/core/ref.hpp"
 #include "engine/core/touch.hpp"
 #include "engine/core/value.hpp"
 #include "engine/ui/table_view.hpp"
 #include "engine/ui/widget_touch.hpp"
-#include "menus/CMLayer.h"
 #include "online/CMLeaderBoard.h"
 #include "online/CMRank.h"
 #include "online/ServerDelegate.h"

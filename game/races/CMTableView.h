@@ -6,9 +6,9 @@
 
 #include <vector>
 
+#include "base/CMLayer.h"
 #include "engine/core/ref.hpp"
 #include "engine/ui/table_view.hpp"
-#include "menus/CMLayer.h"
 #include "online/CMFacebookFriendsData.h"
 #include "online/ServerDelegate.h"
 

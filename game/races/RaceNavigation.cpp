@@ -1,5 +1,7 @@
 #include "races/RaceNavigation.h"
 
+#include "base/Destinations.h"
+
 #include "engine/core/log.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/core/services.hpp"
@@ -7,27 +9,6 @@
 #include "shell/SharedNode.h"
 
 namespace race_navigation {
-namespace {
-
-SceneMaker& welcomeMaker() {
-    static SceneMaker maker;
-    return maker;
-}
-
-ModeSceneMaker& ballSelectionMaker() {
-    static ModeSceneMaker maker;
-    return maker;
-}
-
-}  // namespace
-
-void setWelcome(SceneMaker maker) {
-    welcomeMaker() = std::move(maker);
-}
-void setBallSelection(ModeSceneMaker maker) {
-    ballSelectionMaker() = std::move(maker);
-}
-
 void show(engine::Scene* scene) {
     if (scene == nullptr) return;
     auto& stage = engine::Services::current().get<engine::Stage>();
@@ -39,19 +20,21 @@ void show(engine::Scene* scene) {
 }
 
 void toWelcome() {
-    if (!welcomeMaker()) {
+    engine::Scene* welcome = destinations::welcome();
+    if (welcome == nullptr) {
         engine::log(engine::LogLevel::error, "races", "no welcome screen to go back to");
         return;
     }
-    show(welcomeMaker()());
+    show(welcome);
 }
 
 void toBallSelection(int mode) {
-    if (!ballSelectionMaker()) {
+    engine::Scene* selection = destinations::ballSelection(mode);
+    if (selection == nullptr) {
         engine::log(engine::LogLevel::error, "races", "no ball selection screen for mode %d", mode);
         return;
     }
-    show(ballSelectionMaker()(mode));
+    show(selection);
 }
 
 void removeLater(engine::Node* node) {

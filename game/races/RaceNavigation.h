@@ -2,11 +2,9 @@
 // Where the race and score screens lead: a new scene replacing the running one, and the screens of
 // other subsystems they open (the welcome screen, the ball selection in race mode).
 //
-// The application wires the screens of the menus in (setWelcome, setBallSelection) so that the
-// races need not know how those are built; a destination nobody wired is logged and the current
-// screen stays, which a test notices by the scene not changing.
-
-#include <functional>
+// The screens of the menus come from the makers the application registered (base/Destinations.h),
+// so the races need not know how those are built; a destination nobody registered is logged and
+// the current screen stays, which a test notices by the scene not changing.
 
 namespace engine {
 class Node;
@@ -14,12 +12,6 @@ class Scene;
 }  // namespace engine
 
 namespace race_navigation {
-
-using SceneMaker = std::function<engine::Scene*()>;
-using ModeSceneMaker = std::function<engine::Scene*(int mode)>;
-
-void setWelcome(SceneMaker maker);
-void setBallSelection(ModeSceneMaker maker);
 
 /// Replaces the running scene at the end of the frame (nothing when `scene` is null).
 void show(engine::Scene* scene);

@@ -1,5 +1,6 @@
-// CMUtility: the helpers that build nodes — sprite sheets, animations, particle effects, profile
-// pictures, country flags, race result tints, alerts and the waiting overlay.
+// CMUtility: the helpers that build nodes from the engine alone — sprite sheets, animations,
+// particle effects, clipping, country flags and race result tints. The helpers that build the
+// base widgets or profile pictures live in base/CMUtilityWidgets.cpp, beside what they build.
 
 #include <algorithm>
 #include <cctype>
@@ -14,9 +15,6 @@
 #include "engine/graphics/sprite_frame.hpp"
 #include "engine/services/files.hpp"
 #include "engine/ui/message_box.hpp"
-#include "menus/CMCustomAlertView.h"
-#include "menus/WatingScreen.h"
-#include "online/CMFBProfilePicture.h"
 #include "shell/CMUtility.h"
 #include "shell/LivesClock.h"
 
@@ -79,59 +77,6 @@ int CMUtility::showResult(engine::Node*, engine::Node* playerSprite, engine::Nod
     return outcome;
 }
 
-engine::Sprite* CMUtility::getProfilePic(const std::string& facebookId) {
-    // Only a well-formed id may name a file in the writable directory or a picture URL.
-    if (!CMFBProfilePicture::isValidFacebookId(facebookId)) return nullptr;
-    const std::string path = getDefaultPathToSavePic() + facebookId + ".png";
-    if (engine::Files::fileExistsAt(path)) return engine::Sprite::create(path);
-    CMFBProfilePicture::shared()->downloadImage(facebookId);
-    return nullptr;
-}
-
-namespace {
-
-engine::Sprite* composeProfilePicture(const std::string& frameName, const std::string& facebookId,
-                                      engine::Color3B colour) {
-    engine::Sprite* frame = engine::Sprite::createWithSpriteFrameName(frameName);
-    if (frame == nullptr) return nullptr;
-    frame->setTag(CMUtility::kProfileFrameTag);
-    frame->setColor(colour);
-    engine::Sprite* picture = facebookId.empty() ? nullptr : CMUtility::getProfilePic(facebookId);
-    if (picture == nullptr) picture = engine::Sprite::createWithSpriteFrameName("BlankUser.png");
-    if (picture != nullptr) {
-        const engine::Size frameSize = frame->getContentSize();
-        const engine::Size pictureSize = picture->getContentSize();
-        const float side = 0.9f * frameSize.width;
-        if (pictureSize.width > 0 && pictureSize.height > 0) {
-            picture->setScale(side / pictureSize.width, side / pictureSize.height);
-        }
-        picture->setPosition(frameSize.width / 2, frameSize.height / 2);
-        frame->addChild(picture, 10, CMUtility::kProfilePictureTag);
-    }
-    return frame;
-}
-
-}  // namespace
-
-engine::Sprite* CMUtility::addFaceBookProfilePic(const std::string& frameName, const std::string& facebookId,
-                                                 engine::Vec2 position, engine::Node* parent, float scale,
-                                                 engine::Color3B colour) {
-    engine::Sprite* frame = composeProfilePicture(frameName, facebookId, colour);
-    if (frame == nullptr) return nullptr;
-    frame->setPosition(position);
-    frame->setScale(scale);
-    if (parent != nullptr) parent->addChild(frame);
-    return frame;
-}
-
-engine::Sprite* CMUtility::getClippedSpriteFromProfilePic(const std::string& frameName,
-                                                          const std::string& facebookId, int, float scaleX,
-                                                          float scaleY, engine::Color3B colour) {
-    engine::Sprite* frame = composeProfilePicture(frameName, facebookId, colour);
-    if (frame != nullptr) frame->setScale(scaleX, scaleY);
-    return frame;
-}
-
 engine::ClippingNode* CMUtility::getClippedSprite(engine::Node* stencil, engine::Node* content) {
     engine::ClippingNode* clipper = engine::ClippingNode::create(stencil);
     clipper->setAlphaThreshold(0.1f);
@@ -157,39 +102,4 @@ engine::Sprite* CMUtility::getCountryFlag(const std::string& code, engine::Vec2 
     flag->setAnchorPoint(anchor);
     flag->setScale(scale);
     return flag;
-}
-
-namespace {
-
-void showAlert(const std::string& title, const std::string& message, engine::Node* parent, bool twoButtons) {
-    if (parent == nullptr) return;
-    engine::Value description = engine::Value::object();
-    description.set("Title", title).set("Message", message).set("FirstButton", twoButtons ? "Retry" : "Ok");
-    if (twoButtons) description.set("SecondButton", "Ignore");
-    description.set("SingleButtonDisplay", twoButtons ? 1 : 0);
-    if (CMCustomAlertView* alert = CMCustomAlertView::create(description, parent)) {
-        parent->addChild(alert, CMUtility::kAlertZ, CMUtility::kAlertTag);
-    }
-}
-
-}  // namespace
-
-void CMUtility::showCustomAlertWithSingleButton(const std::string& title, const std::string& message,
-                                                engine::Node* parent) {
-    showAlert(title, message, parent, false);
-}
-
-void CMUtility::showCustomAlertWithTwoButton(const std::string& title, const std::string& message,
-                                             engine::Node* parent) {
-    showAlert(title, message, parent, true);
-}
-
-void CMUtility::addWatingScreen(engine::Node* parent) {
-    if (parent == nullptr) return;
-    if (WatingScreen* overlay = WatingScreen::createLayer())
-        parent->addChild(overlay, kWaitingZ, kWaitingTag);
-}
-
-void CMUtility::removeWatingScreen(engine::Node* parent) {
-    if (parent != nullptr) parent->removeChildByTag(kWaitingTag, true);
 }

@@ -95,8 +95,8 @@ protected:
 
     /// Runs until the ball has had its first contact end (touches are refused before).
     void untilTouched(int limit = 240) {
-        for (int i = 0; i < limit && !layer->ball->touched; ++i) frames(1);
-        ASSERT_TRUE(layer->ball->touched);
+        for (int i = 0; i < limit && !layer->ball()->touched; ++i) frames(1);
+        ASSERT_TRUE(layer->ball()->touched);
     }
 
     void frames(int count) {
@@ -129,8 +129,8 @@ protected:
         return points;
     }
 
-    b2Body* ballBody() const { return layer->ball->getBody(); }
-    b2World* world() const { return layer->cameraLayer->getWorld(); }
+    b2Body* ballBody() const { return layer->ball()->getBody(); }
+    b2World* world() const { return layer->cameraLayer()->getWorld(); }
 
     /// Puts the ball at rest at a screen point (the camera follows on the next frame).
     void placeBall(engine::Vec2 world) {

@@ -9,12 +9,12 @@
 #include <memory>
 #include <string>
 
+#include "base/CMLayer.h"
 #include "engine/core/log.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/core/touch.hpp"
 #include "host/desktop_host.hpp"
 #include "host/host_script.hpp"
-#include "menus/CMLayer.h"
 #include "shell/CMHostBridge.h"
 #include "shell/CMUtility.h"
 #include "shell_context.hpp"

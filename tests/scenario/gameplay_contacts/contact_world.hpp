@@ -92,18 +92,18 @@ protected:
         scene->addChild(game);
         stage().runWithScene(scene);
         runFrames(1);
-        camera = game->cameraLayer;
+        camera = game->cameraLayer();
         ASSERT_NE(camera, nullptr);
         ASSERT_NE(camera->getWorld(), nullptr);
-        ASSERT_NE(game->ball.get(), nullptr);
+        ASSERT_NE(game->ball(), nullptr);
         // The run started as by a tap on the start screen (time runs at its normal pace), with
         // the tick taken away again.
         game->initilatizeGameComponents();
         camera->unscheduleAllCallBacks();
         // The ball as the first contact end leaves it: in play, touches accepted.
-        game->ball->touched = true;
-        game->ball->getBody()->SetGravityScale(0);
-        game->ball->getBody()->SetLinearVelocity({0, 0});
+        game->ball()->touched = true;
+        game->ball()->getBody()->SetGravityScale(0);
+        game->ball()->getBody()->SetLinearVelocity({0, 0});
     }
 
     engine::Stage& stage() { return services_->get<engine::Stage>(); }
@@ -118,8 +118,8 @@ protected:
                                  CMCameraLayer::kPositionIterations);
     }
 
-    b2Body* ballBody() { return game->ball->getBody(); }
-    CMUserData* ballSprite() { return game->ball->getSprite(); }
+    b2Body* ballBody() { return game->ball()->getBody(); }
+    CMUserData* ballSprite() { return game->ball()->getSprite(); }
     void shieldBall() { ballSprite()->setKind(BodyKind::kShieldedBall); }
 
     /// Moves `body` onto the ball (keeping its angle), so the next step begins their contact.
@@ -132,7 +132,7 @@ protected:
         EXPECT_NE(hazard, nullptr);
         if (hazard != nullptr) {
             held_.emplace_back(hazard);
-            game->hazardTable[hazardTableKey(hazard->getSprite()->getKind(), hazard->getAntagonistTag())] =
+            game->hazardTable()[hazardTableKey(hazard->getSprite()->getKind(), hazard->getAntagonistTag())] =
                 hazard;
         }
         return hazard;

@@ -91,7 +91,7 @@ TEST_F(ContactsTest, BombRocketAndAsteroidEndTheRunWhenTheirExplosionEndsUnlessT
             SCOPED_TRACE(testing::Message() << kind.name << (c.shielded ? " shielded" : " plain")
                                             << (c.shieldRunsOutBeforeTheEnd ? ", shield runs out" : ""));
             startRun();
-            const int lives = game->lives;
+            const int lives = game->runState().lives;
             if (c.shielded) shieldBall();
             CMAntagonistBaseClass* hazard = meet(kind);
             ASSERT_NE(hazard, nullptr);
@@ -101,12 +101,12 @@ TEST_F(ContactsTest, BombRocketAndAsteroidEndTheRunWhenTheirExplosionEndsUnlessT
             runFrames(kAftermathFrames);
             EXPECT_TRUE(hazard->getSprite()->isReadyForDeletion()) << "gone at the end of its explosion";
             EXPECT_EQ(deaths(), c.dies ? 1u : 0u);
-            EXPECT_EQ(game->lives, c.dies ? lives - 1 : lives);
+            EXPECT_EQ(game->runState().lives, c.dies ? lives - 1 : lives);
             EXPECT_EQ(storedLives(), c.dies ? lives - 1 : lives);
             if (c.dies) {
                 EXPECT_EQ(firstDeathCause(), kind.name);
             }
-            EXPECT_EQ(game->frozen, c.dies);
+            EXPECT_EQ(game->runState().frozen, c.dies);
             TearDown();
             SetUp();
         }
@@ -117,7 +117,7 @@ TEST_F(ContactsTest, ThePlainBallStruckByABombOrRocketHangsDisabledTheAsteroidRe
     startRun();
     ballBody()->SetLinearVelocity({3, -2});
     meet(kExploding[0]);
-    EXPECT_TRUE(game->ballDisabled);
+    EXPECT_TRUE(game->runState().ballDisabled);
     EXPECT_EQ(ballBody()->GetLinearVelocity(), b2Vec2(0, 0));
 
     TearDown();
@@ -129,14 +129,14 @@ TEST_F(ContactsTest, ThePlainBallStruckByABombOrRocketHangsDisabledTheAsteroidRe
     rock->SetLinearVelocity({-1, -4});
     putOnBall(rock);
     step();
-    EXPECT_FALSE(game->ballDisabled);
+    EXPECT_FALSE(game->runState().ballDisabled);
     EXPECT_LT(ballBody()->GetLinearVelocity().x, 0) << "thrown back";
     EXPECT_GT(rock->GetLinearVelocity().y, 0);
 }
 
 TEST_F(ContactsTest, ThePlainBallOnTheSpikesDiesOnceAfterTheStepTheShieldedBallBounces) {
     startRun();
-    const int lives = game->lives;
+    const int lives = game->runState().lives;
     b2Body* spikes = camera->getSpikes()->getBody();
     ASSERT_NE(spikes, nullptr);
     shieldBall();
@@ -158,14 +158,14 @@ TEST_F(ContactsTest, ThePlainBallOnTheSpikesDiesOnceAfterTheStepTheShieldedBallB
     EXPECT_FLOAT_EQ(ballSprite()->getScaleX(), 0.5f);
     EXPECT_EQ(deaths(), 1u);
     EXPECT_EQ(firstDeathCause(), "spikes");
-    EXPECT_EQ(game->lives, lives - 1);
+    EXPECT_EQ(game->runState().lives, lives - 1);
     EXPECT_EQ(storedLives(), lives - 1);
-    EXPECT_TRUE(game->frozen);
+    EXPECT_TRUE(game->runState().frozen);
 }
 
 TEST_F(ContactsTest, TwoDeathsInOneStepEndTheRunOnce) {
     startRun();
-    const int lives = game->lives;
+    const int lives = game->runState().lives;
     b2Body* spikes = camera->getSpikes()->getBody();
     CMAntagonistBombs* bomb =
         keep(CMAntagonistBombs::create(CMAntagonistBombs::kFirstFrame, ballPoint(), game));
@@ -174,83 +174,83 @@ TEST_F(ContactsTest, TwoDeathsInOneStepEndTheRunOnce) {
     step();
     runFrames(kAftermathFrames);
     EXPECT_EQ(deaths(), 1u);
-    EXPECT_EQ(game->lives, lives - 1);
+    EXPECT_EQ(game->runState().lives, lives - 1);
     EXPECT_EQ(storedLives(), lives - 1);
     // Dying again after the end changes nothing either.
     CMContactListener::ballDied(game, "health");
     EXPECT_EQ(deaths(), 1u);
-    EXPECT_EQ(game->lives, lives - 1);
+    EXPECT_EQ(game->runState().lives, lives - 1);
 }
 
 TEST_F(ContactsTest, ADeathWhileAnUnlockIsBeingSavedCostsNothing) {
     startRun();
-    const int lives = game->lives;
-    game->newBallUnlocked = true;
+    const int lives = game->runState().lives;
+    game->runState().newBallUnlocked = true;
     CMContactListener::ballDied(game, "spikes");
-    ASSERT_FALSE(game->frozen) << "the run waits for the host's network answer";
+    ASSERT_FALSE(game->runState().frozen) << "the run waits for the host's network answer";
     CMAntagonistBombs* bomb =
         keep(CMAntagonistBombs::create(CMAntagonistBombs::kFirstFrame, ballPoint(), game));
     putOnBall(bomb->getBody());
     step();
     runFrames(kAftermathFrames);
     EXPECT_EQ(deaths(), 1u);
-    EXPECT_EQ(game->lives, lives - 1);
+    EXPECT_EQ(game->runState().lives, lives - 1);
     EXPECT_EQ(storedLives(), lives - 1);
 }
 
 TEST_F(ContactsTest, TheWindThrowsThePlainBallAndNeverCostsALifeAndIgnoresItWhileHoldingIt) {
     startRun();
-    const int lives = game->lives;
+    const int lives = game->runState().lives;
     CMAntagonistWind* wind = keep(CMAntagonistWind::create(ballPoint(), game));
     ASSERT_NE(wind, nullptr);
     putOnBall(wind->getBody());
     step();
-    EXPECT_FALSE(game->windReady);
-    EXPECT_TRUE(game->ballDisabled);
-    EXPECT_TRUE(game->ball->inWind);
+    EXPECT_FALSE(game->runState().windReady);
+    EXPECT_TRUE(game->runState().ballDisabled);
+    EXPECT_TRUE(game->ball()->inWind);
 
     runFrames(kAftermathFrames);
-    EXPECT_TRUE(game->windReady) << "let go";
-    EXPECT_FALSE(game->ballDisabled);
-    EXPECT_FALSE(game->ball->inWind);
+    EXPECT_TRUE(game->runState().windReady) << "let go";
+    EXPECT_FALSE(game->runState().ballDisabled);
+    EXPECT_FALSE(game->ball()->inWind);
     EXPECT_TRUE(wind->getSprite()->isReadyForDeletion());
     EXPECT_LT(ballBody()->GetLinearVelocity().x, 0) << "thrown to the left";
     EXPECT_EQ(deaths(), 0u);
-    EXPECT_EQ(game->lives, lives);
+    EXPECT_EQ(game->runState().lives, lives);
 
     // While a wind holds the ball (wind ready cleared), another wind does nothing.
-    game->windReady = false;
+    game->runState().windReady = false;
     CMAntagonistWind* second = keep(CMAntagonistWind::create(ballPoint(), game));
     putOnBall(second->getBody());
     step();
-    EXPECT_FALSE(game->ballDisabled);
-    EXPECT_FALSE(game->ball->inWind);
+    EXPECT_FALSE(game->runState().ballDisabled);
+    EXPECT_FALSE(game->ball()->inWind);
     EXPECT_FALSE(second->getSprite()->isReadyForDeletion());
 }
 
 TEST_F(ContactsTest, ABoomerangSplitsThePlainBallAndEndsTheRunWhenBothHalvesAreGone) {
     startRun();
-    const int lives = game->lives;
+    const int lives = game->runState().lives;
     CMAntagonistBoomerang* boomerang = keep(CMAntagonistBoomerang::create(ballPoint(), game, 1));
     ASSERT_NE(boomerang, nullptr);
     putOnBall(boomerang->getBody());
     step();
-    EXPECT_TRUE(game->ball->struckByBoomerang);
-    EXPECT_TRUE(game->ballDisabled);
-    EXPECT_EQ(game->ball->pieceTable.size(), 2u);
+    EXPECT_TRUE(game->ball()->struckByBoomerang);
+    EXPECT_TRUE(game->runState().ballDisabled);
+    EXPECT_EQ(game->ball()->pieceTable.size(), 2u);
     EXPECT_FALSE(ballSprite()->isVisible());
 
     // A second strike while the halves fall changes nothing.
-    game->ball->ballCollisionWithBoomerang();
-    EXPECT_EQ(game->ball->pieceTable.size(), 2u);
+    game->ball()->ballCollisionWithBoomerang();
+    EXPECT_EQ(game->ball()->pieceTable.size(), 2u);
     runFrames(30);
     EXPECT_EQ(deaths(), 0u) << "the halves are still falling";
 
     runFrames(kAftermathFrames);
-    EXPECT_TRUE(game->ball->pieceTable.empty());
+    EXPECT_TRUE(game->ball()->pieceTable.empty());
     EXPECT_EQ(deaths(), 1u);
     EXPECT_EQ(firstDeathCause(), "boomerang");
-    EXPECT_EQ(game->lives, lives - 1);
+    EXPECT_EQ(game->runState().lives, lives - 1);
 }
 
 TEST_F(ContactsTest, TheShieldedBallRemovesWindsAndBoomerangsUnharmed) {
@@ -263,9 +263,9 @@ TEST_F(ContactsTest, TheShieldedBallRemovesWindsAndBoomerangsUnharmed) {
     step();
     EXPECT_TRUE(wind->getSprite()->isReadyForDeletion());
     EXPECT_TRUE(boomerang->getSprite()->isReadyForDeletion());
-    EXPECT_TRUE(game->windReady);
-    EXPECT_FALSE(game->ballDisabled);
-    EXPECT_FALSE(game->ball->struckByBoomerang);
+    EXPECT_TRUE(game->runState().windReady);
+    EXPECT_FALSE(game->runState().ballDisabled);
+    EXPECT_FALSE(game->ball()->struckByBoomerang);
     runFrames(kAftermathFrames);
     EXPECT_EQ(deaths(), 0u);
 }
@@ -306,13 +306,13 @@ TEST_F(ContactsTest, ARampTouchedByAHazardOrAPackIsRetiredAtOnceNotByTheBallOrTh
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         startRun();
-        ASSERT_FALSE(game->rampTable.empty());
-        CMRampAndDeflectors* ramp = game->rampTable.begin()->second.get();
+        ASSERT_FALSE(game->rampTable().empty());
+        CMRampAndDeflectors* ramp = game->rampTable().begin()->second.get();
         CMUserData* other = CMUserData::create();
         other->setKind(c.kind);
         camera->addChild(other);
         dropOnRamp(ramp, other);
-        EXPECT_EQ(game->obstacleHit, c.retired);
+        EXPECT_EQ(game->runState().obstacleHit, c.retired);
         EXPECT_EQ(ramp->getRampUserData()->isReadyForDeletion(), c.retired);
         TearDown();
         SetUp();
@@ -321,18 +321,18 @@ TEST_F(ContactsTest, ARampTouchedByAHazardOrAPackIsRetiredAtOnceNotByTheBallOrTh
 
 TEST_F(ContactsTest, AContactWithABodyWithoutUserDataIsIgnored) {
     startRun();
-    ASSERT_FALSE(game->rampTable.empty());
-    CMRampAndDeflectors* ramp = game->rampTable.begin()->second.get();
+    ASSERT_FALSE(game->rampTable().empty());
+    CMRampAndDeflectors* ramp = game->rampTable().begin()->second.get();
     b2Body* body = dropOnRamp(ramp, nullptr);
     ASSERT_NE(body->GetContactList(), nullptr) << "the bodies do touch";
-    EXPECT_FALSE(game->obstacleHit);
+    EXPECT_FALSE(game->runState().obstacleHit);
     EXPECT_FALSE(ramp->getRampUserData()->isReadyForDeletion());
 
     // Yet any contact that ends, whatever its bodies, counts as the ball's first touch.
-    game->ball->touched = false;
+    game->ball()->touched = false;
     body->SetTransform({-300, -300}, 0);
     step();
-    EXPECT_TRUE(game->ball->touched);
+    EXPECT_TRUE(game->ball()->touched);
 }
 
 TEST_F(ContactsTest, APackTakenRefillsTheBarALifePackAddsAStoredLifeAShieldPackShieldsTheBall) {
@@ -347,24 +347,24 @@ TEST_F(ContactsTest, APackTakenRefillsTheBarALifePackAddsAStoredLifeAShieldPackS
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         startRun();
-        ASSERT_NE(game->hud, nullptr);
-        game->hud->setPercentage(40);
+        ASSERT_NE(game->hud(), nullptr);
+        game->hud()->setPercentage(40);
         const int stored = storedLives();
-        const int lives = game->lives;
+        const int lives = game->runState().lives;
         ballBody()->SetLinearVelocity({1, 0});
         const std::string picture = std::string(SpawnSchedule::packPicture(c.kind)) + ".png";
         CMHealthPack* pack =
             CMHealthPack::create(game, picture, ballPoint(), SpawnSchedule::kPackBaseTag, c.kind);
         ASSERT_NE(pack, nullptr);
-        game->packTable[packTableKey(pack->getPackTag())] = pack;
-        if (c.kind == PackKind::kShield) game->shieldPackPresent = true;
+        game->packTable()[packTableKey(pack->getPackTag())] = pack;
+        if (c.kind == PackKind::kShield) game->runState().shieldPackPresent = true;
         putOnBall(pack->getBody());
         step();
-        EXPECT_FLOAT_EQ(game->hud->getPercentage(), 100);
+        EXPECT_FLOAT_EQ(game->hud()->getPercentage(), 100);
         EXPECT_EQ(storedLives(), stored + c.storedLivesGained);
-        EXPECT_EQ(game->lives, lives) << "the run's own count is left alone";
+        EXPECT_EQ(game->runState().lives, lives) << "the run's own count is left alone";
         EXPECT_EQ(ballSprite()->getKind(), c.ballKind);
-        EXPECT_FALSE(game->shieldPackPresent);
+        EXPECT_FALSE(game->runState().shieldPackPresent);
         if (c.kind == PackKind::kShield) {
             EXPECT_GT(ballBody()->GetLinearVelocity().x, 5) << "the push";
         }
@@ -384,7 +384,7 @@ TEST_F(ContactsTest, APackTakenRefillsTheBarALifePackAddsAStoredLifeAShieldPackS
 TEST_F(ContactsTest, AShieldPackGivesAnEightHundredFortyFrameShieldThatFlickersFromFrameSixHundred) {
     startRun();
     CMHealthPack* pack = CMHealthPack::create(game, "shieldIcon0.png", ballPoint(), 6000, PackKind::kShield);
-    game->packTable[packTableKey(pack->getPackTag())] = pack;
+    game->packTable()[packTableKey(pack->getPackTag())] = pack;
     putOnBall(pack->getBody());
     step();
     ASSERT_EQ(ballSprite()->getKind(), BodyKind::kShieldedBall);
@@ -396,7 +396,7 @@ TEST_F(ContactsTest, AShieldPackGivesAnEightHundredFortyFrameShieldThatFlickersF
     ASSERT_NE(shield, nullptr);
     auto spendInk = [&](int frames) {
         for (int i = 0; i < frames; ++i) {
-            game->ink = 4000;
+            game->runState().ink = 4000;
             runFrames(1);
         }
     };
@@ -404,10 +404,10 @@ TEST_F(ContactsTest, AShieldPackGivesAnEightHundredFortyFrameShieldThatFlickersF
     EXPECT_EQ(ballSprite()->getKind(), BodyKind::kShieldedBall);
     EXPECT_TRUE(shield->isVisible());
     EXPECT_EQ(shield->getSpriteFrameName().rfind("shieldAnimation_", 0), 0u) << shield->getSpriteFrameName();
-    EXPECT_FLOAT_EQ(game->hud->getPercentage(), 100) << "drawing is free";
+    EXPECT_FLOAT_EQ(game->hud()->getPercentage(), 100) << "drawing is free";
     spendInk(20);
     EXPECT_EQ(shield->getSpriteFrameName().rfind("shieldVisible_", 0), 0u) << "flickers from frame 600";
-    EXPECT_FLOAT_EQ(game->hud->getPercentage(), 100);
+    EXPECT_FLOAT_EQ(game->hud()->getPercentage(), 100);
     runFrames(200);
     EXPECT_FALSE(shield->isVisible());
     EXPECT_EQ(ballSprite()->getKind(), BodyKind::kShieldedBall);
@@ -449,10 +449,10 @@ TEST_F(ContactsTest, BombsRocketsAndAsteroidsOutOfSightGoAndLeaveTheTable) {
     const std::string key = hazardTableKey(BodyKind::kBomb, bomb->getAntagonistTag());
     const b2Vec2 ball = ballBody()->GetPosition();
     bomb->getBody()->SetTransform({ball.x - (behind + v.width) / CMCameraLayer::kPointsPerMetre, ball.y}, 0);
-    game->ballDisabled = true;  // the ball hangs still meanwhile
+    game->runState().ballDisabled = true;  // the ball hangs still meanwhile
     game->initilatizeGameComponents();
     runFrames(3);
-    EXPECT_EQ(game->hazardTable.count(key), 0u);
+    EXPECT_EQ(game->hazardTable().count(key), 0u);
     EXPECT_EQ(bomb->getSprite()->getParent(), nullptr);
     EXPECT_EQ(deaths(), 0u);
 }

@@ -18,9 +18,9 @@ class SpawningRunTest : public ContactWorld {
 protected:
     /// Puts the run at `score`, the ball out of reach of every contact and moved only by the test.
     void holdAt(float score) {
-        game->distance = score;
-        game->score = static_cast<int>(score);
-        game->ballDisabled = true;
+        game->runState().distance = score;
+        game->runState().score = static_cast<int>(score);
+        game->runState().ballDisabled = true;
         CMGameLayer::previousX = ballBody()->GetPosition().x;
         ballBody()->SetType(b2_staticBody);
     }
@@ -43,15 +43,15 @@ TEST_F(SpawningRunTest, AHighScoreMeetsEveryKindWithinTheTableLimits) {
         const b2Vec2 at = ballBody()->GetPosition();
         ballBody()->SetTransform({at.x + 0.3f, at.y}, 0);
         runFrames(1);
-        mostHazards = std::max(mostHazards, game->hazardTable.size());
+        mostHazards = std::max(mostHazards, game->hazardTable().size());
         std::size_t live = 0;
-        for (const auto& [key, pack] : game->packTable) {
+        for (const auto& [key, pack] : game->packTable()) {
             if (!pack->getSprite()->isReadyForDeletion()) ++live;
             packKinds.insert(pack->getSprite()->getKind());
         }
         mostPacks = std::max(mostPacks, live);
     }
-    EXPECT_GE(game->score, 700);
+    EXPECT_GE(game->runState().score, 700);
 
     std::map<int, int> born;
     int lastTag = 0;
@@ -78,7 +78,7 @@ TEST_F(SpawningRunTest, NoWaveAtScoreTenOrLess) {
     game->initilatizeGameComponents();
     runFrames(600);
     EXPECT_TRUE(journal().eventsOfType("hazard").empty());
-    EXPECT_TRUE(game->packTable.empty());
+    EXPECT_TRUE(game->packTable().empty());
 }
 
 }  // namespace

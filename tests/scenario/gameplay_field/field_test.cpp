@@ -25,8 +25,8 @@ protected:
     /// The ball's sprite where the tick would have put it, and the camera moved after it.
     void ballAt(engine::Vec2 world) {
         ballBody()->SetTransform(b2Vec2(world.x / 32.0f, world.y / 32.0f), 0.0f);
-        layer->ball->getSprite()->setPosition(world);
-        layer->cameraLayer->moveCamera();
+        layer->ball()->getSprite()->setPosition(world);
+        layer->cameraLayer()->moveCamera();
     }
 
     /// Whether the six tiles together cover every point of the camera's view.
@@ -36,11 +36,11 @@ protected:
         for (int i = 0; i <= columns; ++i) {
             for (int j = 0; j <= rows; ++j) {
                 const engine::Vec2 point{
-                    layer->cameraX + 1.0f + (kW - 2.0f) * static_cast<float>(i) / columns,
-                    layer->cameraY + 1.0f + (kH - 2.0f) * static_cast<float>(j) / rows};
+                    layer->runState().cameraX + 1.0f + (kW - 2.0f) * static_cast<float>(i) / columns,
+                    layer->runState().cameraY + 1.0f + (kH - 2.0f) * static_cast<float>(j) / rows};
                 bool covered = false;
                 for (int t = 0; t < CMBackground::kTileCount && !covered; ++t) {
-                    covered = layer->background->tile(t)->getBoundingBox().containsPoint(point);
+                    covered = layer->background()->tile(t)->getBoundingBox().containsPoint(point);
                 }
                 if (!covered) {
                     char text[64];
@@ -67,10 +67,10 @@ TEST_F(Field, TheCameraFollowsTheBallSidewaysAndUpwardsOnlyAboveMidScreen) {
     };
     for (const Case& c : cases) {
         ballAt(c.ball);
-        EXPECT_NEAR(layer->cameraX, c.camera.x, 1e-3);
-        EXPECT_NEAR(layer->cameraY, c.camera.y, 1e-3);
-        EXPECT_EQ(layer->cameraLayer->getWorldCamera()->getViewOrigin(),
-                  engine::Vec2(layer->cameraX, layer->cameraY));
+        EXPECT_NEAR(layer->runState().cameraX, c.camera.x, 1e-3);
+        EXPECT_NEAR(layer->runState().cameraY, c.camera.y, 1e-3);
+        EXPECT_EQ(layer->cameraLayer()->getWorldCamera()->getViewOrigin(),
+                  engine::Vec2(layer->runState().cameraX, layer->runState().cameraY));
     }
 }
 
@@ -89,7 +89,7 @@ TEST_F(Field, TheSceneryCoversTheViewWhereverTheBallGoes) {
     walk({26.0f * kW, 6.0f * kH}, 300);
     walk({-5.0f * kW, 0.2f * kH}, 1500);
     ballAt(path.front());
-    const float spikesStart = layer->cameraLayer->getSpikes()->getBody()->GetPosition().x * 32.0f;
+    const float spikesStart = layer->cameraLayer()->getSpikes()->getBody()->GetPosition().x * 32.0f;
     const float ballStart = path.front().x;
     for (std::size_t i = 0; i < path.size(); ++i) {
         ballAt(path[i]);
@@ -98,7 +98,7 @@ TEST_F(Field, TheSceneryCoversTheViewWhereverTheBallGoes) {
                                        << ") leaves " << gap << " bare";
     }
     // The deadly strip slid along with the ball, so it lies under the view.
-    const float spikesNow = layer->cameraLayer->getSpikes()->getBody()->GetPosition().x * 32.0f;
+    const float spikesNow = layer->cameraLayer()->getSpikes()->getBody()->GetPosition().x * 32.0f;
     EXPECT_NEAR(spikesNow - spikesStart, path.back().x - ballStart, 1.0f);
 }
 
@@ -113,34 +113,34 @@ TEST_F(Field, TheScoreIsTheDistanceToTheRightAndNeverBelowZero) {
                           {-40.0f, 0.0f, 0}, {-30.0f, 1.0f, 1}, {-31.0f, 0.9f, 0}};
     b2Body* body = ballBody();
     CMGameLayer::previousX = 0.0f;
-    layer->distance = 0.0f;
+    layer->runState().distance = 0.0f;
     for (const Step& step : steps) {
         body->SetTransform(b2Vec2(step.x, 5.0f), 0.0f);
         layer->calculateDistanceTravelledByBall(body);
-        EXPECT_NEAR(layer->distance, step.distance, 1e-4) << "at x = " << step.x;
-        EXPECT_EQ(layer->score, step.score);
-        EXPECT_GE(layer->distance, 0.0f);
+        EXPECT_NEAR(layer->runState().distance, step.distance, 1e-4) << "at x = " << step.x;
+        EXPECT_EQ(layer->runState().score, step.score);
+        EXPECT_GE(layer->runState().distance, 0.0f);
     }
 }
 
 TEST_F(Field, ALevelChangeRefillsTheBarAndTheLevelNeverPassesTen) {
     untilTouched();
-    layer->hud->setPercentage(40.0f);
-    layer->score = layer->hud->getNextLevelScore() + 1;
+    layer->hud()->setPercentage(40.0f);
+    layer->runState().score = layer->hud()->getNextLevelScore() + 1;
     layer->changeNewBackground();
-    EXPECT_EQ(layer->level, 2);
+    EXPECT_EQ(layer->runState().level, 2);
     ASSERT_EQ(events("level").size(), 1u);
     EXPECT_EQ(events("level")[0]["level"].asInt(), 2);
     frames(40);  // fade, the new pictures, fade back
-    EXPECT_FLOAT_EQ(layer->hud->getPercentage(), 100.0f);
-    EXPECT_EQ(layer->extraSpawnDelay, CMGameLayer::kLevelChangeSpawnDelay);
-    EXPECT_EQ(layer->background->tile(0)->getTexture(),
+    EXPECT_FLOAT_EQ(layer->hud()->getPercentage(), 100.0f);
+    EXPECT_EQ(layer->runState().extraSpawnDelay, CMGameLayer::kLevelChangeSpawnDelay);
+    EXPECT_EQ(layer->background()->tile(0)->getTexture(),
               engine::TextureCache::current().addImage(CMBackground::groundPicture(2)));
 
-    layer->level = CMGameLayer::kMaxLevel;
-    layer->score = 1'000'000;
+    layer->runState().level = CMGameLayer::kMaxLevel;
+    layer->runState().score = 1'000'000;
     layer->changeNewBackground();
-    EXPECT_EQ(layer->level, CMGameLayer::kMaxLevel);
+    EXPECT_EQ(layer->runState().level, CMGameLayer::kMaxLevel);
     EXPECT_EQ(events("level").size(), 1u);
 }
 
@@ -159,16 +159,16 @@ TEST_F(Field, TheSpeedCapHoldsTheBallOnceItIsInPlay) {
     };
     b2Body* body = ballBody();
     // Before the first contact end the ball keeps its drop and no cap applies.
-    layer->ball->touched = false;
+    layer->ball()->touched = false;
     body->SetLinearVelocity(b2Vec2(vmax + 5.0f, 0.0f));
-    layer->ball->dumpBallVelocity(body, CMBallClass::kPlayGravityScale);
+    layer->ball()->dumpBallVelocity(body, CMBallClass::kPlayGravityScale);
     EXPECT_FLOAT_EQ(body->GetLinearVelocity().x, vmax + 5.0f);
     EXPECT_FLOAT_EQ(body->GetGravityScale(), 20.0f);
 
-    layer->ball->touched = true;
+    layer->ball()->touched = true;
     for (const Case& c : cases) {
         body->SetLinearVelocity(c.velocity);
-        layer->ball->dumpBallVelocity(body, CMBallClass::kPlayGravityScale);
+        layer->ball()->dumpBallVelocity(body, CMBallClass::kPlayGravityScale);
         EXPECT_NEAR(body->GetLinearVelocity().x, c.capped.x, 1e-4);
         EXPECT_NEAR(body->GetLinearVelocity().y, c.capped.y, 1e-4);
         EXPECT_FLOAT_EQ(body->GetGravityScale(), CMBallClass::kPlayGravityScale);
@@ -179,11 +179,11 @@ TEST_F(Field, ASlowBallIsNeverStuckWithoutARamp) {
     untilTouched();
     tap({0.5f * kW, 0.5f * kH});  // the first ramp goes
     frames(1);
-    ASSERT_TRUE(layer->rampTable.empty());
+    ASSERT_TRUE(layer->rampTable().empty());
     ballBody()->SetType(b2_staticBody);
     frames(3 * CMBallClass::kStuckFrames);
-    EXPECT_FALSE(layer->ball->stuck);
-    EXPECT_EQ(layer->ball->stuckCount, 0);
+    EXPECT_FALSE(layer->ball()->stuck);
+    EXPECT_EQ(layer->ball()->stuckCount, 0);
 }
 
 TEST_F(Field, TheWindThrowsTheBallLeftAndDownFromAboveTheScreen) {
@@ -207,7 +207,7 @@ TEST_F(Field, TheWindThrowsTheBallLeftAndDownFromAboveTheScreen) {
         SCOPED_TRACE(c.name);
         body->SetTransform(b2Vec2(10.0f, c.y), 0.0f);
         body->SetLinearVelocity(b2Vec2(1.0f, c.vy));
-        layer->ball->randomVelocity(c.kind);
+        layer->ball()->randomVelocity(c.kind);
         EXPECT_NEAR(body->GetLinearVelocity().x, c.thrown.x, 1e-3);
         EXPECT_NEAR(body->GetLinearVelocity().y, c.thrown.y, 1e-3);
     }
@@ -215,19 +215,19 @@ TEST_F(Field, TheWindThrowsTheBallLeftAndDownFromAboveTheScreen) {
 
 TEST_F(Field, ASecondBoomerangStrikeWhileTheHalvesFallChangesNothing) {
     const int counter = CMBallClass::ballCounter;
-    layer->ballDisabled = true;  // as the contact listener does before the strike
-    layer->ball->ballCollisionWithBoomerang();
-    EXPECT_TRUE(layer->ball->struckByBoomerang);
-    EXPECT_FALSE(layer->ball->getSprite()->isVisible());
-    EXPECT_EQ(layer->ball->pieceTable.size(), 2u);
+    layer->runState().ballDisabled = true;  // as the contact listener does before the strike
+    layer->ball()->ballCollisionWithBoomerang();
+    EXPECT_TRUE(layer->ball()->struckByBoomerang);
+    EXPECT_FALSE(layer->ball()->getSprite()->isVisible());
+    EXPECT_EQ(layer->ball()->pieceTable.size(), 2u);
     EXPECT_EQ(CMBallClass::ballCounter, counter + 2);
-    layer->ball->ballCollisionWithBoomerang();
-    EXPECT_EQ(layer->ball->pieceTable.size(), 2u);
+    layer->ball()->ballCollisionWithBoomerang();
+    EXPECT_EQ(layer->ball()->pieceTable.size(), 2u);
     EXPECT_EQ(CMBallClass::ballCounter, counter + 2);
     // The halves fall 1 s and blink 0.5 s; then the run ends with one life less.
     frames(100);
-    EXPECT_TRUE(layer->ball->pieceTable.empty());
-    EXPECT_TRUE(layer->frozen);
+    EXPECT_TRUE(layer->ball()->pieceTable.empty());
+    EXPECT_TRUE(layer->runState().frozen);
     ASSERT_EQ(events("death").size(), 1u);
     EXPECT_EQ(events("death")[0]["cause"].asString(), "boomerang");
 }
@@ -312,7 +312,7 @@ TEST_F(BadStrokes, StrokesOfEveryShapeMakeOnlyValidChains) {
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(shape.name);
         draw(shape.points);
-        if (layer->frozen) break;  // the ball may have died meanwhile; the world still has to hold
+        if (layer->runState().frozen) break;  // the ball may have died meanwhile; the world still has to hold
     }
     expectValidChains(world());
 }
@@ -323,7 +323,7 @@ TEST_F(BadStrokes, ThousandsOfTouchEventsInOneFrame) {
         touches().touchMoved(
             0, {0.2f * kW + 0.05f * static_cast<float>(i), 0.3f * kH + std::sin(0.01f * i) * 30.0f});
     }
-    EXPECT_EQ(layer->rawPoints->count(), static_cast<std::size_t>(CMGameLayer::kMaxStrokePoints));
+    EXPECT_EQ(layer->rawPoints()->count(), static_cast<std::size_t>(CMGameLayer::kMaxStrokePoints));
     touches().touchEnded(0, {0.9f * kW, 0.3f * kH});
     frames(3);
     expectValidChains(world());
@@ -339,7 +339,7 @@ TEST_F(BadStrokes, ThousandsOfTouchEventsInOneFrame) {
 TEST_F(BadStrokes, SeveralFingersAtOnceDrawOneStroke) {
     for (int finger = 0; finger < 5; ++finger)
         touches().touchBegan(finger, {0.2f * kW + 50.0f * finger, 0.4f * kH});
-    EXPECT_EQ(layer->activeTouch, 0);
+    EXPECT_EQ(layer->runState().activeTouch, 0);
     for (int step = 0; step < 20; ++step) {
         for (int finger = 0; finger < 5; ++finger) {
             touches().touchMoved(
@@ -350,7 +350,7 @@ TEST_F(BadStrokes, SeveralFingersAtOnceDrawOneStroke) {
     for (int finger = 4; finger >= 0; --finger) touches().touchEnded(finger, {0.5f * kW, 0.3f * kH});
     frames(3);
     expectValidChains(world());
-    EXPECT_EQ(layer->activeTouch, -1);
+    EXPECT_EQ(layer->runState().activeTouch, -1);
 }
 
 }  // namespace
@@ -381,35 +381,35 @@ protected:
         ballBody()->SetTransform(b2Vec2(x / 32.0f, 0.6f * kH / 32.0f), 0.0f);
         ballBody()->SetLinearVelocity(b2Vec2(0, 0));
         CMGameLayer::previousX = x / 32.0f;
-        layer->distance = distance;
+        layer->runState().distance = distance;
     }
 };
 
 TEST_F(RaceField, TheFinishLineComesTwoUnitsBeforeTheEndAndTheRaceEndsWhereItIsCrossed) {
-    const int length = layer->cameraLayer->raceDistance;
+    const int length = layer->cameraLayer()->raceDistance;
     ASSERT_GT(length, 2);
-    EXPECT_TRUE(layer->raceClockRunning);
+    EXPECT_TRUE(layer->runState().raceClockRunning);
     const float x = ballBody()->GetPosition().x * 32.0f;
     ballAtDistance(x, static_cast<float>(length) - 2.5f);
     frames(1);
-    EXPECT_EQ(layer->background->finishLine(), nullptr);
+    EXPECT_EQ(layer->background()->finishLine(), nullptr);
     ballAtDistance(x, static_cast<float>(length) - 1.5f);
     frames(1);
-    engine::Sprite* line = layer->background->finishLine();
+    engine::Sprite* line = layer->background()->finishLine();
     ASSERT_NE(line, nullptr);
     EXPECT_NEAR(line->getPositionX(), x + 0.8f * kW, 1.0f);
-    EXPECT_FALSE(layer->raceFinished);
+    EXPECT_FALSE(layer->runState().raceFinished);
 
     // Past the race's length but short of the line: the race goes on.
     ballAtDistance(x + 0.2f * kW, static_cast<float>(length) + 0.5f);
     frames(1);
-    EXPECT_FALSE(layer->raceFinished);
+    EXPECT_FALSE(layer->runState().raceFinished);
     // At the line (its x minus half its width): finished, and the run ends.
     ballAtDistance(line->getPositionX() - line->getContentSize().width / 2.0f + 1.0f,
                    static_cast<float>(length) + 0.6f);
     frames(1);
-    EXPECT_TRUE(layer->raceFinished);
-    EXPECT_TRUE(layer->frozen);
+    EXPECT_TRUE(layer->runState().raceFinished);
+    EXPECT_TRUE(layer->runState().frozen);
 }
 
 }  // namespace

@@ -22,8 +22,8 @@ protected:
 
     /// The ramp the table holds, when it holds exactly one.
     CMRampAndDeflectors* onlyRamp() const {
-        if (layer->rampTable.size() != 1) return nullptr;
-        return layer->rampTable.begin()->second.get();
+        if (layer->rampTable().size() != 1) return nullptr;
+        return layer->rampTable().begin()->second.get();
     }
 
     static int chainFixtures(const CMRampAndDeflectors* ramp) {
@@ -34,11 +34,11 @@ protected:
 };
 
 TEST_F(Strokes, ATapRemovesTheRampAndBuildsNone) {
-    ASSERT_EQ(layer->rampTable.size(), 1u);  // the first ramp
+    ASSERT_EQ(layer->rampTable().size(), 1u);  // the first ramp
     const int made = rampsMade();
     tap({0.6f * kW, 0.5f * kH});
     frames(2);
-    EXPECT_TRUE(layer->rampTable.empty());
+    EXPECT_TRUE(layer->rampTable().empty());
     EXPECT_EQ(rampsMade(), made);
     const auto retired = events("ramp");
     ASSERT_FALSE(retired.empty());
@@ -70,8 +70,8 @@ TEST_F(Strokes, AStrokeOfMoreThan65PointsKeepsTheRampBuiltWhileMoving) {
                           0.3f * kH + 20.0f * std::sin(0.3f * static_cast<float>(i))});
     }
     stroke(points, 0, /*lift=*/false);
-    ASSERT_TRUE(layer->rawPoints);
-    EXPECT_EQ(layer->rawPoints->count(), static_cast<std::size_t>(CMGameLayer::kMaxStrokePoints));
+    ASSERT_TRUE(layer->rawPoints());
+    EXPECT_EQ(layer->rawPoints()->count(), static_cast<std::size_t>(CMGameLayer::kMaxStrokePoints));
     CMRampAndDeflectors* moving = onlyRamp();
     ASSERT_NE(moving, nullptr);
     const int made = rampsMade();
@@ -86,19 +86,19 @@ TEST_F(Strokes, AFingerResting01SecondsEndsTheStroke) {
     stroke(line({0.3f * kW, 0.45f * kH}, {0.5f * kW, 0.35f * kH}, 5), 0, /*lift=*/false);
     const int made = rampsMade();
     frames(4);  // five frames since the last move: not yet a tenth of a second
-    EXPECT_FALSE(layer->strokeDone);
+    EXPECT_FALSE(layer->runState().strokeDone);
     frames(2);
-    EXPECT_TRUE(layer->strokeDone);
+    EXPECT_TRUE(layer->runState().strokeDone);
     EXPECT_EQ(rampsMade(), made + 1);
-    EXPECT_EQ(layer->activeTouch, -1);
+    EXPECT_EQ(layer->runState().activeTouch, -1);
     // Later moves and the real lift-off change nothing.
-    const std::size_t points = layer->rawPoints->count();
+    const std::size_t points = layer->rawPoints()->count();
     touches().touchMoved(0, {0.8f * kW, 0.2f * kH});
     touches().touchEnded(0, {0.8f * kW, 0.2f * kH});
     frames(2);
-    EXPECT_EQ(layer->rawPoints->count(), points);
+    EXPECT_EQ(layer->rawPoints()->count(), points);
     EXPECT_EQ(rampsMade(), made + 1);
-    EXPECT_EQ(layer->rampTable.size(), 1u);
+    EXPECT_EQ(layer->rampTable().size(), 1u);
 }
 
 TEST_F(Strokes, AStraightStrokeBouncesAndGivesNoPush) {
@@ -107,7 +107,7 @@ TEST_F(Strokes, AStraightStrokeBouncesAndGivesNoPush) {
     CMRampAndDeflectors* ramp = onlyRamp();
     ASSERT_NE(ramp, nullptr);
     EXPECT_TRUE(ramp->isStraight());
-    EXPECT_TRUE(layer->straight);
+    EXPECT_TRUE(layer->runState().straight);
     const b2Fixture* chain = ramp->getBody()->GetFixtureList();
     ASSERT_NE(chain, nullptr);
     EXPECT_FLOAT_EQ(chain->GetRestitution(), 0.8f);
@@ -118,10 +118,10 @@ TEST_F(Strokes, AStraightStrokeBouncesAndGivesNoPush) {
     EXPECT_TRUE((*made)["straight"].asBool());
 
     // The push on landing: none after a straight stroke.
-    layer->rampPush = 0.0003f;
+    layer->runState().rampPush = 0.0003f;
     ballBody()->SetLinearVelocity(b2Vec2(1.0f, -1.0f));
-    layer->ball->lastX = ballBody()->GetPosition().x - 1.0f;
-    layer->ball->resetBallSpeed(0, layer->rampPush);
+    layer->ball()->lastX = ballBody()->GetPosition().x - 1.0f;
+    layer->ball()->resetBallSpeed(0, layer->runState().rampPush);
     EXPECT_FLOAT_EQ(ballBody()->GetLinearVelocity().x, 1.0f);
 }
 
@@ -132,7 +132,7 @@ TEST_F(Strokes, StrokesFarDownTheCourseStillMakeRamps) {
     ballBody()->SetTransform(far, 0.0f);
     CMGameLayer::previousX = far.x;
     frames(1);
-    ASSERT_GT(layer->cameraX, 60000.0f);
+    ASSERT_GT(layer->runState().cameraX, 60000.0f);
     const int made = rampsMade();
     stroke(line({0.3f * kW, 0.4f * kH}, {0.7f * kW, 0.3f * kH}, 8));
     frames(1);
@@ -174,62 +174,62 @@ TEST_F(Strokes, TheRampPushFollowsTheBallsTravel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        layer->straight = c.straight;
+        layer->runState().straight = c.straight;
         ballBody()->SetLinearVelocity(b2Vec2(3.0f, -1.0f));
-        layer->ball->lastX = ballBody()->GetPosition().x - c.travel;
-        layer->ball->resetBallSpeed(0, 0.0003f);
+        layer->ball()->lastX = ballBody()->GetPosition().x - c.travel;
+        layer->ball()->resetBallSpeed(0, 0.0003f);
         EXPECT_NEAR(ballBody()->GetLinearVelocity().x, 3.0f + c.expectedChange, 1e-4);
         EXPECT_FLOAT_EQ(ballBody()->GetLinearVelocity().y, -1.0f);
-        EXPECT_FLOAT_EQ(layer->ball->lastX, ballBody()->GetPosition().x);
+        EXPECT_FLOAT_EQ(layer->ball()->lastX, ballBody()->GetPosition().x);
     }
 }
 
 TEST_F(Strokes, InkOfEightTenthsOfTheWidthDrainsTenPercent) {
     // 8 whole-point segments of 113.6 points: 113 each, 904 in all (0.796 w).
-    layer->ink = 0;
-    const float start = layer->hud->getPercentage();
+    layer->runState().ink = 0;
+    const float start = layer->hud()->getPercentage();
     const float y = 0.3f * kH;
     std::vector<engine::Vec2> points;
     for (int i = 0; i <= 8; ++i) points.push_back({0.1f * kW + 113.6f * static_cast<float>(i), y});
     touches().touchBegan(0, points.front());
     for (const engine::Vec2& point : points)
         touches().touchMoved(0, point);  // the first move is the first point
-    EXPECT_EQ(layer->ink, 8 * 113);
+    EXPECT_EQ(layer->runState().ink, 8 * 113);
     frames(7);  // one drain every 6th frame
-    EXPECT_NEAR(start - layer->hud->getPercentage(), 904.0f / (8.0f * kW) * 100.0f, 1e-3);
-    EXPECT_NEAR(start - layer->hud->getPercentage(), 10.0f, 0.1f);
-    EXPECT_EQ(layer->ink, 0);
+    EXPECT_NEAR(start - layer->hud()->getPercentage(), 904.0f / (8.0f * kW) * 100.0f, 1e-3);
+    EXPECT_NEAR(start - layer->hud()->getPercentage(), 10.0f, 0.1f);
+    EXPECT_EQ(layer->runState().ink, 0);
 }
 
 TEST_F(Strokes, TouchesAreRefusedBeforeTheFirstContactWhileFrozenAndForASecondFinger) {
     // A second finger while one draws.
     touches().touchBegan(0, {0.3f * kW, 0.5f * kH});
     touches().touchBegan(1, {0.6f * kW, 0.5f * kH});
-    EXPECT_EQ(layer->activeTouch, 0);
+    EXPECT_EQ(layer->runState().activeTouch, 0);
     touches().touchMoved(1, {0.7f * kW, 0.4f * kH});
-    EXPECT_EQ(layer->rawPoints->count(), 0u);
+    EXPECT_EQ(layer->rawPoints()->count(), 0u);
     touches().touchEnded(1, {0.7f * kW, 0.4f * kH});
     touches().touchEnded(0, {0.3f * kW, 0.5f * kH});
-    EXPECT_EQ(layer->activeTouch, -1);
+    EXPECT_EQ(layer->runState().activeTouch, -1);
     // A frozen run.
-    layer->frozen = true;
+    layer->runState().frozen = true;
     touches().touchBegan(2, {0.3f * kW, 0.5f * kH});
-    EXPECT_EQ(layer->activeTouch, -1);
+    EXPECT_EQ(layer->runState().activeTouch, -1);
     touches().touchEnded(2, {0.3f * kW, 0.5f * kH});
-    layer->frozen = false;
+    layer->runState().frozen = false;
     // A ball that has not touched anything yet.
-    layer->ball->touched = false;
+    layer->ball()->touched = false;
     touches().touchBegan(3, {0.3f * kW, 0.5f * kH});
-    EXPECT_EQ(layer->activeTouch, -1);
+    EXPECT_EQ(layer->runState().activeTouch, -1);
     touches().touchEnded(3, {0.3f * kW, 0.5f * kH});
 }
 
 TEST_F(Strokes, TheFirstAcceptedTouchNudgesTheBallDown) {
-    ASSERT_TRUE(layer->ball->firstTouch);
+    ASSERT_TRUE(layer->ball()->firstTouch);
     const float before = ballBody()->GetLinearVelocity().y;
     touches().touchBegan(0, {0.5f * kW, 0.5f * kH});
     EXPECT_FLOAT_EQ(ballBody()->GetLinearVelocity().y, before - 2.0f);
-    EXPECT_FALSE(layer->ball->firstTouch);
+    EXPECT_FALSE(layer->ball()->firstTouch);
     touches().touchEnded(0, {0.5f * kW, 0.5f * kH});
     const float again = ballBody()->GetLinearVelocity().y;
     touches().touchBegan(0, {0.5f * kW, 0.5f * kH});
@@ -241,15 +241,15 @@ class StuckBall : public Strokes {
 protected:
     /// A flat ramp under the ball and a ball that stops on it: on return it is stuck.
     CMRampAndDeflectors* stickTheBall() {
-        const engine::Vec2 ball =
-            layer->ball->getSprite()->getPosition() - engine::Vec2{layer->cameraX, layer->cameraY};
+        const engine::Vec2 ball = layer->ball()->getSprite()->getPosition() -
+                                  engine::Vec2{layer->runState().cameraX, layer->runState().cameraY};
         stroke(line({ball.x - 0.2f * kW, ball.y - 40.0f}, {ball.x + 0.2f * kW, ball.y - 40.0f}, 8));
         frames(1);
         CMRampAndDeflectors* ramp = onlyRamp();
         if (ramp == nullptr) return nullptr;
         ballBody()->SetType(b2_staticBody);
-        for (int i = 0; i <= CMBallClass::kStuckFrames + 1 && !layer->ball->stuck; ++i) frames(1);
-        return layer->ball->stuck ? ramp : nullptr;
+        for (int i = 0; i <= CMBallClass::kStuckFrames + 1 && !layer->ball()->stuck; ++i) frames(1);
+        return layer->ball()->stuck ? ramp : nullptr;
     }
 };
 
@@ -263,8 +263,8 @@ TEST_F(StuckBall, TheRampBlinksTwoSecondsAndGoes) {
     ASSERT_FALSE(draws.empty());
     EXPECT_GT(draws.begin()->second->getNumberOfRunningActions(), 0u);
     frames(15);  // past 2 s: gone, and the ball is free again
-    EXPECT_TRUE(layer->rampTable.empty());
-    EXPECT_FALSE(layer->ball->stuck);
+    EXPECT_TRUE(layer->rampTable().empty());
+    EXPECT_FALSE(layer->ball()->stuck);
 }
 
 TEST_F(StuckBall, AStrokeIsBlockedAndATouchRetiresTheBlinkingRampAtOnce) {
@@ -273,12 +273,12 @@ TEST_F(StuckBall, AStrokeIsBlockedAndATouchRetiresTheBlinkingRampAtOnce) {
     touches().touchBegan(0, {0.5f * kW, 0.5f * kH});
     EXPECT_TRUE(ramp->getRampUserData()->isReadyForDeletion());
     touches().touchMoved(0, {0.6f * kW, 0.4f * kH});
-    EXPECT_TRUE(layer->strokeBlocked);
-    EXPECT_EQ(layer->rawPoints->count(), 0u);
+    EXPECT_TRUE(layer->runState().strokeBlocked);
+    EXPECT_EQ(layer->rawPoints()->count(), 0u);
     touches().touchEnded(0, {0.6f * kW, 0.4f * kH});
     frames(1);
-    EXPECT_TRUE(layer->rampTable.empty());
-    EXPECT_FALSE(layer->ball->stuck);
+    EXPECT_TRUE(layer->rampTable().empty());
+    EXPECT_FALSE(layer->ball()->stuck);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ protected:
         frames(1);
         layer->initilatizeGameComponents();  // as the race's start countdown does at its end
         untilTouched();
-        lives = layer->lives;
+        lives = layer->runState().lives;
         earlierDeaths = events("death").size();
     }
     void TearDown() override {
@@ -51,12 +51,12 @@ protected:
     Hazard* onBall(Hazard* hazard) {
         EXPECT_NE(hazard, nullptr);
         if (hazard == nullptr) return nullptr;
-        layer->hazardTable[hazardTableKey(hazard->getSprite()->getKind(), hazard->getAntagonistTag())] =
+        layer->hazardTable()[hazardTableKey(hazard->getSprite()->getKind(), hazard->getAntagonistTag())] =
             hazard;
         hazard->getBody()->SetTransform(ballBody()->GetPosition(), hazard->getBody()->GetAngle());
         return hazard;
     }
-    engine::Vec2 ballPoint() const { return layer->ball->getSprite()->getPosition(); }
+    engine::Vec2 ballPoint() const { return layer->ball()->getSprite()->getPosition(); }
 
     /// The deaths of this run (the journal also holds the earlier cases' runs).
     std::size_t deaths() const { return events("death").size() - earlierDeaths; }
@@ -71,7 +71,7 @@ protected:
         if (deaths() == 0) return false;
         for (int i = 0; i < kRespawnLimit; ++i) {
             frames(1);
-            if (!layer->frozen) return true;
+            if (!layer->runState().frozen) return true;
         }
         return false;
     }
@@ -79,14 +79,14 @@ protected:
     /// The ball as a race respawn must leave it: everything a hazard did to it undone.
     void expectBackInPlay() {
         EXPECT_EQ(deaths(), 1u) << "one death, one respawn";
-        EXPECT_EQ(layer->lives, lives) << "a race costs no life";
+        EXPECT_EQ(layer->runState().lives, lives) << "a race costs no life";
         EXPECT_EQ(CMUtility::getNumberOfLives(), lives);
-        EXPECT_FLOAT_EQ(layer->hud->getPercentage(), 100.0f) << "a full bar";
-        EXPECT_EQ(layer->extraSpawnDelay, 420) << "no hazard for 420 frames";
-        EXPECT_TRUE(layer->hazardTable.empty());
-        EXPECT_FALSE(layer->ballDisabled);
-        EXPECT_TRUE(layer->windReady);
-        CMBallClass* ball = layer->ball.get();
+        EXPECT_FLOAT_EQ(layer->hud()->getPercentage(), 100.0f) << "a full bar";
+        EXPECT_EQ(layer->runState().extraSpawnDelay, 420) << "no hazard for 420 frames";
+        EXPECT_TRUE(layer->hazardTable().empty());
+        EXPECT_FALSE(layer->runState().ballDisabled);
+        EXPECT_TRUE(layer->runState().windReady);
+        CMBallClass* ball = layer->ball();
         EXPECT_FALSE(ball->struckByBoomerang);
         EXPECT_FALSE(ball->stuck);
         EXPECT_FALSE(ball->inWind);
@@ -101,17 +101,17 @@ protected:
         EXPECT_TRUE(body->IsEnabled());
         EXPECT_FALSE(body->GetFixtureList()->IsSensor());
         EXPECT_GE(body->GetPosition().y * 32.0f, 0.72f * kH) << "lifted clear of the spikes";
-        EXPECT_TRUE(layer->cameraLayer->isTickScheduled());
-        EXPECT_TRUE(layer->raceClockRunning);
+        EXPECT_TRUE(layer->cameraLayer()->isTickScheduled());
+        EXPECT_TRUE(layer->runState().raceClockRunning);
     }
 
     /// The player's stroke under the ball, whole in one frame: from left of the ball and below
     /// it, bending down and then up to the right, as a player draws to catch it (the ramp begins
     /// at the first point the finger moves to).
     void drawRampUnderBall() {
-        const engine::Vec2 origin{layer->cameraX, layer->cameraY};
+        const engine::Vec2 origin{layer->runState().cameraX, layer->runState().cameraY};
         const engine::Vec2 ball = ballPoint() - origin;
-        const float radius = layer->ball->getSprite()->getContentSize().width / 2.0f;
+        const float radius = layer->ball()->getSprite()->getContentSize().width / 2.0f;
         const engine::Vec2 start{ball.x - 0.15f * kW, ball.y - radius - 0.04f * kH};
         constexpr int kPoints = 12;
         touches().touchBegan(0, start);
@@ -127,11 +127,11 @@ protected:
     /// Plays the race on to its finish, drawing a ramp under the ball every `gap` frames; true
     /// when the race finished within `limit` frames.
     bool raceToTheFinish(int limit, int gap) {
-        for (int i = 0; i < limit && !layer->raceFinished; ++i) {
-            if (i % gap == 0 && !layer->frozen) drawRampUnderBall();
+        for (int i = 0; i < limit && !layer->runState().raceFinished; ++i) {
+            if (i % gap == 0 && !layer->runState().frozen) drawRampUnderBall();
             frames(1);
         }
-        return layer->raceFinished;
+        return layer->runState().raceFinished;
     }
 
     int lives = 0;
@@ -148,7 +148,7 @@ TEST_F(Respawn, AfterEveryDeathTheBallIsBackInPlayRollsOnARampAndTheRaceClockRun
     const Cause causes[] = {
         {"spikes", "spikes",
          [this] {
-             b2Body* spikes = layer->cameraLayer->getSpikes()->getBody();
+             b2Body* spikes = layer->cameraLayer()->getSpikes()->getBody();
              ballBody()->SetTransform(spikes->GetPosition(), 0.0f);
          }},
         {"bomb", "bomb",
@@ -157,20 +157,20 @@ TEST_F(Respawn, AfterEveryDeathTheBallIsBackInPlayRollsOnARampAndTheRaceClockRun
         {"asteroid", "asteroid",
          [this] { onBall(CMAntagonistAsteroids::create("asteroid_1_", ballPoint(), layer)); }},
         {"boomerang", "boomerang", [this] { onBall(CMAntagonistBoomerang::create(ballPoint(), layer, 1)); }},
-        {"empty bar", "health", [this] { layer->hud->setPercentage(0.0f); }},
+        {"empty bar", "health", [this] { layer->hud()->setPercentage(0.0f); }},
         {"empty bar while the boomerang's halves fall", "health",
          [this] {
              onBall(CMAntagonistBoomerang::create(ballPoint(), layer, 1));
              frames(20);
-             ASSERT_EQ(layer->ball->pieceTable.size(), 2u);
-             layer->hud->setPercentage(0.0f);
+             ASSERT_EQ(layer->ball()->pieceTable.size(), 2u);
+             layer->hud()->setPercentage(0.0f);
          }},
         {"empty bar while a wind holds the ball", "health",
          [this] {
              onBall(CMAntagonistWind::create(ballPoint(), layer));
              frames(2);
-             ASSERT_TRUE(layer->ball->inWind);
-             layer->hud->setPercentage(0.0f);
+             ASSERT_TRUE(layer->ball()->inWind);
+             layer->hud()->setPercentage(0.0f);
          }},
         {"empty bar sixty screens along a long race", "health",
          [this] {
@@ -179,16 +179,16 @@ TEST_F(Respawn, AfterEveryDeathTheBallIsBackInPlayRollsOnARampAndTheRaceClockRun
              const float x = 60.0f * kW / 32.0f;
              ballBody()->SetTransform(b2Vec2(x, 0.6f * kH / 32.0f), 0.0f);
              CMGameLayer::previousX = x;
-             layer->distance = 190.0f;
-             layer->cameraLayer->raceDistance = 240;
+             layer->runState().distance = 190.0f;
+             layer->cameraLayer()->raceDistance = 240;
              frames(2);
-             layer->hud->setPercentage(0.0f);
+             layer->hud()->setPercentage(0.0f);
          }},
         {"empty bar while the ball is stuck on a ramp", "health",
          [this] {
-             ASSERT_FALSE(layer->rampTable.empty());
-             layer->ball->stuck = true;  // as thirty slow frames on the ramp leave it
-             layer->hud->setPercentage(0.0f);
+             ASSERT_FALSE(layer->rampTable().empty());
+             layer->ball()->stuck = true;  // as thirty slow frames on the ramp leave it
+             layer->hud()->setPercentage(0.0f);
          }},
     };
     for (const Cause& cause : causes) {
@@ -200,7 +200,7 @@ TEST_F(Respawn, AfterEveryDeathTheBallIsBackInPlayRollsOnARampAndTheRaceClockRun
 
         // The player draws at once and the ball rolls along the ramp to the right.
         const float x = ballBody()->GetPosition().x;
-        const int seconds = layer->raceSeconds;
+        const int seconds = layer->runState().raceSeconds;
         const int made = rampsMade();
         drawRampUnderBall();
         bool rolled = false;
@@ -213,10 +213,10 @@ TEST_F(Respawn, AfterEveryDeathTheBallIsBackInPlayRollsOnARampAndTheRaceClockRun
         EXPECT_TRUE(rolled) << "on the ramp, rolling right";
         EXPECT_GT(ballBody()->GetPosition().x, x + 0.05f * kW / 32.0f);
         EXPECT_EQ(deaths(), 1u) << "not fallen to the spikes";
-        EXPECT_GE(layer->raceSeconds, seconds + 2) << "the race clock counts again";
+        EXPECT_GE(layer->runState().raceSeconds, seconds + 2) << "the race clock counts again";
 
         // A race three score units long from here is run to its line.
-        layer->cameraLayer->raceDistance = layer->score + 3;
+        layer->cameraLayer()->raceDistance = layer->runState().score + 3;
         EXPECT_TRUE(raceToTheFinish(900, 45));
         EXPECT_EQ(deaths(), 1u);
         TearDown();

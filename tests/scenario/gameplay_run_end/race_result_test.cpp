@@ -62,7 +62,7 @@ protected:
         if (layer == nullptr) return nullptr;
         // The run starts and the race is over at once, by the one path every end of a run takes.
         layer->initilatizeGameComponents();
-        layer->raceFinished = true;
+        layer->runState().raceFinished = true;
         layer->addGameOverScreen(kGameOverTypeDefault, false);
         for (engine::Node* child : layer->getChildren()) {
             if (auto* found = dynamic_cast<CMGameOverLayer*>(child)) gameOver = found;

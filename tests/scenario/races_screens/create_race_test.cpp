@@ -1,13 +1,13 @@
 // The create-race screen in its three modes and the versus screen, against the reference server:
 // the live search, picking a name, the race-type list, validation, and what OK and Cancel send.
 
+#include "base/Destinations.h"
 #include "engine/ui/text_input.hpp"
 #include "race_world.hpp"
 #include "races/CMCreateGamePopUp.h"
 #include "races/CMPopLayer.h"
 #include "races/CMRaceScreen.h"
 #include "races/CMTableView.h"
-#include "races/RaceNavigation.h"
 
 namespace races_test {
 namespace {
@@ -32,13 +32,13 @@ class CreateRace : public RaceWorld {
 protected:
     void SetUp() override {
         RaceWorld::SetUp();
-        race_navigation::setBallSelection([this](int mode) {
+        destinations::setBallSelection([this](int mode) {
             ballSelectionMode_ = mode;
             return CMRaceScreen::createScene();
         });
     }
     void TearDown() override {
-        race_navigation::setBallSelection({});
+        destinations::setBallSelection({});
         RaceWorld::TearDown();
     }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "base/Destinations.h"
 #include "engine/core/back_button.hpp"
 #include "engine/ui/message_box.hpp"
 #include "engine/ui/table_view.hpp"
@@ -14,7 +15,6 @@
 #include "races/CMProfilePicLayer.h"
 #include "races/CMRaceScreen.h"
 #include "races/CMRematchPopUp.h"
-#include "races/RaceNavigation.h"
 #include "races/RaceRules.h"
 
 namespace races_test {
@@ -413,7 +413,7 @@ TEST_F(StagedLobby, APictureOpensThePlayersProfile) {
 // then leaves the lobby.
 TEST_F(StagedLobby, BackClosesThePopUpsOnTheLobbyBeforeTheLobbyItself) {
     engine::Scene* welcome = nullptr;
-    race_navigation::setWelcome([&welcome] { return welcome = engine::Scene::create(); });
+    destinations::setWelcome([&welcome] { return welcome = engine::Scene::create(); });
     auto back = [this] {
         const bool taken = engine::BackButton::current().press();
         settle();
@@ -461,7 +461,7 @@ TEST_F(StagedLobby, BackClosesThePopUpsOnTheLobbyBeforeTheLobbyItself) {
     EXPECT_TRUE(back());
     EXPECT_NE(welcome, nullptr);
     EXPECT_EQ(context.stage().getRunningScene(), welcome);
-    race_navigation::setWelcome({});
+    destinations::setWelcome({});
 }
 
 TEST_F(StagedLobby, PullingTheListFiftyPointsRefreshesOnce) {

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
+#include "base/Destinations.h"
 #include "race_world.hpp"
 #include "races/CMProfilePicLayer.h"
 #include "races/CMScore.h"
-#include "races/RaceNavigation.h"
 
 namespace races_test {
 namespace {
@@ -128,7 +128,7 @@ TEST_F(Scores, AGuestOnTheFriendsTabIsAskedToLogInWithFacebook) {
 }
 
 TEST_F(Scores, PressesAreIgnoredWhileAButtonsActionIsUnderWay) {
-    race_navigation::setWelcome([] { return engine::Scene::create(); });
+    destinations::setWelcome([] { return engine::Scene::create(); });
     signIn(guest("Busy"));
     CMScore* scores = openScores();
     ASSERT_NE(scores, nullptr);
@@ -141,7 +141,7 @@ TEST_F(Scores, PressesAreIgnoredWhileAButtonsActionIsUnderWay) {
     const engine::Scene* scoresScene = context.stage().getRunningScene();
     press(itemTagged(scores, CMScore::kCloseTag));
     EXPECT_NE(context.stage().getRunningScene(), scoresScene);
-    race_navigation::setWelcome({});
+    destinations::setWelcome({});
 }
 
 TEST_F(Scores, AFacebookPlayerSeesTheFriendsBoard) {

@@ -48,7 +48,7 @@ protected:
     }
     void TearDown() override { EXPECT_EQ(engine::strictProblemCount(), 0) << engine::lastStrictProblem(); }
 
-    b2World* world() const { return layer->cameraLayer->getWorld(); }
+    b2World* world() const { return layer->cameraLayer()->getWorld(); }
     engine::DrawNode* strokesOf(const CMRampAndDeflectors& ramp) const {
         return ramp.getDrawNodeTable().at(CMRampAndDeflectors::drawNodeKey(ramp.getDrawNodeTag())).get();
     }

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "base/CMCustomAlertView.h"
 #include "engine/ui/label.hpp"
 #include "menu_world.hpp"
-#include "menus/CMCustomAlertView.h"
 #include "menus/CMShopScreen.h"
 #include "menus/CMWelcomeScreen.h"
 #include "shell/CMUtility.h"

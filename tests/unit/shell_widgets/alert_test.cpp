@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/CMCustomAlertView.h"
 #include "engine/services/host_bridge.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/menu_item.hpp"
-#include "menus/CMCustomAlertView.h"
 #include "shell/PrefKeys.h"
 #include "shell/SharedNode.h"
 #include "widget_world.hpp"

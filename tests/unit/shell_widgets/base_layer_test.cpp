@@ -4,14 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "base/CMCustomAlertView.h"
+#include "base/WatingScreen.h"
 #include "engine/graphics/sprite.hpp"
 #include "engine/services/preferences.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/menu.hpp"
 #include "engine/ui/menu_item.hpp"
 #include "engine/ui/message_box.hpp"
-#include "menus/CMCustomAlertView.h"
-#include "menus/WatingScreen.h"
 #include "shell/PrefKeys.h"
 #include "shell/SharedNode.h"
 #include "widget_world.hpp"

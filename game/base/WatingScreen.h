@@ -2,8 +2,8 @@
 // WatingScreen: the spinning waiting overlay shown while a server request or host call is
 // outstanding. It swallows every touch, and the back button, while it is shown.
 
+#include "base/CMLayer.h"
 #include "engine/ui/widget_touch.hpp"
-#include "menus/CMLayer.h"
 
 class WatingScreen : public CMLayer {
 public:

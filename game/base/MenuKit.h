@@ -28,6 +28,11 @@ std::string userIdText();
 void askServer(ServerDelegate* delegate, ServerRequest kind, const online::RequestArguments& args);
 /// Resets the server client's delegate to none when it is still `delegate`.
 void leaveServer(ServerDelegate* delegate);
+/// The title of a failure alert. When the server sent its own text (which is then the stored
+/// message) the flag is cleared and the title is `serverTitle`; otherwise `ownMessage` is stored
+/// as the message and the title is `networkTitle`. The alert shows the stored message.
+std::string failureTitle(const std::string& serverTitle, const std::string& networkTitle,
+                         const std::string& ownMessage);
 /// The failure alert on `parent`: titled "Alert!" when the server sent its own message (the flag
 /// is then cleared), otherwise `ownTitle` with `ownMessage` stored as the message-box text; the
 /// alert shows the stored text. Returns the title used.

@@ -1,4 +1,4 @@
-#include "menus/CMLayer.h"
+#include "base/CMLayer.h"
 
 #include <algorithm>
 #include <utility>

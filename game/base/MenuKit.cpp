@@ -1,4 +1,4 @@
-#include "menus/MenuKit.h"
+#include "base/MenuKit.h"
 
 #include "engine/core/services.hpp"
 #include "engine/services/preferences.hpp"
@@ -37,15 +37,19 @@ void leaveServer(ServerDelegate* delegate) {
     if (listener->getServerDelegate() == delegate) listener->setServerDelegate(nullptr);
 }
 
-std::string showFailure(engine::Node* parent, const std::string& ownTitle, const std::string& ownMessage) {
+std::string failureTitle(const std::string& serverTitle, const std::string& networkTitle,
+                         const std::string& ownMessage) {
     ServerListener* listener = ServerListener::getInstance();
-    std::string title = ownTitle;
     if (listener->hasServerMessage) {
-        title = "Alert!";
         listener->hasServerMessage = false;
-    } else {
-        CMUtility::addMessageForMessageScreen(ownMessage);
+        return serverTitle;
     }
+    CMUtility::addMessageForMessageScreen(ownMessage);
+    return networkTitle;
+}
+
+std::string showFailure(engine::Node* parent, const std::string& ownTitle, const std::string& ownMessage) {
+    const std::string title = failureTitle("Alert!", ownTitle, ownMessage);
     CMUtility::showCustomAlertWithSingleButton(title, CMUtility::getMessageForMessageScreen(), parent);
     return title;
 }

@@ -1,4 +1,4 @@
-#include "menus/WatingScreen.h"
+#include "base/WatingScreen.h"
 
 #include "engine/core/action.hpp"
 #include "engine/graphics/sprite.hpp"

@@ -1,4 +1,4 @@
-#include "menus/CMCustomAlertView.h"
+#include "base/CMCustomAlertView.h"
 
 #include <algorithm>
 

@@ -5,9 +5,9 @@
 // the alert, whether or not the host ever answers. Each alert that reaches the stage is recorded in
 // the run's journal as {"type": "alert", "title", "message"}.
 
+#include "base/CMLayer.h"
 #include "engine/core/value.hpp"
 #include "engine/ui/widget_touch.hpp"
-#include "menus/CMLayer.h"
 
 class CMCustomAlertView : public CMLayer {
 public:
