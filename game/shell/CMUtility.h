@@ -142,7 +142,8 @@ public:
     static void addSpriteSheet(const std::string& name);
     static void removeSpriteSheet(const std::string& name);
     /// Copies the game's own file of that name into place when none exists at `name` (a relative
-    /// name is taken under the writable directory); returns where the file is.
+    /// name is taken under the writable directory); returns where the file is: the game's own
+    /// file when no copy can be written.
     static std::string getFilePathForLevelData(const std::string& name);
     static std::string getDefaultPathToSavePic();
     static int getDeviceType();

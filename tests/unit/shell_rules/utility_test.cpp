@@ -221,4 +221,19 @@ TEST(LevelData, RelativeNamesLiveUnderTheWritableDirectory) {
     EXPECT_FALSE(std::filesystem::exists("BallUnlockData.plist")) << "nothing lands in the current folder";
 }
 
+// A data folder that takes no copy (here: the copy's folder does not exist) leaves the game's own
+// file to read, and a file the game does not have either gives the path asked for.
+TEST(LevelData, WithoutACopyTheGamesOwnFileIsRead) {
+    ShellContext context;
+    const auto resources = context.dir / "res";
+    std::filesystem::create_directories(resources);
+    context.files->setResourceRoot(resources.string());
+    context.files->writeText((resources / "BallUnlockData.plist").string(), "original");
+    const std::string unwritable = (context.dir / "no-such-folder" / "BallUnlockData.plist").string();
+    EXPECT_EQ(CMUtility::getFilePathForLevelData(unwritable), (resources / "BallUnlockData.plist").string());
+    EXPECT_FALSE(std::filesystem::exists(context.dir / "no-such-folder"));
+    const std::string absent = (context.dir / "NoSuchTable.plist").string();
+    EXPECT_EQ(CMUtility::getFilePathForLevelData(absent), absent);
+}
+
 }  // namespace
