@@ -18,8 +18,9 @@ using testsupport::runProcess;
 using testsupport::TempDir;
 
 // Ball 1's run, autoplayed long enough to pass two levels (at the distances of the level table).
-const std::vector<std::string> kAutoplayedRun = {"--headless", "--frames", "3000", "--scene", "game:1", "--seed",
-                                                 "4",          "--now",    "1700000000", "--autoplay"};
+const std::vector<std::string> kAutoplayedRun = {"--headless", "--frames",  "3000", "--scene",
+                                                 "game:1",     "--seed",    "4",    "--now",
+                                                 "1700000000", "--autoplay"};
 
 struct DataFolderForm {
     const char* what;
@@ -34,7 +35,8 @@ testsupport::ProcessResult runFrom(const std::filesystem::path& workDir, const D
                                    const std::string& report) {
     const std::string folder = form.relative ? name : (workDir / name).string();
     const std::string home = (workDir / "home").string();
-    std::vector<EnvChange> env = {{"TUMBLIX_DATA_DIR", nullptr}, {"HOME", home.c_str()}, {"XDG_DATA_HOME", nullptr}};
+    std::vector<EnvChange> env = {
+        {"TUMBLIX_DATA_DIR", nullptr}, {"HOME", home.c_str()}, {"XDG_DATA_HOME", nullptr}};
     if (form.fromEnvironment) {
         env[0].value = folder.c_str();
     } else {
@@ -78,7 +80,8 @@ TEST(DataFolder, ARelativeFolderIsTheFolderBelowWhereTheGameStarts) {
                                    scratch.file("login.json"));
         ASSERT_EQ(login.exitCode, 0) << login.err;
         EXPECT_TRUE(std::filesystem::exists(scratch.path() / "data" / "desktop_host.json"));
-        EXPECT_FALSE(std::filesystem::exists(scratch.path() / "home")) << "the default data folder is untouched";
+        EXPECT_FALSE(std::filesystem::exists(scratch.path() / "home"))
+            << "the default data folder is untouched";
     }
 }
 
