@@ -25,7 +25,8 @@ constexpr const char* kXdotool = "/usr/bin/xdotool";
 // An X server of its own on a free display, asked to end cleanly (so it leaves no lock file).
 class VirtualDisplay {
 public:
-    VirtualDisplay() : server_(kXvfb, {"-displayfd", "1", "-screen", "0", "1280x720x24", "-nolisten", "tcp"}) {
+    VirtualDisplay()
+        : server_(kXvfb, {"-displayfd", "1", "-screen", "0", "1280x720x24", "-nolisten", "tcp"}) {
         const std::string number = server_.line(std::chrono::seconds(20));
         if (!number.empty()) name_ = ":" + number;
     }
@@ -56,11 +57,13 @@ TEST(WindowKeys, F12SavesIntoTheDataFoldersScreenshotsAndSaysWhere) {
     const std::string& display = xvfb.name();
     ASSERT_FALSE(display.empty()) << "Xvfb did not start";
 
-    ChildProcess game("/usr/bin/env", {"-C", startedIn.string(), "-u", "SDL_VIDEODRIVER", "DISPLAY=" + display,
-                                       TUMBLIX_APP, "--data-dir", data.string(), "--frames", "36000"});
+    ChildProcess game("/usr/bin/env",
+                      {"-C", startedIn.string(), "-u", "SDL_VIDEODRIVER", "DISPLAY=" + display, TUMBLIX_APP,
+                       "--data-dir", data.string(), "--frames", "36000"});
     const std::vector<testsupport::EnvChange> onDisplay = {{"DISPLAY", display.c_str()}};
-    const auto found = runProcess("/usr/bin/timeout", {"20", kXdotool, "search", "--sync", "--name", "Tumblix Vortan"},
-                                  scratch.path(), onDisplay);
+    const auto found =
+        runProcess("/usr/bin/timeout", {"20", kXdotool, "search", "--sync", "--name", "Tumblix Vortan"},
+                   scratch.path(), onDisplay);
     const std::string window = found.out.substr(0, found.out.find('\n'));
     ASSERT_FALSE(window.empty()) << "no game window appeared: " << found.err;
 
