@@ -214,4 +214,6 @@ public:
     static constexpr int kWaitingZ = 1000000;
     static constexpr int kProfileFrameTag = 11111;
     static constexpr int kProfilePictureTag = -20;
+    /// Balls 1 to 10.
+    static constexpr int kBallCount = 10;
 };
