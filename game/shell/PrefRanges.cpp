@@ -35,8 +35,8 @@ int PrefRanges::repairStored(std::span<const PrefRange> ranges) {
         const int stored = prefs.getInt(range.key);
         const int kept = std::clamp(stored, range.lowest, range.highest);
         if (kept == stored) continue;
-        engine::log(engine::LogLevel::warning, "prefs", "stored %s %d lies outside %d to %d; %d is used", range.key,
-                    stored, range.lowest, range.highest, kept);
+        engine::log(engine::LogLevel::warning, "prefs", "stored %s %d lies outside %d to %d; %d is used",
+                    range.key, stored, range.lowest, range.highest, kept);
         prefs.setInt(range.key, kept);
         ++repaired;
     }
