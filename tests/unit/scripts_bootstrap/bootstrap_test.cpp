@@ -41,7 +41,8 @@ protected:
         fake("apt-get",
              "echo \"apt-get $*\" >> \"$LOG\"; "
              "\"$DPKG_ROOT/usr/sbin/policy-rc.d\" postgresql start; echo \"policy $?\" >> \"$LOG\"");
-        for (const char* tool : {"systemctl", "update-rc.d", "service"}) fake(tool, "echo \"$(basename \"$0\") $*\" >> \"$LOG\"");
+        for (const char* tool : {"systemctl", "update-rc.d", "service"})
+            fake(tool, "echo \"$(basename \"$0\") $*\" >> \"$LOG\"");
         fake("cmake", "echo 'cmake (test double): nothing is built here' >&2; exit 1");
         fake("clang-format", "exit 1");
         fake("sudo", "[ \"$1\" = -n ] && shift; exec \"$@\"");
@@ -60,7 +61,8 @@ protected:
     testsupport::ProcessResult run(const std::string& command, const std::vector<std::string>& args = {}) {
         std::vector<std::string> argv = {std::string(TUMBLIX_SOURCE_DIR) + "/" + command};
         argv.insert(argv.end(), args.begin(), args.end());
-        path_ = bin().string() + ":" + (std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin");
+        path_ =
+            bin().string() + ":" + (std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin");
         logPath_ = (scratch.path() / "log.txt").string();
         root_ = (scratch.path() / "root").string();
         return runProcess("/bin/bash", argv, scratch.path(),
@@ -117,7 +119,7 @@ TEST_F(Bootstrap, EachCommandInstallsWhatItNeedsAndNoServiceIsLeftOn) {
         EXPECT_EQ(daemons, c.daemons);
         const std::string text = log();
         EXPECT_NE(text.find("policy 101"), std::string::npos) << "no service may start during the install\n"
-                                                             << text;
+                                                              << text;
         EXPECT_FALSE(std::filesystem::exists(scratch.path() / "root/usr/sbin/policy-rc.d"))
             << "the policy is the install's only";
         for (const auto& daemon : c.daemons) {
@@ -159,7 +161,8 @@ TEST_F(Bootstrap, ListingNamesEachGroupsPackagesAndAnUnknownGroupIsRefused) {
     const auto bench = listed({"--list", "bench"});
     for (const auto& p : play) {
         EXPECT_EQ(kDaemons.count(p), 0u) << p;
-        EXPECT_NE(std::find(test.begin(), test.end(), p), test.end()) << p << " is needed to build the tests too";
+        EXPECT_NE(std::find(test.begin(), test.end(), p), test.end())
+            << p << " is needed to build the tests too";
     }
     EXPECT_NE(std::find(test.begin(), test.end(), "postgresql"), test.end());
     EXPECT_EQ(std::find(test.begin(), test.end(), "nginx"), test.end());
