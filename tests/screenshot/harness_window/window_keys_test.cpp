@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 
@@ -57,9 +58,15 @@ TEST(WindowKeys, F12SavesIntoTheDataFoldersScreenshotsAndSaysWhere) {
     const std::string& display = xvfb.name();
     ASSERT_FALSE(display.empty()) << "Xvfb did not start";
 
+    // Under the sanitizer build the leak check is off for this one process: the display's GL
+    // driver, which SDL loads for a real window and unloads at exit, leaves allocations behind that
+    // the checker can no longer name or suppress. The game's own paths are leak-checked headless.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string noLeakCheck =
+        "ASAN_OPTIONS=" + std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";
     ChildProcess game("/usr/bin/env",
-                      {"-C", startedIn.string(), "-u", "SDL_VIDEODRIVER", "DISPLAY=" + display, TUMBLIX_APP,
-                       "--data-dir", data.string(), "--frames", "36000"});
+                      {"-C", startedIn.string(), "-u", "SDL_VIDEODRIVER", "DISPLAY=" + display, noLeakCheck,
+                       TUMBLIX_APP, "--data-dir", data.string(), "--frames", "36000"});
     const std::vector<testsupport::EnvChange> onDisplay = {{"DISPLAY", display.c_str()}};
     const auto found =
         runProcess("/usr/bin/timeout", {"20", kXdotool, "search", "--sync", "--name", "Tumblix Vortan"},
