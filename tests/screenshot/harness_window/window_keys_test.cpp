@@ -74,12 +74,12 @@ TEST(WindowKeys, F12SavesIntoTheDataFoldersScreenshotsAndSaysWhere) {
     const std::string window = found.out.substr(0, found.out.find('\n'));
     ASSERT_FALSE(window.empty()) << "no game window appeared: " << found.err;
 
-    // The first press may come before the first frame is drawn; the game then says so and the key
-    // is pressed again.
+    // A press may come before the first frame is drawn; the game then says on standard error that
+    // nothing was saved, and the key is pressed again.
     std::string saved;
-    for (int press = 0; press < 10 && saved.empty(); ++press) {
+    for (int press = 0; press < 20 && saved.empty(); ++press) {
         runProcess(kXdotool, {"key", "--window", window, "F12"}, scratch.path(), onDisplay);
-        const std::string line = game.line(10s);
+        const std::string line = game.line(3s);
         const std::string prefix = "tumblix: screenshot saved to ";
         if (line.rfind(prefix, 0) == 0) saved = line.substr(prefix.size());
     }
