@@ -325,6 +325,7 @@ bool Harness::buildEngine(std::string* error) {
 
     auto& stage = services.get<engine::Stage>();
     context_->backend->attach(stage);
+    context_->backend->setScreenshotFolder(files.writableDir() + "screenshots");
     if (options_.headless && !options_.renderAll) {
         drawOnlyCapturedFrames(stage);
         // Pictures are decoded only when a captured frame draws them (or something reads them).

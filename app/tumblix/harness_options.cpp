@@ -210,7 +210,7 @@ Every flag that takes a value also takes it as --flag=VALUE. Capture frames coun
 lie within the run.
 
 Keys in a window: F11 or Alt+Enter fullscreen, Escape back (as a phone's back button), F12 a
-screenshot into the data directory.
+screenshot into the data directory's screenshots/ folder (the game prints its path).
 
 Environment:
   TUMBLIX_DATA_DIR         the data directory when --data-dir is not given

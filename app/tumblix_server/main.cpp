@@ -52,14 +52,21 @@ int main(int argc, char** argv) {
         if (!server.grantLives(user, lives))
             std::fprintf(stderr, "tumblix-server: no player %lld\n", static_cast<long long>(user));
     }
-    std::printf("tumblix-server: listening on %s, store %s\n", server.url().c_str(),
-                server.storeDescription().c_str());
-    std::fflush(stdout);
+    // On the access log's stream and in its format, so that every line there reads the same way.
+    const auto say = [format = line->options.accessLog](
+                         const std::string& event, const std::string& text,
+                         const std::vector<std::pair<std::string, std::string>>& fields = {}) {
+        std::printf("%s\n", server::programLine(format, event, text, fields).c_str());
+        std::fflush(stdout);
+    };
+    say("listening", "listening on " + server.url() + ", store " + server.storeDescription(),
+        {{"url", server.url()}, {"store", server.storeDescription()}});
 
     int received = 0;
     sigwait(&stopSignals, &received);
-    std::printf("tumblix-server: %s received, stopping\n", received == SIGINT ? "SIGINT" : "SIGTERM");
+    const std::string signal = received == SIGINT ? "SIGINT" : "SIGTERM";
+    say("stopping", signal + " received, stopping", {{"signal", signal}});
     server.stop();
-    std::printf("tumblix-server: stopped\n");
+    say("stopped", "stopped");
     return 0;
 }

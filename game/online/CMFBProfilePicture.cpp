@@ -32,7 +32,7 @@ void storePicture(engine::HttpResponse& answer, const std::string& target) {
     const auto image = engine::Image::decode(answer.body, CMFBProfilePicture::kMaxSourceSide);
     answer.body.clear();
     if (!image || image->empty()) {
-        return fail("not a picture of at most " + std::to_string(CMFBProfilePicture::kMaxSourceSide) +
+        return fail("not a whole picture of at most " + std::to_string(CMFBProfilePicture::kMaxSourceSide) +
                     " pixels a side");
     }
     const auto side = CMFBProfilePicture::kPictureSide;

@@ -10,6 +10,7 @@
 #include "shell/CMUtility.h"
 #include "shell/LivesClock.h"
 #include "shell/PrefKeys.h"
+#include "shell/PrefRanges.h"
 #include "shell/User.h"
 
 namespace {
@@ -30,6 +31,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     prefs().markSecret(PrefKey::kFacebookToken);
     CMHostBridge::shared();
 
+    // Before any rule reads the store: rules keep their numbers in range, not ones they find.
+    PrefRanges::repairStored();
     LivesClock::creditStored(CreditRules::kLaunch);
     prefs().setBool(PrefKey::kBackgroundMusic, true);
     CMUtility::setSearchPathForiOS();

@@ -37,8 +37,6 @@ engine::Audio* CMUtility::soundEngine = nullptr;
 
 namespace {
 
-constexpr int kBallCount = 10;
-
 engine::Preferences& prefs() {
     return engine::Services::current().get<engine::Preferences>();
 }
@@ -356,12 +354,14 @@ std::string CMUtility::getFilePathForLevelData(const std::string& name) {
     // where the copy goes, whatever the process's current folder is.
     const std::string target = !name.empty() && name.front() == '/' ? name : files.writableDir() + name;
     if (engine::Files::fileExistsAt(target)) return target;
-    if (auto bytes = files.readAll(engine::Files::fileNameOf(name))) {
-        files.writeAll(target, *bytes);
-    } else {
+    const std::string bundled = files.fullPathFor(engine::Files::fileNameOf(name));
+    if (bundled.empty()) {
         engine::logMissing("CMUtility", engine::Files::fileNameOf(name));
+        return target;
     }
-    return target;
+    // A data folder that takes no copy (read-only, full) leaves the game's own file to read.
+    const auto bytes = files.readAll(bundled);
+    return bytes && files.writeAll(target, *bytes) ? target : bundled;
 }
 
 std::string CMUtility::getDefaultPathToSavePic() {

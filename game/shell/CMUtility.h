@@ -142,7 +142,8 @@ public:
     static void addSpriteSheet(const std::string& name);
     static void removeSpriteSheet(const std::string& name);
     /// Copies the game's own file of that name into place when none exists at `name` (a relative
-    /// name is taken under the writable directory); returns where the file is.
+    /// name is taken under the writable directory); returns where the file is: the game's own
+    /// file when no copy can be written.
     static std::string getFilePathForLevelData(const std::string& name);
     static std::string getDefaultPathToSavePic();
     static int getDeviceType();
@@ -213,4 +214,6 @@ public:
     static constexpr int kWaitingZ = 1000000;
     static constexpr int kProfileFrameTag = 11111;
     static constexpr int kProfilePictureTag = -20;
+    /// Balls 1 to 10.
+    static constexpr int kBallCount = 10;
 };

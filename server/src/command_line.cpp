@@ -2,8 +2,12 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+
+#include "access_log.h"
+#include "server/json.h"
 
 namespace server {
 
@@ -72,17 +76,34 @@ std::string defaultDatabaseUrl() {
     return "sqlite:" + current;
 }
 
+// Only the game's data folder is made: a folder named by the operator that is not there is more
+// likely a mistyped path than a wish for a new tree of folders holding the store.
 bool prepareDatabaseFolder(const std::string& url, std::string* error) {
     if (url.rfind("sqlite:", 0) != 0) return true;
     const std::filesystem::path folder = std::filesystem::path(url.substr(7)).parent_path();
     if (folder.empty()) return true;
     std::error_code ec;
+    if ((folder / "").lexically_normal() != std::filesystem::path(defaultDataFolder()).lexically_normal()) {
+        if (std::filesystem::is_directory(folder, ec)) return true;
+        if (error)
+            *error = "the folder " + folder.string() + " of the store " + url.substr(7) + " does not exist";
+        return false;
+    }
     std::filesystem::create_directories(folder, ec);
     if (ec) {
         if (error) *error = "cannot create " + folder.string() + ": " + ec.message();
         return false;
     }
     return true;
+}
+
+std::string programLine(LogFormat format, const std::string& event, const std::string& text,
+                        const std::vector<std::pair<std::string, std::string>>& fields) {
+    if (format != LogFormat::Json) return "tumblix-server: " + text;
+    Json line = Json::object();
+    line.set("time", isoTime(std::chrono::system_clock::now())).set("event", event);
+    for (const auto& [name, value] : fields) line.set(name, value);
+    return line.set("message", text).dump();
 }
 
 std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args, std::string* error) {

@@ -740,8 +740,9 @@ void Core::log(const AccessEntry& entry) {
     if (options.logSink) {
         options.logSink(line);
     } else {
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fputc('\n', stdout);
+        // One write, line break included: the program's own lines on this stream stay whole.
+        const std::string whole = line + '\n';
+        std::fwrite(whole.data(), 1, whole.size(), stdout);
         std::fflush(stdout);
     }
 }

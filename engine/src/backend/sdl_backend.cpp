@@ -297,7 +297,10 @@ void Backend::saveScreenshotFromKey() {
     std::snprintf(name, sizeof name, "/tumblix-%06llu-%llu.png", static_cast<unsigned long long>(presented_),
                   static_cast<unsigned long long>(++screenshotsTaken_));
     const std::string path = folder + name;
-    const bool saved = captureScreenshot(path);
+    // A press before the first frame has nothing to save: it is answered as not saved, and is no
+    // fault of the run (a capture the command line asks for is, and captureScreenshot says so).
+    if (presented_ == 0) log(LogLevel::info, kTag, "F12 before the first frame: nothing to save yet");
+    const bool saved = presented_ > 0 && captureScreenshot(path);
     if (saved) log(LogLevel::info, kTag, "screenshot saved to %s", path.c_str());
     if (callbacks_.onScreenshot) callbacks_.onScreenshot(saved ? path : std::string());
 }

@@ -137,7 +137,14 @@ std::string Files::writableDir() const {
     return dir;
 }
 
+// Kept absolute: paths built from it are handed to writeAll, which takes a relative path as one
+// below the writable directory, and to readers that may run after the working folder changed.
 bool Files::setWritableDir(std::string dir) {
+    std::error_code error;
+    if (!isAbsolute(dir)) {
+        const auto absolute = std::filesystem::absolute(dir, error);
+        if (!error) dir = absolute.lexically_normal().string();
+    }
     dir = withSlash(std::move(dir));
     const bool ok = createDirectories(dir);
     if (!ok) log(LogLevel::error, kTag, "cannot create the writable directory %s", dir.c_str());

@@ -1,5 +1,6 @@
 #include "engine/services/image.hpp"
 
+#include <jerror.h>
 #include <jpeglib.h>
 #include <png.h>
 #include <zlib.h>
@@ -96,6 +97,7 @@ struct JpegError {
     jpeg_error_mgr manager{};
     std::jmp_buf jump{};
     char message[JMSG_LENGTH_MAX] = {};
+    bool cutShort = false;  // the bytes ended before the picture did
 };
 
 void onJpegError(j_common_ptr info) {
@@ -104,7 +106,31 @@ void onJpegError(j_common_ptr info) {
     std::longjmp(error->jump, 1);
 }
 
-void onJpegMessage(j_common_ptr, int) {}  // warnings about recoverable damage: the picture still decodes
+// Warnings about recoverable damage leave a whole picture, except one: at the end of the bytes the
+// decoder carries on as if the picture ended there and fills the rest of it with grey.
+void onJpegMessage(j_common_ptr info, int level) {
+    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
+        reinterpret_cast<JpegError*>(info->err)->cutShort = true;
+}
+
+// A whole JPEG has an end-of-image marker after its first scan begins. Before the scan the
+// segments are walked by their lengths (an embedded thumbnail has an end marker of its own); in
+// the scan's coded data a 0xFF byte is followed only by a stuffed 0 or a restart marker, so the
+// first end marker there is the picture's. The decoder reaches the end of a JPEG without one.
+bool jpegEndsWhole(std::span<const std::uint8_t> bytes) {
+    std::size_t at = 2;  // after the start-of-image marker
+    while (at + 4 <= bytes.size() && bytes[at] == 0xFF && bytes[at + 1] != 0xDA) {
+        if (bytes[at + 1] == 0xFF) {  // a fill byte before a marker
+            ++at;
+            continue;
+        }
+        at += 2 + ((std::size_t{bytes[at + 2]} << 8) | bytes[at + 3]);
+    }
+    for (std::size_t i = at; i + 1 < bytes.size(); ++i) {
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0xD9) return true;
+    }
+    return false;
+}
 
 // Kept apart from readJpeg and free of objects with destructors, so the longjmp out of libjpeg
 // skips nothing that needs cleaning up. Without `pixels` it stops after the header.
@@ -135,6 +161,10 @@ bool runJpegDecode(jpeg_decompress_struct& info, JpegError& error, std::span<con
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);
+    if (error.cutShort) {
+        std::snprintf(error.message, sizeof error.message, "the bytes end before the picture does");
+        return false;
+    }
     return true;
 }
 
@@ -166,6 +196,10 @@ std::optional<Image> decodeJpeg(std::span<const std::uint8_t> bytes, int maxSide
 std::optional<ImageHeader> readJpegHeader(std::span<const std::uint8_t> bytes, int maxSide) {
     ImageHeader header;
     if (!readJpeg(bytes, maxSide, nullptr, &header.width, &header.height)) return std::nullopt;
+    if (!jpegEndsWhole(bytes)) {
+        log(LogLevel::warning, kTag, "JPEG not decodable: the bytes end before the picture does");
+        return std::nullopt;
+    }
     return header;
 }
 

@@ -37,7 +37,15 @@ std::string defaultDataFolder();
 /// used instead while the data folder has none.
 std::string defaultDatabaseUrl();
 
-/// Creates the folder that will hold a sqlite: store's file; false with the reason when it cannot.
+/// Makes sure the folder that will hold a sqlite: store's file is there: the game's data folder is
+/// created when missing; any other folder was named by the operator and must exist. False with the
+/// reason otherwise.
 bool prepareDatabaseFolder(const std::string& url, std::string* error);
+
+/// A line the program prints about itself on standard output, beside the access log and in its
+/// format: "tumblix-server: TEXT", or with --log-format json one JSON object with the members time,
+/// event, the `fields` in order and message (TEXT). No line break at the end.
+std::string programLine(LogFormat format, const std::string& event, const std::string& text,
+                        const std::vector<std::pair<std::string, std::string>>& fields = {});
 
 }  // namespace server

@@ -352,28 +352,70 @@ TEST(ProgramOperations, VersionAndBindFailureBeforeAnythingIsCreated) {
     ::close(holder);
 }
 
+// With --log-format json every line on standard output is one JSON object: the access log's and
+// the program's own, from listening to stopped.
 TEST(ProgramOperations, JsonAccessLogOnStandardOutput) {
     const std::string folder = freshFolder("program-json-log");
     testsupport::ChildProcess server(
         TUMBLIX_SERVER_APP,
         {"--listen", "127.0.0.1:0", "--db", "sqlite:" + folder + "/s.sqlite", "--log-format", "json"});
-    const std::string first = server.line(std::chrono::seconds(10));
-    const auto at = first.find("http://127.0.0.1:");
-    ASSERT_NE(at, std::string::npos) << first;
-    httplib::Client c("127.0.0.1", std::stoi(first.substr(at + 17)));
+    const auto object = [](const std::string& line) {
+        rapidjson::Document json;
+        json.Parse(line.c_str());
+        EXPECT_TRUE(!json.HasParseError() && json.IsObject()) << line;
+        return json;
+    };
+    const auto listening = object(server.line(std::chrono::seconds(10)));
+    ASSERT_TRUE(listening.IsObject() && listening.HasMember("url"));
+    EXPECT_STREQ(listening["event"].GetString(), "listening");
+    EXPECT_STREQ(listening["store"].GetString(), ("sqlite:" + folder + "/s.sqlite").c_str());
+    const std::string url = listening["url"].GetString();
+    ASSERT_EQ(url.rfind("http://127.0.0.1:", 0), 0u) << url;
+    httplib::Client c("127.0.0.1", std::stoi(url.substr(17)));
     ASSERT_TRUE(c.Get("/health"));
     ASSERT_TRUE(c.Get("/ready"));
     ASSERT_TRUE(c.Post("/game/getBadge", "{}", "application/json"));
     for (const char* expected : {"/health", "/ready", "/game/getBadge"}) {
-        const std::string line = server.line(std::chrono::seconds(5));
-        rapidjson::Document json;
-        json.Parse(line.c_str());
-        ASSERT_TRUE(!json.HasParseError() && json.IsObject()) << line;
+        const auto json = object(server.line(std::chrono::seconds(5)));
+        ASSERT_TRUE(json.IsObject() && json.HasMember("path"));
         EXPECT_STREQ(json["path"].GetString(), expected);
     }
     server.signal(SIGTERM);
+    for (const char* expected : {"stopping", "stopped"}) {
+        const auto json = object(server.line(std::chrono::seconds(10)));
+        ASSERT_TRUE(json.IsObject() && json.HasMember("event"));
+        EXPECT_STREQ(json["event"].GetString(), expected);
+        EXPECT_TRUE(json.HasMember("time") && json.HasMember("message"));
+    }
+    EXPECT_EQ(server.line(std::chrono::seconds(10)), "") << "nothing after the last line";
     EXPECT_EQ(server.waitExit(std::chrono::seconds(10)), 0);
     std::filesystem::remove_all(folder);
+}
+
+// A store named on the command line whose folder is not there is refused, before any folder is
+// made; the game's data folder, where the default store lives, is made when missing.
+TEST(ProgramOperations, OnlyTheDefaultStoresFolderIsCreated) {
+    testsupport::TempDir scratch;
+    const auto missing = scratch.path() / "missing" / "dir";
+    // Bounded: a server that took the folder would be serving.
+    const auto named = testsupport::runProcess("/usr/bin/timeout",
+                                               {"20", TUMBLIX_SERVER_APP, "--listen", "127.0.0.1:0", "--db",
+                                                "sqlite:" + (missing / "x.sqlite").string()},
+                                               scratch.path());
+    EXPECT_EQ(named.exitCode, 1);
+    EXPECT_EQ(named.err, "tumblix-server: the folder " + missing.string() + " of the store " +
+                             (missing / "x.sqlite").string() + " does not exist\n");
+    EXPECT_FALSE(std::filesystem::exists(scratch.path() / "missing"));
+
+    // The default store: the server starts on it (and is stopped at once).
+    const std::string xdg = (scratch.path() / "xdg").string();
+    testsupport::ChildProcess server("/usr/bin/env",
+                                     {"XDG_DATA_HOME=" + xdg, TUMBLIX_SERVER_APP, "--listen", "127.0.0.1:0"});
+    const std::string first = server.line(std::chrono::seconds(10));
+    EXPECT_NE(first.find("listening on http://127.0.0.1:"), std::string::npos) << first;
+    server.signal(SIGTERM);
+    EXPECT_EQ(server.waitExit(std::chrono::seconds(10)), 0);
+    EXPECT_TRUE(std::filesystem::exists(scratch.path() / "xdg" / "tumblix" / "server.sqlite"));
 }
 
 }  // namespace

@@ -84,6 +84,34 @@ TEST_F(ShellLaunch, LivesEarnedWhileClosedAreCreditedAtLaunch) {
     }
 }
 
+// A run plays the lives the store holds only within 0 to 10: what lies outside is repaired at
+// launch, before the lives clock credits anything, and the run's log says so.
+TEST_F(ShellLaunch, StoredLivesOutsideZeroToTenArePlayedAsTheNearestEnd) {
+    struct Case {
+        int stored;
+        long long played;
+        bool logged;
+    };
+    const Case cases[] = {
+        {2147483647, 10, true}, {11, 10, true}, {10, 10, false}, {0, 0, false}, {-5, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        std::filesystem::remove_all(dataDir());
+        // The clock was brought up to date just now, 10 s into a wait: no life is owed yet.
+        const auto result =
+            tumblix({"--scene", "game:1", "--pref", "keyForNumberOfLivesUsed=int:" + std::to_string(c.stored),
+                     "--pref", "keyForGameOverTime=string:" + std::to_string(kNow), "--pref",
+                     "WaitingTimeForLife=int:10"});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const engine::Value run = report();
+        EXPECT_EQ(run["game"]["lives"].asInt(), c.played);
+        EXPECT_EQ(run["prefs"]["keyForNumberOfLivesUsed"].asInt(), c.played);
+        const std::string line = "stored keyForNumberOfLivesUsed " + std::to_string(c.stored);
+        EXPECT_EQ(result.err.find(line) != std::string::npos, c.logged) << result.err;
+        EXPECT_EQ(run["log"].toJson().find(line) != std::string::npos, c.logged);
+    }
+}
+
 TEST_F(ShellLaunch, TheBackgroundAsksForTheNotificationAndTheReturnCancelsIt) {
     const std::string input = write("input.json", R"([{"frame": 5, "type": "background"},
                                                       {"frame": 8, "type": "clock", "seconds": 600},

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include "engine/core/back_button.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/touch.hpp"
 #include "engine/graphics/layer_color.hpp"
 #include "gfx_fixture.hpp"
@@ -159,6 +160,18 @@ TEST_F(WindowTest, F12WritesAPngOfTheFrameIntoTheScreenshotFolder) {
     EXPECT_EQ(shot->pixels()[0], 200);
     EXPECT_EQ(shot->pixels()[1], 30);
     EXPECT_TRUE(keys_.empty()) << "F12 is the window's own key";
+}
+
+// A press before the first frame is answered as not saved, writes nothing and is no fault of the
+// run (in strict mode a fault fails it).
+TEST_F(WindowTest, F12BeforeTheFirstFrameSavesNothingAndIsNoFault) {
+    const auto folder = dir_ / "shots";
+    window_->setScreenshotFolder(folder.string());
+    const int faults = strictProblemCount();
+    keyDown(SDLK_F12);
+    EXPECT_EQ(screenshots_, std::vector<std::string>{""});
+    EXPECT_EQ(strictProblemCount(), faults);
+    EXPECT_TRUE(!std::filesystem::exists(folder) || std::filesystem::is_empty(folder));
 }
 
 TEST_F(WindowTest, AResizedWindowKeepsTheAspectAndMapsTheMouseThroughTheBars) {

@@ -94,6 +94,30 @@ TEST(Files, WritesWholeFilesAtomicallyInTheWritableDirectory) {
     EXPECT_EQ(count, 1u) << "no temporary file may be left behind";
 }
 
+// A relative data folder (--data-dir d) names a folder below the working folder once: a path built
+// from writableDir() and written through writeAll lands there, not in d/d/, and stays the same
+// place when the working folder changes later.
+TEST(Files, ARelativeWritableDirectoryIsTheFolderBelowTheWorkingFolder) {
+    TempDir work;
+    const auto saved = std::filesystem::current_path();
+    std::filesystem::current_path(work.path());
+    Files files;
+    const bool set = files.setWritableDir("d/./sub");
+    const std::string dir = files.writableDir();
+    const bool wrote = files.writeText(dir + "table.plist", "levels");
+    std::filesystem::current_path("/");
+    const bool wroteAfterMove = files.writeText(dir + "later.txt", "later");
+    std::filesystem::current_path(saved);
+
+    ASSERT_TRUE(set);
+    EXPECT_EQ(dir, work.file("d/sub/"));
+    EXPECT_TRUE(wrote);
+    EXPECT_TRUE(wroteAfterMove);
+    EXPECT_EQ(readBytes(work.file("d/sub/table.plist")), "levels");
+    EXPECT_EQ(readBytes(work.file("d/sub/later.txt")), "later");
+    EXPECT_FALSE(std::filesystem::exists(work.file("d/sub/d")));
+}
+
 TEST(Files, DefaultWritableDirFollowsTheUsersDataHome) {
     const char* savedXdg = std::getenv("XDG_DATA_HOME");
     const std::string saved = savedXdg != nullptr ? savedXdg : "";

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <jpeglib.h>
 #include <zlib.h>
 
+#include "jpeg_bytes.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -18,6 +18,8 @@ using engine::ImageFormat;
 using engine::PngChannels;
 using services_test::readBytes;
 using services_test::TempDir;
+using testsupport::encodeJpeg;
+using testsupport::speckledPicture;
 
 /// A picture with four coloured quadrants, alpha falling off to the right.
 Image quadrants(int w, int h) {
@@ -34,34 +36,6 @@ Image quadrants(int w, int h) {
         }
     }
     return Image(w, h, std::move(rgba));
-}
-
-/// JPEG bytes of the picture (alpha dropped), made with libjpeg at high quality.
-std::vector<std::uint8_t> encodeJpeg(const Image& image) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr error{};
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(image.width());
-    info.image_height = static_cast<JDIMENSION>(image.height());
-    info.input_components = 4;
-    info.in_color_space = JCS_EXT_RGBA;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        auto* row = const_cast<JSAMPROW>(image.pixels().data() +
-                                         info.next_scanline * static_cast<std::size_t>(image.width()) * 4);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::vector<std::uint8_t> bytes(buffer, buffer + size);
-    jpeg_destroy_compress(&info);
-    std::free(buffer);
-    return bytes;
 }
 
 std::vector<std::uint8_t> toBytes(const std::string& s) {
@@ -173,9 +147,23 @@ std::size_t pngChunkAt(const std::vector<std::uint8_t>& png, const char* type) {
     return 0;
 }
 
+/// The first `count` bytes.
+std::vector<std::uint8_t> cut(const std::vector<std::uint8_t>& bytes, std::size_t count) {
+    return {bytes.begin(), bytes.begin() + static_cast<long>(count)};
+}
+
 TEST(Image, ReadingTheHeaderAcceptsWhatDecodingAcceptsAndGivesItsSize) {
     const auto png = quadrants(40, 24).encodePng();
     const auto jpeg = encodeJpeg(quadrants(40, 24));
+    const auto busy = encodeJpeg(speckledPicture(64, 48));
+    const auto progressive = encodeJpeg(speckledPicture(64, 48), true);
+    // An application segment holding end markers of its own (as a thumbnail does) before the
+    // picture's scan.
+    auto thumbnailed = busy;
+    const std::vector<std::uint8_t> segment = {0xFF, 0xE1, 0x00, 0x06, 0xFF, 0xD9, 0xFF, 0xD9};
+    thumbnailed.insert(thumbnailed.begin() + 2, segment.begin(), segment.end());
+    auto trailing = jpeg;
+    for (const char c : std::string("trailing bytes")) trailing.push_back(static_cast<std::uint8_t>(c));
     const std::size_t idat = pngChunkAt(png, "IDAT");
     const std::size_t iend = pngChunkAt(png, "IEND");
     ASSERT_GT(idat, 0u);
@@ -207,6 +195,13 @@ TEST(Image, ReadingTheHeaderAcceptsWhatDecodingAcceptsAndGivesItsSize) {
         {"png with damaged pixel data", damagedData, false},
         {"png with a damaged pixel checksum", damagedChecksum, false},
         {"jpeg cut in its header", std::vector<std::uint8_t>(jpeg.begin(), jpeg.begin() + 40), false},
+        {"whole progressive jpeg", progressive, true},
+        {"jpeg with a thumbnail's end markers", thumbnailed, true},
+        {"jpeg with bytes after its end", trailing, true},
+        {"jpeg cut before its last two bytes", cut(busy, busy.size() - 2), false},
+        {"jpeg cut in its pixel data", cut(busy, busy.size() * 2 / 3), false},
+        {"progressive jpeg cut after its first scans", cut(progressive, progressive.size() * 2 / 3), false},
+        {"thumbnailed jpeg cut in its pixel data", cut(thumbnailed, thumbnailed.size() * 2 / 3), false},
     };
     services_test::LogCapture logs;
     for (const auto& c : cases) {

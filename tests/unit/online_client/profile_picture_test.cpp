@@ -5,6 +5,7 @@
 
 #include "engine/services/image.hpp"
 #include "hostile_http_server.hpp"
+#include "jpeg_bytes.hpp"
 #include "loopback.hpp"
 #include "online/CMFBProfilePicture.h"
 #include "online_fixture.hpp"
@@ -60,13 +61,21 @@ TEST_F(ProfilePictures, TheEndpointIsItsOwnSetting) {
 }
 
 TEST_F(ProfilePictures, FailuresLeaveNoFile) {
+    // A picture whose bytes end early would decode with its lower part grey, and a stored picture
+    // is never fetched again: it is refused like any other that does not decode.
+    const auto jpeg = testsupport::encodeJpeg(testsupport::speckledPicture(210, 210));
+    const std::string cutShort(jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() / 2));
+    const auto png = testsupport::speckledPicture(210, 210).encodePng();
+    const std::string pngCutShort(png.begin(), png.begin() + static_cast<long>(png.size() / 2));
     server_.script("/e404/picture", Answer{404, "not found", "text/plain"});
     server_.script("/junk/picture", Answer{200, "these bytes are no picture", "image/png"});
     server_.script("/empty/picture", Answer{200, "", "image/png"});
-    for (const char* id : {"e404", "junk", "empty"}) download(id);
+    server_.script("/cutjpeg/picture", Answer{200, cutShort, "image/jpeg"});
+    server_.script("/cutpng/picture", Answer{200, pngCutShort, "image/png"});
+    for (const char* id : {"e404", "junk", "empty", "cutjpeg", "cutpng"}) download(id);
     ServerListener::setServerBaseURL(testsupport::refusedUrl());
     download("refused");
-    for (const char* id : {"e404", "junk", "empty", "refused"}) {
+    for (const char* id : {"e404", "junk", "empty", "cutjpeg", "cutpng", "refused"}) {
         EXPECT_FALSE(std::filesystem::exists(pictureFile(id))) << id;
     }
     // Nothing else appeared in the writable directory either (no temporary leftovers).

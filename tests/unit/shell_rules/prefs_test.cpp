@@ -6,8 +6,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/core/log.hpp"
 #include "shell/CMUtility.h"
 #include "shell/LivesClock.h"
+#include "shell/PrefRanges.h"
 #include "shell/User.h"
 #include "shell_context.hpp"
 
@@ -124,6 +126,62 @@ TEST_F(PrefsTest, AGameOverTimeThatIsNotANumberCountsAsZero) {
     }
     context.prefs->setString("keyForGameOverTime", std::to_string(static_cast<long>(context.now()) - 90));
     EXPECT_NEAR(CMUtility::getTimeDifference(), 90.0, 1.0);
+}
+
+// A value stored outside the range the game keeps is set to the nearest end of it before anything
+// is played, each repair with a warning naming the key and both values; values inside, both ends
+// included, and absent keys are left alone.
+TEST_F(PrefsTest, StoredNumbersOutsideTheirRangeAreRepairedAndLogged) {
+    struct Case {
+        const char* key;
+        int stored;
+        int kept;
+    };
+    const Case cases[] = {
+        {"keyForNumberOfLivesUsed", -2147483647 - 1, 0},
+        {"keyForNumberOfLivesUsed", -1, 0},
+        {"keyForNumberOfLivesUsed", 0, 0},
+        {"keyForNumberOfLivesUsed", 10, 10},
+        {"keyForNumberOfLivesUsed", 11, 10},
+        {"keyForNumberOfLivesUsed", 2147483647, 10},
+        {"CurrentBallKey", 0, 1},
+        {"CurrentBallKey", 1, 1},
+        {"CurrentBallKey", 10, 10},
+        {"CurrentBallKey", 11, 10},
+        {"VideoCount", -1, 0},
+        {"VideoCount", 0, 0},
+        {"VideoCount", 3, 3},
+        {"VideoCount", 4, 3},
+        {"GenerateLife", -1, 0},
+        {"GenerateLife", 0, 0},
+        {"GenerateLife", 3, 3},
+        {"GenerateLife", 4, 3},
+        {"kKeyForGameWon", -1, 0},
+        {"kKeyForGameWon", 0, 0},
+        {"kKeyForGameWon", 2147483647, 2147483647},
+    };
+    std::vector<std::string> lines;
+    engine::setLogSink([&lines](engine::LogLevel level, const std::string& line) {
+        if (level == engine::LogLevel::warning) lines.push_back(line);
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.stored));
+        lines.clear();
+        context.prefs->setInt(c.key, c.stored);
+        const bool outside = c.kept != c.stored;
+        EXPECT_EQ(PrefRanges::repairStored(), outside ? 1 : 0);
+        EXPECT_EQ(context.prefs->getInt(c.key), c.kept);
+        ASSERT_EQ(lines.size(), outside ? 1u : 0u);
+        if (outside) {
+            EXPECT_NE(lines[0].find(c.key), std::string::npos) << lines[0];
+            EXPECT_NE(lines[0].find(std::to_string(c.stored)), std::string::npos) << lines[0];
+            EXPECT_NE(lines[0].find(std::to_string(c.kept) + " is used"), std::string::npos) << lines[0];
+        }
+        context.prefs->remove(c.key);
+    }
+    engine::setLogSink({});
+    EXPECT_EQ(PrefRanges::repairStored(), 0);
+    for (const PrefRange& range : PrefRanges::all()) EXPECT_FALSE(context.prefs->has(range.key)) << range.key;
 }
 
 std::string fileBytes(const std::filesystem::path& path) {

@@ -190,12 +190,18 @@ TEST(SearchPaths, AppliedToTheStageAndFiles) {
     CMUtility::isiPhone5 = false;
 }
 
-TEST(LevelData, CopiedIntoPlaceOnlyWhenMissing) {
-    ShellContext context;
+// A resource folder holding the game's own level table ("original"); returns the folder.
+std::filesystem::path packWithLevelTable(ShellContext& context) {
     const auto resources = context.dir / "res";
     std::filesystem::create_directories(resources);
     context.files->setResourceRoot(resources.string());
     context.files->writeText((resources / "BallUnlockData.plist").string(), "original");
+    return resources;
+}
+
+TEST(LevelData, CopiedIntoPlaceOnlyWhenMissing) {
+    ShellContext context;
+    packWithLevelTable(context);
     const std::string target = (context.dir / "BallUnlockData.plist").string();
     EXPECT_EQ(CMUtility::getFilePathForLevelData(target), target);
     EXPECT_EQ(context.files->readText(target).value_or(""), "original");
@@ -208,10 +214,7 @@ TEST(LevelData, CopiedIntoPlaceOnlyWhenMissing) {
 // copy made on one launch is found again on the next, from wherever the game was started.
 TEST(LevelData, RelativeNamesLiveUnderTheWritableDirectory) {
     ShellContext context;
-    const auto resources = context.dir / "res";
-    std::filesystem::create_directories(resources);
-    context.files->setResourceRoot(resources.string());
-    context.files->writeText((resources / "BallUnlockData.plist").string(), "original");
+    packWithLevelTable(context);
     const std::string expected = context.files->writableDir() + "BallUnlockData.plist";
     EXPECT_EQ(CMUtility::getFilePathForLevelData("BallUnlockData.plist"), expected);
     EXPECT_EQ(context.files->readText(expected).value_or(""), "original");
@@ -219,6 +222,18 @@ TEST(LevelData, RelativeNamesLiveUnderTheWritableDirectory) {
     EXPECT_EQ(CMUtility::getFilePathForLevelData("BallUnlockData.plist"), expected);
     EXPECT_EQ(context.files->readText(expected).value_or(""), "kept");
     EXPECT_FALSE(std::filesystem::exists("BallUnlockData.plist")) << "nothing lands in the current folder";
+}
+
+// A data folder that takes no copy (here: the copy's folder does not exist) leaves the game's own
+// file to read, and a file the game does not have either gives the path asked for.
+TEST(LevelData, WithoutACopyTheGamesOwnFileIsRead) {
+    ShellContext context;
+    const auto resources = packWithLevelTable(context);
+    const std::string unwritable = (context.dir / "no-such-folder" / "BallUnlockData.plist").string();
+    EXPECT_EQ(CMUtility::getFilePathForLevelData(unwritable), (resources / "BallUnlockData.plist").string());
+    EXPECT_FALSE(std::filesystem::exists(context.dir / "no-such-folder"));
+    const std::string absent = (context.dir / "NoSuchTable.plist").string();
+    EXPECT_EQ(CMUtility::getFilePathForLevelData(absent), absent);
 }
 
 }  // namespace

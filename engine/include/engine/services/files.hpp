@@ -65,6 +65,7 @@ public:
     /// The writable directory, always ending with '/'. Created on first request if absent.
     std::string writableDir() const;
     /// Sets the writable directory (from --data-dir); created if absent. False when it cannot be.
+    /// A relative folder is taken below the current working folder and kept as an absolute path.
     bool setWritableDir(std::string dir);
     /// Creates a directory and its parents; true when it exists afterwards.
     static bool createDirectories(const std::string& dir);

@@ -30,12 +30,14 @@ public:
     Image(int width, int height, std::vector<std::uint8_t> rgba, bool hasAlpha = true);
 
     /// Decodes PNG or JPEG bytes (told apart by their signature). nullopt, with a log line, when the
-    /// bytes are not a picture this decoder accepts, or when a side is longer than `sideLimit` (read
-    /// from the header, before any pixel is decoded; never more than maxSide()).
+    /// bytes are not a picture this decoder accepts, when they end before the picture does (no
+    /// picture is made up of what is there), or when a side is longer than `sideLimit` (read from
+    /// the header, before any pixel is decoded; never more than maxSide()).
     static std::optional<Image> decode(std::span<const std::uint8_t> bytes, int sideLimit = maxSide());
     /// Reads the header of PNG or JPEG bytes without decoding the pixels: the size decode() would
     /// give, or nullopt (with a log line) when decode() would refuse the header. A PNG must also
-    /// be whole: every chunk complete with a sound checksum, up to its end chunk.
+    /// be whole: every chunk complete with a sound checksum, up to its end chunk; a JPEG must have
+    /// the end marker that closes its coded data.
     static std::optional<ImageHeader> readHeader(std::span<const std::uint8_t> bytes,
                                                  int sideLimit = maxSide());
     /// Reads and decodes a file at exactly this path.
