@@ -28,10 +28,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     // Each open connection is a descriptor: allow as many as the system lets this process have.
+    // The server then lowers its connection cap to what this limit leaves room for.
     rlimit files{};
     if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
         files.rlim_cur = files.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &files);
+        if (::setrlimit(RLIMIT_NOFILE, &files) != 0) ::getrlimit(RLIMIT_NOFILE, &files);
     }
 
     // The signals are taken by sigwait below; blocked before any thread starts, so every worker
@@ -52,8 +53,19 @@ int main(int argc, char** argv) {
         if (!server.grantLives(user, lives))
             std::fprintf(stderr, "tumblix-server: no player %lld\n", static_cast<long long>(user));
     }
-    std::printf("tumblix-server: listening on %s, store %s\n", server.url().c_str(),
-                server.storeDescription().c_str());
+    if (server.maxConnections() < line->options.maxConnections) {
+        std::printf("tumblix-server: --max-connections lowered from %d to %d: the open-file limit is %llu\n",
+                    line->options.maxConnections, server.maxConnections(),
+                    static_cast<unsigned long long>(files.rlim_cur));
+    }
+    const std::string facebook = server.facebookLoginCheck();
+    const char* facebookNote = facebook == "graph" ? "checked with Facebook"
+                               : facebook == "trusted"
+                                   ? "TRUSTED UNCHECKED (--trust-facebook-logins, development only)"
+                                   : "refused (no Facebook app token)";
+    std::printf("tumblix-server: listening on %s, store %s, at most %d connections, Facebook logins %s\n",
+                server.url().c_str(), server.storeDescription().c_str(), server.maxConnections(),
+                facebookNote);
     std::fflush(stdout);
 
     int received = 0;

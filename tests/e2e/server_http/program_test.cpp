@@ -24,7 +24,7 @@ TEST(Program, HelpAndBadFlags) {
     const testsupport::ProcessResult help = runProgram({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("--listen HOST:PORT"), std::string::npos);
-    EXPECT_NE(help.out.find("Development behaviour"), std::string::npos);
+    EXPECT_NE(help.out.find("--trust-facebook-logins"), std::string::npos);
     const std::vector<std::vector<std::string>> bad = {
         {"--bogus"}, {"--listen", "nowhere"}, {"--db", "mysql://x"}};
     for (const auto& args : bad) {
