@@ -11,11 +11,12 @@ void DevelopmentIdentityVerifier::allow(std::string facebookId, std::string acce
 }
 
 server::TokenVerdict DevelopmentIdentityVerifier::verify(std::string_view facebookId,
-                                                        std::string_view accessToken) {
+                                                         std::string_view accessToken) {
     std::lock_guard lock(mutex_);
     const bool sameToken = !accessToken_.empty() && accessToken.size() == accessToken_.size() &&
                            sodium_memcmp(accessToken.data(), accessToken_.data(), accessToken_.size()) == 0;
-    return sameToken && facebookId == facebookId_ ? server::TokenVerdict::Valid : server::TokenVerdict::Invalid;
+    return sameToken && facebookId == facebookId_ ? server::TokenVerdict::Valid
+                                                  : server::TokenVerdict::Invalid;
 }
 
 }  // namespace harness

@@ -148,13 +148,15 @@ private:
             expires = e->value.GetInt64();
         // 0 is a token that does not expire by itself.
         if (expires != 0 && expires <= now) return TokenVerdict::Invalid;
-        validUntil = expires == 0 ? now + kLongestCachedSeconds : std::min(expires, now + kLongestCachedSeconds);
+        validUntil =
+            expires == 0 ? now + kLongestCachedSeconds : std::min(expires, now + kLongestCachedSeconds);
         return TokenVerdict::Valid;
     }
 
     void remember(const Digest& key, std::int64_t validUntil, std::int64_t now) {
         std::lock_guard lock(mutex_);
-        if (cache_.size() >= kCacheSweepSize) std::erase_if(cache_, [now](const auto& e) { return e.second <= now; });
+        if (cache_.size() >= kCacheSweepSize)
+            std::erase_if(cache_, [now](const auto& e) { return e.second <= now; });
         if (cache_.size() >= kCacheSweepSize) cache_.clear();
         cache_[key] = validUntil;
     }

@@ -29,7 +29,8 @@ bool SignupLimiter::take(std::string_view address, std::int64_t now) {
             const std::int64_t full = std::int64_t{burst_} * kUnitsPerSignup;
             std::erase_if(buckets_, [&](const auto& entry) { return fill(entry.second, now) >= full; });
         }
-        found = buckets_.emplace(std::string(address), Bucket{std::int64_t{burst_} * kUnitsPerSignup, now}).first;
+        found =
+            buckets_.emplace(std::string(address), Bucket{std::int64_t{burst_} * kUnitsPerSignup, now}).first;
     }
     Bucket& bucket = found->second;
     bucket.units = fill(bucket, now);

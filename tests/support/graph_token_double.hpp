@@ -75,10 +75,12 @@ private:
             return;
         }
         const Token& t = found->second;
-        response.set_content(R"({"data":{"app_id":")" + t.appId + R"(","type":"USER","application":"Game",)"
+        response.set_content(R"({"data":{"app_id":")" + t.appId +
+                                 R"(","type":"USER","application":"Game",)"
                                  R"("data_access_expires_at":)" +
-                                 std::to_string(t.expiresAt) + R"(,"expires_at":)" + std::to_string(t.expiresAt) +
-                                 R"(,"is_valid":)" + (t.valid ? "true" : "false") +
+                                 std::to_string(t.expiresAt) + R"(,"expires_at":)" +
+                                 std::to_string(t.expiresAt) + R"(,"is_valid":)" +
+                                 (t.valid ? "true" : "false") +
                                  R"(,"scopes":["public_profile","email"],"user_id":")" + t.userId + R"("}})",
                              "application/json");
     }

@@ -7,8 +7,9 @@
 // status 0, so the client shows the message; malformed requests (not JSON, members missing or of the
 // wrong type, numbers that are not numbers) are answered with HTTP 400 and status 0.
 //
-// The protocol names the player only by the "userId" the client sends: the service checks that the
-// player exists and takes part in the game at hand, but cannot tell whether the sender is that player.
+// A request names its player by the "userId" the client sends; the login token it carries shows that
+// the sender is that player. A login proves who the player is: a guest by the device that registered
+// the name, a Facebook player by an access token the service's verifier accepts.
 
 #include <cstdint>
 #include <functional>

@@ -32,18 +32,21 @@ TEST(DescriptorLimit, TheCapFitsTheLimitAndHealthKeepsAnswering) {
     ASSERT_GE(files.rlim_cur, 1600u);
 
     const std::string folder = freshFolder("descriptor-limit");
-    testsupport::ChildProcess server(kPrlimit, {"--nofile=1024:1024", TUMBLIX_SERVER_APP, "--listen", "127.0.0.1:0",
-                                                "--db", "sqlite:" + folder + "/s.sqlite", "--quiet"});
+    testsupport::ChildProcess server(
+        kPrlimit, {"--nofile=1024:1024", TUMBLIX_SERVER_APP, "--listen", "127.0.0.1:0", "--db",
+                   "sqlite:" + folder + "/s.sqlite", "--quiet"});
     const std::string lowered = server.line(std::chrono::seconds(10));
     const std::string listening = server.line(std::chrono::seconds(10));
     std::smatch cap;
     ASSERT_TRUE(std::regex_search(
-        lowered, cap, std::regex("--max-connections lowered from 10000 to ([0-9]+): the open-file limit is 1024")))
+        lowered, cap,
+        std::regex("--max-connections lowered from 10000 to ([0-9]+): the open-file limit is 1024")))
         << lowered;
     const int most = std::stoi(cap[1]);
     EXPECT_GT(most, 512) << "the store, the logs and the checks need far less than half the limit";
     EXPECT_LT(most, 1024);
-    EXPECT_NE(listening.find("at most " + std::to_string(most) + " connections"), std::string::npos) << listening;
+    EXPECT_NE(listening.find("at most " + std::to_string(most) + " connections"), std::string::npos)
+        << listening;
     const auto at = listening.find("http://127.0.0.1:");
     ASSERT_NE(at, std::string::npos) << listening;
     const int port = std::stoi(listening.substr(at + 17));

@@ -112,7 +112,8 @@ TEST_F(CheckedFacebookLogin, TokensThatDoNotCheckOutAreRefusedAndChangeNothingSt
 
     for (const char* token : {"unknown-to-facebook", "other-app", "other-user", "revoked", "expired"}) {
         SCOPED_TRACE(token);
-        const Answer answer = post("/user/login", facebookLogin("1001", token, "Mallory", "evil@example.org"));
+        const Answer answer =
+            post("/user/login", facebookLogin("1001", token, "Mallory", "evil@example.org"));
         EXPECT_EQ(answer.httpStatus, 200);
         EXPECT_EQ(answer.status(), 0);
         EXPECT_EQ(answer.text("msg"), "Facebook login failed, please log in to Facebook again");
@@ -258,9 +259,11 @@ protected:
         return answer;
     }
 
-    int acceptedOf(httplib::Client& c, const std::string& prefix, int count, const std::string& address) const {
+    int acceptedOf(httplib::Client& c, const std::string& prefix, int count,
+                   const std::string& address) const {
         int accepted = 0;
-        for (int i = 0; i < count; ++i) accepted += signUp(c, prefix + std::to_string(i), address).status() == 1;
+        for (int i = 0; i < count; ++i)
+            accepted += signUp(c, prefix + std::to_string(i), address).status() == 1;
         return accepted;
     }
 };
@@ -272,7 +275,8 @@ TEST_F(GuestSignups, OneAddressGetsTheBurstAMinuteAndOthersAreUnaffected) {
     const Answer refused = signUp(*c, "late", "203.0.113.7");
     EXPECT_EQ(refused.httpStatus, 200);
     EXPECT_EQ(refused.status(), 0);
-    EXPECT_EQ(refused.text("msg"), "Too many new players from your network, please try again in a few minutes");
+    EXPECT_EQ(refused.text("msg"),
+              "Too many new players from your network, please try again in a few minutes");
     // Other addresses, and the proxy's own, keep their own buckets.
     EXPECT_EQ(acceptedOf(*c, "neighbour", 25, "198.51.100.2"), 20);
     EXPECT_EQ(acceptedOf(*c, "local", 3, ""), 3);

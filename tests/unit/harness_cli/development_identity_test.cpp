@@ -22,11 +22,11 @@ TEST(DevelopmentIdentity, TakesTheHostsIdentityAlone) {
         const char* token;
         TokenVerdict verdict;
     };
-    for (const Case& c : {Case{"1000001", "dev-token", TokenVerdict::Valid},
-                          Case{"1000002", "dev-token", TokenVerdict::Invalid},
-                          Case{"1000001", "dev-toke", TokenVerdict::Invalid},
-                          Case{"1000001", "dev-token2", TokenVerdict::Invalid},
-                          Case{"1000001", "", TokenVerdict::Invalid}}) {
+    for (const Case& c :
+         {Case{"1000001", "dev-token", TokenVerdict::Valid},
+          Case{"1000002", "dev-token", TokenVerdict::Invalid},
+          Case{"1000001", "dev-toke", TokenVerdict::Invalid},
+          Case{"1000001", "dev-token2", TokenVerdict::Invalid}, Case{"1000001", "", TokenVerdict::Invalid}}) {
         EXPECT_EQ(verifier.verify(c.id, c.token), c.verdict) << c.id << " " << c.token;
     }
     EXPECT_TRUE(verifier.loopbackOnly());
@@ -40,8 +40,10 @@ TEST(DevelopmentIdentity, TheServiceTakesItOnlyFromThisMachine) {
     server::Service service(*db, {.facebook = {.verifier = verifier}});
     const auto login = [&](const char* token, bool fromLoopback) {
         server::Request request;
-        request.members = {{"firstName", "Ada"},           {"facebookId", "1000001"},
-                           {"facebookAccessToken", token}, {"email", "ada@example.org"}};
+        request.members = {{"firstName", "Ada"},
+                           {"facebookId", "1000001"},
+                           {"facebookAccessToken", token},
+                           {"email", "ada@example.org"}};
         request.fromLoopback = fromLoopback;
         request.clientAddress = fromLoopback ? "127.0.0.1" : "192.0.2.8";
         return service.handle("/user/login", request);
