@@ -570,19 +570,26 @@ private:
         });
     }
 
-    void identifyClient(Incoming& incoming, const http::request<http::string_body>& request) const {
-        beast::error_code ec;
-        const auto remote = socket_.remote_endpoint(ec);
-        if (ec) return;
+    void identifyClient(Incoming& incoming, const http::request<http::string_body>& request) {
+        // The peer stays the same for the connection's life: asked of the system once.
+        if (!peerAddress_) {
+            beast::error_code ec;
+            const auto remote = socket_.remote_endpoint(ec);
+            if (ec) return;
+            peerAddress_ = plainAddress(remote.address());
+        }
+        incoming.fromLoopback = peerAddress_->is_loopback();
+        if (!isTrusted(*peerAddress_, server_.trustedProxies)) {
+            incoming.clientAddress = peerAddress_->to_string();
+            return;
+        }
         std::string forwarded;
         const auto [first, last] = request.equal_range("X-Forwarded-For");
         for (auto it = first; it != last; ++it) {
             if (!forwarded.empty()) forwarded.push_back(',');
             forwarded.append(it->value().data(), it->value().size());
         }
-        const auto peer = plainAddress(remote.address());
-        incoming.fromLoopback = peer.is_loopback();
-        incoming.clientAddress = clientOf(peer, forwarded, server_.trustedProxies).to_string();
+        incoming.clientAddress = clientOf(*peerAddress_, forwarded, server_.trustedProxies).to_string();
     }
 
     /// Whether this loop runs the store work of the request at hand, serving at most `connections`
@@ -692,6 +699,7 @@ private:
     bool headChecked_ = false;
     /// Whether the parser has taken the request line (after which its length is known).
     bool lineTaken_ = false;
+    std::optional<asio::ip::address> peerAddress_;
     Clock::time_point started_;
     std::chrono::system_clock::time_point startedAt_;
 };

@@ -38,9 +38,9 @@ constexpr int kAnswerMilliseconds = 8000;
 /// and a busy disk cannot pass for a hung server.
 std::filesystem::path scratchFolder() {
     std::error_code ec;
-    const std::filesystem::path base =
-        std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
-                                                      : std::filesystem::temp_directory_path();
+    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
+                                           ? std::filesystem::path("/dev/shm")
+                                           : std::filesystem::temp_directory_path();
     return base / ("tumblix-server-fuzz-" + std::to_string(::getpid()));
 }
 
@@ -76,7 +76,8 @@ struct Target {
         }
         store = server::openDatabase(url, 2);
         service = std::make_unique<server::Service>(
-            *store, server::ServiceOptions{.seed = 2, .facebook = {.trusted = true}, .signups = {.perMinute = 0}});
+            *store,
+            server::ServiceOptions{.seed = 2, .facebook = {.trusted = true}, .signups = {.perMinute = 0}});
         paths = server::Service::paths();
         server::Request guest;
         guest.members = {{"username", "Fuzz"}, {"uniqueID", "fuzz-device"}};
@@ -145,15 +146,17 @@ struct Target {
                 ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length);
                 ::close(fd);
                 const std::string metrics = metricsNow();
-                std::fprintf(stderr,
-                             "fuzz: no answer and no close within %d ms (TCP state %d, %u retransmissions, %zu "
-                             "bytes sent)\n",
-                             kAnswerMilliseconds, info.tcpi_state, info.tcpi_total_retrans, size);
+                std::fprintf(
+                    stderr,
+                    "fuzz: no answer and no close within %d ms (TCP state %d, %u retransmissions, %zu "
+                    "bytes sent)\n",
+                    kAnswerMilliseconds, info.tcpi_state, info.tcpi_total_retrans, size);
                 // A server answering a new connection at once has not hung: the system held this
                 // one up (seen, rarely, with the loopback holding a hundred thousand closed
                 // connections). The input goes again, once; a server that hangs on it hangs again.
                 if (metrics.rfind("HTTP/1.1 200", 0) == 0 && attempt == 0) {
-                    std::fprintf(stderr, "fuzz: the server answers a new connection; sending the input again\n");
+                    std::fprintf(stderr,
+                                 "fuzz: the server answers a new connection; sending the input again\n");
                     return sendRaw(data, size, attempt + 1);
                 }
                 std::fprintf(stderr, "fuzz: the server's metrics now:\n%s\n", metrics.c_str());
