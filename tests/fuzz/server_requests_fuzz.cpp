@@ -5,9 +5,9 @@
 // server running in this process, which is then shut for writing, and whatever the server answers
 // is read until it closes. Odd: byte 1 picks the route (Service::paths() order) and the rest is the
 // body, handed to the service as the seeded player's request (with that player's login token, so
-// the handlers run past the sender check). Both share one store, an SQLite file in a scratch
-// folder, so requests meet the players, races and scores earlier inputs made. An input the server
-// neither answers nor closes within a few seconds stops the run as a hang.
+// the handlers run past the sender check). Each way has a store of its own, an SQLite file in a
+// scratch folder, so requests meet the players, races and scores earlier inputs made. An input the
+// server neither answers nor closes within a few seconds stops the run as a hang.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -16,9 +16,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -57,6 +61,8 @@ struct Target {
         folder = scratchFolder();
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
+        // A store each: the server's pool and the service's would otherwise wait on each other's
+        // locks, and a wait passes for a hang.
         const std::string url = "sqlite:" + (folder / "server.sqlite").string();
         // Facebook logins taken as presented and sign-ups unlimited: the fuzzer reaches every
         // handler rather than meeting the same refusal ever after.
@@ -74,7 +80,8 @@ struct Target {
             std::fprintf(stderr, "fuzz: the server does not start: %s\n", error.c_str());
             std::abort();
         }
-        store = server::openDatabase(url, 2);
+        store = server::openDatabase("sqlite:" + (folder / "service.sqlite").string(), 1);
+        server::migrateSchema(*store);
         service = std::make_unique<server::Service>(
             *store,
             server::ServiceOptions{.seed = 2, .facebook = {.trusted = true}, .signups = {.perMinute = 0}});
@@ -99,7 +106,7 @@ struct Target {
         ::send(fd, probe.data(), probe.size(), MSG_NOSIGNAL);
         std::string answer;
         char chunk[4096];
-        for (pollfd p{fd, POLLIN, 0}; ::poll(&p, 1, 3000) == 1;) {
+        while (readable(fd, 3000)) {
             const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
             if (n <= 0) break;
             answer.append(chunk, static_cast<std::size_t>(n));
@@ -108,9 +115,34 @@ struct Target {
         return answer.empty() ? "(no answer)" : answer;
     }
 
-    // Each connection comes from the next address of 127.2.0.0/16: tens of thousands of connections
-    // a run from one address would wrap around its ports onto connections the server closed a
-    // moment ago, whose leftovers stall a new connection for seconds.
+    // libFuzzer's timer signal interrupts system calls: a connect so interrupted goes on by itself.
+    static bool connectedAfterSignal(int fd) {
+        if (errno != EINTR) return false;
+        pollfd p{fd, POLLOUT, 0};
+        while (::poll(&p, 1, kAnswerMilliseconds) < 0 && errno == EINTR) {
+        }
+        int error = 0;
+        socklen_t length = sizeof error;
+        ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+        errno = error;
+        return error == 0;
+    }
+
+    /// poll() for one descriptor, resumed when a signal interrupts it; false at the deadline.
+    static bool readable(int fd, int milliseconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        for (;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            pollfd p{fd, POLLIN, 0};
+            const int ready = ::poll(&p, 1, static_cast<int>(std::max<std::int64_t>(0, left.count())));
+            if (ready == 1) return true;
+            if (ready == 0 || errno != EINTR) return false;
+        }
+    }
+
+    // Each connection comes from the next address of 127.2.0.0/16: the tens of thousands of
+    // connections a minute of fuzzing makes would use up one address's local ports.
     int connectToServer() const {
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in from{};
@@ -121,17 +153,19 @@ struct Target {
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<std::uint16_t>(http->port()));
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            std::fprintf(stderr, "fuzz: the server stopped taking connections\n");
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 &&
+            !connectedAfterSignal(fd)) {
+            std::fprintf(stderr, "fuzz: the server stopped taking connections: %s\n", std::strerror(errno));
             std::abort();
         }
         return fd;
     }
 
-    void sendRaw(const std::uint8_t* data, std::size_t size, int attempt = 0) const {
+    void sendRaw(const std::uint8_t* data, std::size_t size) const {
         const int fd = connectToServer();
         for (std::size_t sent = 0; sent < size;) {
             const ssize_t n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;  // the server may refuse and close before reading it all
             sent += static_cast<std::size_t>(n);
         }
@@ -139,30 +173,19 @@ struct Target {
         // Every input ends with an answer or a close; a server that keeps silent has hung.
         char chunk[16384];
         for (;;) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, kAnswerMilliseconds) != 1) {
+            if (!readable(fd, kAnswerMilliseconds)) {
                 tcp_info info{};
                 socklen_t length = sizeof info;
                 ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length);
-                ::close(fd);
-                const std::string metrics = metricsNow();
-                std::fprintf(
-                    stderr,
-                    "fuzz: no answer and no close within %d ms (TCP state %d, %u retransmissions, %zu "
-                    "bytes sent)\n",
-                    kAnswerMilliseconds, info.tcpi_state, info.tcpi_total_retrans, size);
-                // A server answering a new connection at once has not hung: the system held this
-                // one up (seen, rarely, with the loopback holding a hundred thousand closed
-                // connections). The input goes again, once; a server that hangs on it hangs again.
-                if (metrics.rfind("HTTP/1.1 200", 0) == 0 && attempt == 0) {
-                    std::fprintf(stderr,
-                                 "fuzz: the server answers a new connection; sending the input again\n");
-                    return sendRaw(data, size, attempt + 1);
-                }
-                std::fprintf(stderr, "fuzz: the server's metrics now:\n%s\n", metrics.c_str());
+                std::fprintf(stderr,
+                             "fuzz: no answer and no close within %d ms (TCP state %d, %zu bytes sent)\n",
+                             kAnswerMilliseconds, info.tcpi_state, size);
+                std::fprintf(stderr, "fuzz: the server's metrics now:\n%s\n", metricsNow().c_str());
                 std::abort();
             }
-            if (::recv(fd, chunk, sizeof chunk, 0) <= 0) break;
+            const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
         }
         ::close(fd);
     }
