@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "autoplayer.hpp"
+#include "development_identity_verifier.hpp"
 #include "engine/core/back_button.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/core.hpp"
@@ -146,6 +147,8 @@ struct Harness::Context {
     };
     LogLines log;
     std::unique_ptr<server::Server> embeddedServer;
+    /// The embedded server's Facebook check: the desktop host's identity, once the host exists.
+    std::shared_ptr<DevelopmentIdentityVerifier> developmentIdentity;
     std::string serverUrl;
     host::HostScript hostScript;
     std::unique_ptr<Autoplayer> autoplayer;
@@ -369,6 +372,8 @@ bool Harness::startServer(std::string* error) {
         serverOptions.storeConnections = 1;
     }
     serverOptions.threads = 2;
+    context_->developmentIdentity = std::make_shared<DevelopmentIdentityVerifier>();
+    serverOptions.facebook.verifier = context_->developmentIdentity;
     if (options_.seed) serverOptions.seed = *options_.seed + 1;  // the server's own choices, reproducible too
     context_->embeddedServer = std::make_unique<server::Server>(serverOptions);
     std::string why;
@@ -389,6 +394,10 @@ void Harness::startHostAndGame() {
     context_->desktopHost =
         std::make_unique<host::DesktopHost>(services, std::move(hostConfig), std::move(context_->hostScript));
     CMUtility::DeviceNotificationStatus = context_->desktopHost->notificationsAllowed() ? 1.0f : 0.0f;
+    if (context_->developmentIdentity) {
+        const auto identity = context_->desktopHost->facebookIdentity();
+        context_->developmentIdentity->allow(identity.id, identity.accessToken);
+    }
 
     engine::BackendCallbacks callbacks;
     callbacks.onMinimise = [this] { context_->app->applicationDidEnterBackground(); };

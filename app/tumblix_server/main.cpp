@@ -28,10 +28,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     // Each open connection is a descriptor: allow as many as the system lets this process have.
+    // The server then lowers its connection cap to what this limit leaves room for.
     rlimit files{};
     if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
         files.rlim_cur = files.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &files);
+        if (::setrlimit(RLIMIT_NOFILE, &files) != 0) ::getrlimit(RLIMIT_NOFILE, &files);
     }
 
     // The signals are taken by sigwait below; blocked before any thread starts, so every worker
@@ -59,8 +60,27 @@ int main(int argc, char** argv) {
         std::printf("%s\n", server::programLine(format, event, text, fields).c_str());
         std::fflush(stdout);
     };
-    say("listening", "listening on " + server.url() + ", store " + server.storeDescription(),
-        {{"url", server.url()}, {"store", server.storeDescription()}});
+    if (server.maxConnections() < line->options.maxConnections) {
+        const std::string from = std::to_string(line->options.maxConnections);
+        const std::string to = std::to_string(server.maxConnections());
+        const std::string limit = std::to_string(static_cast<unsigned long long>(files.rlim_cur));
+        say("connections-lowered",
+            "--max-connections lowered from " + from + " to " + to + ": the open-file limit is " + limit,
+            {{"from", from}, {"to", to}, {"fileLimit", limit}});
+    }
+    const std::string facebook = server.facebookLoginCheck();
+    const char* facebookNote = facebook == "graph" ? "checked with Facebook"
+                               : facebook == "trusted"
+                                   ? "TRUSTED UNCHECKED (--trust-facebook-logins, development only)"
+                                   : "refused (no Facebook app token)";
+    const std::string cap = std::to_string(server.maxConnections());
+    say("listening",
+        "listening on " + server.url() + ", store " + server.storeDescription() + ", at most " + cap +
+            " connections, Facebook logins " + facebookNote,
+        {{"url", server.url()},
+         {"store", server.storeDescription()},
+         {"maxConnections", cap},
+         {"facebookLogins", facebook}});
 
     int received = 0;
     sigwait(&stopSignals, &received);

@@ -61,6 +61,7 @@ struct DesktopHost::Impl : std::enable_shared_from_this<DesktopHost::Impl> {
         bridge.callSelector(selector, params);
     }
     const DeviceIdentity& device();
+    DesktopHost::FacebookIdentity facebookIdentity();
     void checkNetwork();
     void showVideo();
     void onFrameEnd();
@@ -68,6 +69,14 @@ struct DesktopHost::Impl : std::enable_shared_from_this<DesktopHost::Impl> {
     void logOnly(const std::string& name, const engine::Value& params);
     bool notificationsAllowed() const { return script.notificationsAllowed.value_or(true); }
 };
+
+DesktopHost::FacebookIdentity DesktopHost::Impl::facebookIdentity() {
+    if (script.identity) {
+        return {script.identity->name, script.identity->id,
+                script.identity->token.empty() ? device().accessToken : script.identity->token};
+    }
+    return {device().userName, device().facebookId, device().accessToken};
+}
 
 const DeviceIdentity& DesktopHost::Impl::device() {
     if (!identity) {
@@ -117,17 +126,11 @@ void DesktopHost::Impl::installHandlers() {
         answer("callBackToMainLayer", params);
     };
     handlers["facebookLogin"] = [this](const engine::Value&) {
-        engine::Value details = engine::Value::object();
-        if (script.identity) {
-            details.set("name", script.identity->name).set("id", script.identity->id);
-            details.set("FB_ACCESS_TOKEN",
-                        script.identity->token.empty() ? device().accessToken : script.identity->token);
-        } else {
-            details.set("name", device().userName)
-                .set("id", device().facebookId)
-                .set("FB_ACCESS_TOKEN", device().accessToken);
-        }
-        answer("loginDetailViaFacebook", details);
+        const DesktopHost::FacebookIdentity identity = facebookIdentity();
+        answer("loginDetailViaFacebook", engine::Value::object()
+                                             .set("name", identity.name)
+                                             .set("id", identity.id)
+                                             .set("FB_ACCESS_TOKEN", identity.accessToken));
     };
     handlers["getTokenIDOfPhone"] = [this](const engine::Value&) {
         const std::string token = !notificationsAllowed() ? kPlaceholderPushToken
@@ -296,6 +299,10 @@ const std::vector<std::string>& DesktopHost::logged() const {
 }
 bool DesktopHost::isShowingVideo() const {
     return static_cast<bool>(impl_->overlay);
+}
+
+DesktopHost::FacebookIdentity DesktopHost::facebookIdentity() const {
+    return impl_->facebookIdentity();
 }
 
 }  // namespace host

@@ -2,9 +2,14 @@
 
 #include <unistd.h>
 
+#include <boost/asio/ip/address.hpp>
+
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "access_log.h"
 #include "server/json.h"
@@ -39,6 +44,53 @@ bool parseListen(const std::string& text, std::string& host, int& port) {
     if (host.empty() || !parseInteger(portText, 0, 65535, value)) return false;
     port = static_cast<int>(value);
     return true;
+}
+
+/// The environment variable that may hold the Facebook app's access token.
+constexpr const char* kAppTokenVariable = "TUMBLIX_FACEBOOK_APP_TOKEN";
+
+std::string trimmed(std::string text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+    std::size_t first = 0;
+    while (first < text.size() && std::isspace(static_cast<unsigned char>(text[first]))) ++first;
+    return text.substr(first);
+}
+
+bool readSecretFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    out = trimmed(text.str());
+    return !out.empty();
+}
+
+// The Facebook verifier's settings: the app token from its file, else from the environment; the
+// app id from its flag, else from an app token of the form APP_ID|SECRET. Neither the token nor
+// any part of it appears in an error.
+std::optional<std::string> settleFacebook(CommandLine& line, const std::string& tokenFile, bool trusted,
+                                          bool urlGiven) {
+    GraphVerifierOptions& graph = line.options.facebookGraph;
+    if (!tokenFile.empty()) {
+        if (!readSecretFile(tokenFile, graph.appToken))
+            return "--facebook-app-token-file: cannot read a token from " + tokenFile;
+    } else if (const char* value = std::getenv(kAppTokenVariable); value != nullptr) {
+        graph.appToken = trimmed(value);
+    }
+    if (graph.appToken.empty()) {
+        if (urlGiven || !graph.appId.empty())
+            return std::string("the Facebook check needs the app token (--facebook-app-token-file or ") +
+                   kAppTokenVariable + ")";
+        line.options.facebook.trusted = trusted;
+        return std::nullopt;
+    }
+    if (trusted) return "--trust-facebook-logins is for a server with no Facebook app token";
+    if (graph.appId.empty()) {
+        const auto bar = graph.appToken.find('|');
+        if (bar != std::string::npos && bar > 0) graph.appId = graph.appToken.substr(0, bar);
+    }
+    if (graph.appId.empty()) return "the Facebook check needs --facebook-app-id";
+    return std::nullopt;
 }
 
 }  // namespace
@@ -112,6 +164,9 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
     line.options.logFailures = true;
     line.options.accessLog = LogFormat::Text;
     bool quiet = false;
+    bool trustFacebook = false;
+    bool graphUrlGiven = false;
+    std::string appTokenFile;
     const auto bad = [error](const std::string& why) -> std::optional<CommandLine> {
         if (error) *error = why;
         return std::nullopt;
@@ -128,11 +183,18 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
         }
         if (flag != "--listen" && flag != "--db" && flag != "--threads" && flag != "--grant-lives" &&
             flag != "--seed" && flag != "--quiet" && flag != "--connections" && flag != "--log-format" &&
-            flag != "--max-connections" && flag != "--poll-us")
+            flag != "--max-connections" && flag != "--poll-us" && flag != "--trust-facebook-logins" &&
+            flag != "--facebook-graph-url" && flag != "--facebook-app-id" &&
+            flag != "--facebook-app-token-file" && flag != "--signups-per-minute" &&
+            flag != "--trusted-proxy")
             return bad("unknown flag " + flag + " (see --help)");
         if (flag == "--quiet") {
             line.options.logFailures = false;
             quiet = true;
+            continue;
+        }
+        if (flag == "--trust-facebook-logins") {
+            trustFacebook = true;
             continue;
         }
         if (i + 1 >= args.size()) return bad(flag + " needs a value");
@@ -166,6 +228,26 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
             if (!parseInteger(value, 0, 1000, number))
                 return bad("--poll-us expects 0 to 1000, got " + value);
             line.options.pollBeforeSleeping = std::chrono::microseconds(number);
+        } else if (flag == "--facebook-graph-url") {
+            if (value.rfind("https://", 0) != 0 && value.rfind("http://", 0) != 0)
+                return bad("--facebook-graph-url expects an http:// or https:// address, got " + value);
+            line.options.facebookGraph.graphUrl = value;
+            graphUrlGiven = true;
+        } else if (flag == "--facebook-app-id") {
+            if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos)
+                return bad("--facebook-app-id expects the app's numeric id, got " + value);
+            line.options.facebookGraph.appId = value;
+        } else if (flag == "--facebook-app-token-file") {
+            appTokenFile = value;
+        } else if (flag == "--signups-per-minute") {
+            if (!parseInteger(value, 0, 100000, number))
+                return bad("--signups-per-minute expects 0 to 100000, got " + value);
+            line.options.signups = {static_cast<int>(number), static_cast<int>(2 * number)};
+        } else if (flag == "--trusted-proxy") {
+            boost::system::error_code ec;
+            boost::asio::ip::make_address(value, ec);
+            if (ec) return bad("--trusted-proxy expects an IP address, got " + value);
+            line.options.trustedProxies.push_back(value);
         } else if (flag == "--seed") {
             if (!parseInteger(value, 0, INT64_MAX, number))
                 return bad("--seed expects a number, got " + value);
@@ -180,6 +262,7 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
         }
     }
     if (quiet) line.options.accessLog = LogFormat::None;
+    if (auto why = settleFacebook(line, appTokenFile, trustFacebook, graphUrlGiven)) return bad(*why);
     if (line.options.database.empty()) line.options.database = defaultDatabaseUrl();
     return line;
 }
@@ -192,7 +275,9 @@ std::string usageText() {
     return "usage: tumblix-server [--listen HOST:PORT] [--db sqlite:FILE | --db postgresql://...]\n"
            "                      [--threads N] [--connections N] [--max-connections N] [--poll-us N]\n"
            "                      [--seed N] [--grant-lives USER:N] [--log-format text|json] [--quiet]\n"
-           "                      [--version] [--help]\n"
+           "                      [--facebook-app-token-file FILE] [--facebook-app-id ID]\n"
+           "                      [--facebook-graph-url URL] [--trust-facebook-logins]\n"
+           "                      [--signups-per-minute N] [--trusted-proxy ADDRESS] [--version] [--help]\n"
            "\n"
            "The reference game server of Tumblix Vortan: the game's JSON-over-HTTP protocol with real "
            "storage.\n"
@@ -210,7 +295,9 @@ std::string usageText() {
            "                       and slow connections hold none\n"
            "  --connections N      store connections shared by the workers (default: one for each\n"
            "                       worker and event loop)\n"
-           "  --max-connections N  open client connections beyond this are answered 503 (default 10000)\n"
+           "  --max-connections N  open client connections beyond this are answered 503 (default 10000;\n"
+           "                       lowered at start, with a line saying so, to what the open-file limit\n"
+           "                       leaves room for beside the store, the logs and the Facebook check)\n"
            "  --poll-us N          microseconds an event loop out of work keeps looking for more before\n"
            "                       it sleeps (default 30; at most half the processors look at once);\n"
            "                       answers a few busy connections sooner, 0 sleeps at once\n"
@@ -220,6 +307,22 @@ std::string usageText() {
            "  --log-format F       the access log on standard output, one line per request: text\n"
            "                       (TIME PEER METHOD PATH STATUS BYTES MICROSECONDS, the default) or json\n"
            "  --quiet              no access log and no failure lines\n"
+           "  --facebook-app-token-file FILE\n"
+           "                       the Facebook app's access token, read from FILE (else from the\n"
+           "                       environment variable TUMBLIX_FACEBOOK_APP_TOKEN); with it every\n"
+           "                       Facebook login is checked with the Graph API's debug_token\n"
+           "  --facebook-app-id ID our app's id (default: the part of an APP_ID|SECRET token before |)\n"
+           "  --facebook-graph-url URL\n"
+           "                       the Graph API's address (default https://graph.facebook.com)\n"
+           "  --trust-facebook-logins\n"
+           "                       with no app token, take Facebook logins as the client presents them\n"
+           "                       (development only: anyone who knows a Facebook id becomes that player)\n"
+           "  --signups-per-minute N\n"
+           "                       new guest accounts one client address may make a minute, with bursts\n"
+           "                       of twice that (default 10, bursts of 20; 0 for no limit)\n"
+           "  --trusted-proxy ADDRESS\n"
+           "                       a proxy whose X-Forwarded-For names the client (repeatable); any\n"
+           "                       other sender's X-Forwarded-For is ignored\n"
            "  --version            the version, then exit\n"
            "  --help               this text\n"
            "\n"
@@ -230,16 +333,23 @@ std::string usageText() {
            "Limits: a request must arrive whole within 10 s; its line within 8 KiB (else 414), its\n"
            "headers within 32 KiB and 100 fields (else 431), its body within 64 KiB (else 413).\n"
            "\n"
-           "Environment: XDG_DATA_HOME, else HOME, locates the default data folder.\n"
+           "Environment: XDG_DATA_HOME, else HOME, locates the default data folder;\n"
+           "TUMBLIX_FACEBOOK_APP_TOKEN may hold the Facebook app token (never give it on the command line).\n"
            "\n"
            "Logins: each login answers with a token the device sends back as \"Authorization: Bearer\n"
            "TOKEN\"; a request about a player is refused unless it carries one of that player's live\n"
            "tokens, and a logout ends the token it was sent with. The store keeps only their hashes.\n"
            "\n"
-           "Development behaviour: there is no social network behind this server. Facebook logins are\n"
-           "accepted as the client presents them (the access token is not checked), and a player's\n"
-           "Facebook friends are all the other Facebook players of this server; run it on loopback or\n"
-           "behind a proxy that checks Facebook logins before trusting it with them.\n"
+           "Facebook logins: with an app token each login's access token is checked with Facebook (a\n"
+           "valid answer is kept until the token expires, an hour at most); one that does not check out\n"
+           "is refused and changes nothing. With no app token Facebook logins are refused, unless\n"
+           "--trust-facebook-logins is given (the start-up line and /metrics say so). Only a login that\n"
+           "proved who the player is gets the stored e-mail in its answer. A player's Facebook friends\n"
+           "are all the other Facebook players of this server.\n"
+           "\n"
+           "Sign-ups: new guest accounts are limited per client address (--signups-per-minute); a refused\n"
+           "sign-up is answered status 0 with a message and counted in /metrics. Players logging in again\n"
+           "are never limited.\n"
            "\n"
            "SIGINT or SIGTERM finish the requests under way and stop the server.\n";
 }

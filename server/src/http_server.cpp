@@ -32,11 +32,13 @@
 #include <boost/beast/http.hpp>
 
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -73,6 +75,9 @@ constexpr std::size_t kReadChunk = 16 * 1024;
 /// connections sharing the loop lose by waiting their turn. A loop serving more hands it over, so
 /// that its connections are answered side by side and one slow request holds up few others.
 constexpr int kConnectionsRunningInline = 16;
+/// What a request line holds besides its target: the longest method, two spaces, the version and
+/// the line's end.
+constexpr std::size_t kLineBesideTarget = 32;
 /// The most event loops chosen by default.
 constexpr int kMostLoops = 16;
 
@@ -137,6 +142,9 @@ struct Incoming {
     /// The Authorization header; `authorizations` counts how many the request carried.
     std::string authorization;
     std::size_t authorizations = 0;
+    /// Who sent it, as the sign-up limit counts clients, and whether the connection is local.
+    std::string clientAddress;
+    bool fromLoopback = false;
 };
 
 struct Answer {
@@ -193,6 +201,77 @@ int sizeParam(std::string_view query, std::string_view name) {
         at = end + 1;
     }
     return kDefaultPictureSize;
+}
+
+/// "ADDRESS:PORT" of the client, "-" when the connection is gone.
+std::string peerOf(const tcp::socket& socket) {
+    beast::error_code ec;
+    const auto remote = socket.remote_endpoint(ec);
+    if (ec) return "-";
+    const auto address = remote.address();
+    return (address.is_v6() ? "[" + address.to_string() + "]" : address.to_string()) + ":" +
+           std::to_string(remote.port());
+}
+
+/// The process's limit of open descriptors (its soft limit); 0 when there is none.
+std::uint64_t openFileLimit() {
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return 0;
+    return files.rlim_cur;
+}
+
+/// How many client connections fit beside what else the server holds open: the standard streams
+/// and the log, the listening socket and each event loop's own descriptors, the store's files
+/// (SQLite opens up to three for a connection: the file, its log and its shared memory), one
+/// connection to the Facebook endpoint for each worker, and a pool of verifier processes. A limit
+/// of 0 is none.
+int connectionsThatFit(std::uint64_t limit, int loops, int storeConnections, int workers) {
+    constexpr std::uint64_t kFixed = 32, kPerLoop = 4, kPerStoreConnection = 3, kVerifierPool = 32;
+    if (limit == 0) return std::numeric_limits<int>::max();
+    const std::uint64_t reserved = kFixed + kPerLoop * static_cast<std::uint64_t>(loops) +
+                                   kPerStoreConnection * static_cast<std::uint64_t>(storeConnections) +
+                                   static_cast<std::uint64_t>(workers) + kVerifierPool;
+    // A connection past the cap still takes a descriptor for the moment its 503 is written.
+    const std::uint64_t room = limit > reserved + 1 ? limit - reserved - 1 : 1;
+    return static_cast<int>(std::min<std::uint64_t>(room, std::numeric_limits<int>::max()));
+}
+
+std::string facebookCheckName(const FacebookLogins& facebook) {
+    if (facebook.verifier) return facebook.verifier->loopbackOnly() ? "development" : "graph";
+    return facebook.trusted ? "trusted" : "refused";
+}
+
+/// An address as the sign-up limit counts it: an IPv4 address mapped into IPv6 is the IPv4 one.
+asio::ip::address plainAddress(const asio::ip::address& address) {
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+    return address;
+}
+
+bool isTrusted(const asio::ip::address& address, const std::vector<asio::ip::address>& proxies) {
+    return std::find(proxies.begin(), proxies.end(), address) != proxies.end();
+}
+
+/// The client a request comes from: the connection's peer, or, when the peer is a proxy the
+/// operator named, the nearest address in X-Forwarded-For that is not one of those proxies. An
+/// entry that is no address ends the walk at the proxy that passed it on: whatever lies beyond it
+/// was written by the client and cannot be believed.
+asio::ip::address clientOf(const asio::ip::address& peer, std::string_view forwardedFor,
+                           const std::vector<asio::ip::address>& proxies) {
+    asio::ip::address client = plainAddress(peer);
+    while (isTrusted(client, proxies) && !forwardedFor.empty()) {
+        const std::size_t comma = forwardedFor.rfind(',');
+        std::string_view entry =
+            comma == std::string_view::npos ? forwardedFor : forwardedFor.substr(comma + 1);
+        forwardedFor = comma == std::string_view::npos ? std::string_view() : forwardedFor.substr(0, comma);
+        while (!entry.empty() && (entry.front() == ' ' || entry.front() == '\t')) entry.remove_prefix(1);
+        while (!entry.empty() && (entry.back() == ' ' || entry.back() == '\t')) entry.remove_suffix(1);
+        beast::error_code ec;
+        const auto next = asio::ip::make_address(std::string(entry), ec);
+        if (ec) break;
+        client = plainAddress(next);
+    }
+    return client;
 }
 
 /// The HTTP status a read failure is answered with; 0 when there is no one left to answer.
@@ -264,11 +343,15 @@ struct Core {
     std::atomic<int> inFlight{0};
     int port = 0;
     bool running = false;
+    /// The proxies whose X-Forwarded-For is believed.
+    std::vector<asio::ip::address> trustedProxies;
 
     void accept();
     void acceptWaiting(const beast::error_code& ec);
     Loop& loopForNewConnection();
     void admit(Loop& loop, tcp::socket socket);
+    /// Answers a connection past the cap 503 and closes it.
+    void refuseConnection(tcp::socket& socket);
     /// Answers a request; runs on a worker when needsWorker says so, on the event loop otherwise.
     Answer answer(const Incoming& request);
     static bool needsWorker(const Incoming& request);
@@ -359,6 +442,7 @@ private:
         // One deadline for the whole request, however its bytes are spread out.
         armAt(started_ + server_.options.requestTimeout, Expiry::Cancel);
         headChecked_ = false;
+        lineTaken_ = false;
         parse();
     }
 
@@ -368,9 +452,12 @@ private:
         while (!parser_->is_done()) {
             if (parser_->is_header_done() && !headChecked_ && !acceptHead()) return;
             if (buffer_.size() == 0) break;
+            if (!lineTaken_ && lineTooLong()) return refuse(414);
             beast::error_code ec;
             const std::size_t used = parser_->put(buffer_.data(), ec);
             buffer_.consume(used);
+            // The parser takes whole lines only, the request line first.
+            lineTaken_ = lineTaken_ || used > 0;
             if (ec == http::error::need_more) {
                 if (used == 0) break;
                 continue;
@@ -390,6 +477,16 @@ private:
                                     self->buffer_.commit(n);
                                     self->parse();
                                 });
+    }
+
+    // Whether the request line under way is already longer than any line the limit lets through.
+    // The parser keeps an unfinished line in the buffer, which the head's limit bounds: a line
+    // longer than that limit would otherwise be refused as headers too large.
+    bool lineTooLong() const {
+        const std::string_view buffered(static_cast<const char*>(buffer_.data().data()), buffer_.size());
+        const std::size_t longest = server_.options.requestLineLimit + kLineBesideTarget;
+        const std::size_t end = buffered.find('\n');
+        return (end == std::string_view::npos ? buffered.size() : end) > longest;
     }
 
     // Checks a request's head once it has arrived; false when the request goes no further for now
@@ -443,6 +540,7 @@ private:
         incoming.body = std::move(request.body());
         incoming.authorizations = request.count(http::field::authorization);
         incoming.authorization = std::string(request[http::field::authorization]);
+        identifyClient(incoming, request);
         parser_.reset();
         ++server_.inFlight;
         if (!Core::needsWorker(incoming)) return respond(server_.answer(incoming));
@@ -470,6 +568,28 @@ private:
             asio::post(self->socket_.get_executor(),
                        [self, answer = std::move(answer)]() mutable { self->respond(std::move(answer)); });
         });
+    }
+
+    void identifyClient(Incoming& incoming, const http::request<http::string_body>& request) {
+        // The peer stays the same for the connection's life: asked of the system once.
+        if (!peerAddress_) {
+            beast::error_code ec;
+            const auto remote = socket_.remote_endpoint(ec);
+            if (ec) return;
+            peerAddress_ = plainAddress(remote.address());
+        }
+        incoming.fromLoopback = peerAddress_->is_loopback();
+        if (!isTrusted(*peerAddress_, server_.trustedProxies)) {
+            incoming.clientAddress = peerAddress_->to_string();
+            return;
+        }
+        std::string forwarded;
+        const auto [first, last] = request.equal_range("X-Forwarded-For");
+        for (auto it = first; it != last; ++it) {
+            if (!forwarded.empty()) forwarded.push_back(',');
+            forwarded.append(it->value().data(), it->value().size());
+        }
+        incoming.clientAddress = clientOf(*peerAddress_, forwarded, server_.trustedProxies).to_string();
     }
 
     /// Whether this loop runs the store work of the request at hand, serving at most `connections`
@@ -504,23 +624,13 @@ private:
         if (!server_.logs(answer.status)) return;
         AccessEntry entry;
         entry.time = startedAt_;
-        entry.peer = peer();
+        entry.peer = peerOf(socket_);
         entry.method = method_.empty() ? "-" : method_;
         entry.path = target_.empty() ? "-" : target_;
         entry.status = answer.status;
         entry.bytes = answer.body.size();
         entry.micros = std::chrono::duration_cast<std::chrono::microseconds>(took).count();
         server_.log(entry);
-    }
-
-    /// "ADDRESS:PORT" of the client, "-" when the connection is gone.
-    std::string peer() const {
-        beast::error_code ec;
-        const auto remote = socket_.remote_endpoint(ec);
-        if (ec) return "-";
-        const auto address = remote.address();
-        return (address.is_v6() ? "[" + address.to_string() + "]" : address.to_string()) + ":" +
-               std::to_string(remote.port());
     }
 
     void respond(Answer answer) {
@@ -587,6 +697,9 @@ private:
     bool keepAlive_ = false;
     bool head_ = false;
     bool headChecked_ = false;
+    /// Whether the parser has taken the request line (after which its length is known).
+    bool lineTaken_ = false;
+    std::optional<asio::ip::address> peerAddress_;
     Clock::time_point started_;
     std::chrono::system_clock::time_point startedAt_;
 };
@@ -637,23 +750,38 @@ Loop& Core::loopForNewConnection() {
 }
 
 void Core::admit(Loop& loop, tcp::socket socket) {
-    if (metrics.connectionsOpen.load() >= options.maxConnections) {
-        metrics.countRefusedConnection();
-        static constexpr std::string_view kBusy =
-            "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json; charset=utf-8\r\n"
-            "Content-Length: 61\r\nConnection: close\r\n\r\n"
-            "{\"status\":0,\"msg\":\"The server is busy, please try again later\"}";
-        beast::error_code ignored;
-        socket.non_blocking(true, ignored);
-        socket.write_some(asio::buffer(kBusy.data(), kBusy.size()), ignored);
-        socket.close(ignored);
-        return;
-    }
+    if (metrics.connectionsOpen.load() >= options.maxConnections) return refuseConnection(socket);
     ++metrics.connectionsOpen;
     ++loop.connections;
     asio::post(loop.io, [this, &loop, socket = std::move(socket)]() mutable {
         std::make_shared<Session>(*this, loop, std::move(socket))->start();
     });
+}
+
+// Answered on the accepting thread, without reading the request: nothing of it is known but who sent it.
+void Core::refuseConnection(tcp::socket& socket) {
+    static constexpr std::string_view kBody =
+        "{\"status\":0,\"msg\":\"The server is busy, please try again later\"}";
+    static const std::string kBusy =
+        "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json; charset=utf-8\r\n"
+        "Content-Length: " +
+        std::to_string(kBody.size()) + "\r\nConnection: close\r\n\r\n" + std::string(kBody);
+    // Counted and logged before it is sent, as every answer is.
+    metrics.countRefusedConnection();
+    if (logs(503)) {
+        AccessEntry entry;
+        entry.time = std::chrono::system_clock::now();
+        entry.peer = peerOf(socket);
+        entry.method = "-";
+        entry.path = "-";
+        entry.status = 503;
+        entry.bytes = kBody.size();
+        log(entry);
+    }
+    beast::error_code ignored;
+    socket.non_blocking(true, ignored);
+    socket.write_some(asio::buffer(kBusy.data(), kBusy.size()), ignored);
+    socket.close(ignored);
 }
 
 bool Core::needsWorker(const Incoming& request) {
@@ -699,6 +827,8 @@ Answer Core::answer(const Incoming& request) {
         // Two credentials would let two parties disagree about who sent the request.
         if (request.authorizations > 1) return failure(400, "the request carries two Authorization headers");
         parsed->loginToken = Request::bearerToken(request.authorization);
+        parsed->clientAddress = request.clientAddress;
+        parsed->fromLoopback = request.fromLoopback;
         const Reply reply = service->handle(request.path, *parsed);
         if (reply.httpStatus == 500) metrics.countStoreError();
         return json(reply.httpStatus, reply.body);
@@ -711,7 +841,10 @@ Answer Core::answer(const Incoming& request) {
     if (request.path == "/ready") return get ? ready() : wrongMethod("GET");
     if (request.path == "/metrics") {
         if (!get) return wrongMethod("GET");
-        return Answer{200, metrics.render(), "text/plain; version=0.0.4; charset=utf-8", {}};
+        return Answer{200,
+                      metrics.render(service->counts(), facebookCheckName(options.facebook)),
+                      "text/plain; version=0.0.4; charset=utf-8",
+                      {}};
     }
     std::string_view id;
     if (isPicturePath(request.path, &id)) {
@@ -796,18 +929,34 @@ bool Server::start(std::string* error) {
     if (ec) return fail("cannot listen on " + where + ": " + ec.message());
     s.port = s.acceptor->local_endpoint(ec).port();
 
+    s.trustedProxies.clear();
+    for (const std::string& proxy : s.options.trustedProxies) {
+        const auto address = asio::ip::make_address(proxy, ec);
+        if (ec) return fail("not an address: " + proxy);
+        s.trustedProxies.push_back(plainAddress(address));
+    }
+    if (!s.options.facebook.verifier && !s.options.facebookGraph.appToken.empty()) {
+        GraphVerifierOptions graph = s.options.facebookGraph;
+        if (!graph.clock) graph.clock = s.options.clock;
+        s.options.facebook.verifier = makeGraphTokenVerifier(std::move(graph));
+    }
+    const int storeConnections =
+        s.options.storeConnections > 0 ? s.options.storeConnections : workers + loops;
+    s.options.maxConnections = std::min(
+        s.options.maxConnections, connectionsThatFit(openFileLimit(), loops, storeConnections, workers));
+
     std::string why;
     if (!prepareDatabaseFolder(s.options.database, &why)) return fail(why);
     try {
         // Every worker and every event loop may run store work at once: one connection each, so
         // none waits for another's.
-        const int connections = s.options.storeConnections > 0 ? s.options.storeConnections : workers + loops;
-        s.database = openDatabase(s.options.database, connections);
+        s.database = openDatabase(s.options.database, storeConnections);
         migrateSchema(*s.database);
     } catch (const std::exception& e) {
         return fail(e.what());
     }
-    s.service = std::make_unique<Service>(*s.database, ServiceOptions{{}, s.options.seed});
+    s.service = std::make_unique<Service>(
+        *s.database, ServiceOptions{s.options.clock, s.options.seed, s.options.facebook, s.options.signups});
 
     s.metrics.workers = workers;
     s.metrics.loops = loops;
@@ -858,6 +1007,14 @@ void Server::stop() {
     s.service.reset();
     s.database.reset();
     s.running = false;
+}
+
+int Server::maxConnections() const {
+    return impl_->options.maxConnections;
+}
+
+std::string Server::facebookLoginCheck() const {
+    return facebookCheckName(impl_->options.facebook);
 }
 
 int Server::port() const {

@@ -62,7 +62,7 @@ void family(std::string& out, const char* name, const char* type, const char* he
 
 }  // namespace
 
-std::string Metrics::render() const {
+std::string Metrics::render(const ServiceCounts& service, std::string_view facebookCheck) const {
     std::string out;
     SeriesMap series;
     for (const auto& shard : shards_) {
@@ -111,6 +111,19 @@ std::string Metrics::render() const {
     out += "tumblix_event_loops " + std::to_string(loops) + "\n";
     family(out, "tumblix_event_loops_busy", "gauge", "Event loops running a request's store work now.");
     out += "tumblix_event_loops_busy " + std::to_string(loopsBusy.load()) + "\n";
+    family(out, "tumblix_signups_refused_total", "counter",
+           "Guest sign-ups refused because their address signed up too many players lately.");
+    out += "tumblix_signups_refused_total " + std::to_string(service.signupsRefused) + "\n";
+    family(out, "tumblix_facebook_logins_refused_total", "counter",
+           "Facebook logins refused: the token did not check out, or no check was possible.");
+    out += "tumblix_facebook_logins_refused_total " + std::to_string(service.facebookLoginsRefused) + "\n";
+    family(out, "tumblix_facebook_login_check", "gauge",
+           "How Facebook logins are checked: graph (the token-inspection endpoint), development (the "
+           "desktop's own identity, loopback only), trusted (taken unchecked) or refused.");
+    for (const std::string_view mode : {"graph", "development", "trusted", "refused"}) {
+        out += "tumblix_facebook_login_check{mode=\"" + std::string(mode) + "\"} " +
+               (mode == facebookCheck ? "1" : "0") + "\n";
+    }
     return out;
 }
 

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "server/service.h"
+
 namespace server {
 
 /// The route label of a request path (the target without its query); the text lives as long as the
@@ -49,7 +51,8 @@ public:
     int workers = 0;
     int loops = 0;
 
-    std::string render() const;
+    /// The text of /metrics, with the service's refusals and how Facebook logins are checked.
+    std::string render(const ServiceCounts& service, std::string_view facebookCheck) const;
 
 private:
     struct Series {

@@ -1,8 +1,14 @@
 // Accounts, devices, lives and progress.
 //
-// Development identities: there is no social network behind this server, so a Facebook login is
-// accepted as the client presents it (the access token is neither checked nor stored), and a
-// player's Facebook friends are all the other Facebook players of this server.
+// A Facebook login names a Facebook id and presents an access token. The service's verifier asks
+// whether the token is a live one of our app for that id, before anything is read or written: a
+// login that does not check out changes nothing. Without a verifier Facebook logins are refused,
+// unless the operator trusts them as presented (development); such a login proves nothing, so its
+// answer leaves out the e-mail stored for the player. The access token is never stored. A player's
+// Facebook friends are all the other Facebook players of this server.
+//
+// New guest accounts are limited per client address (SignupLimiter); a guest logging in again under
+// the name their device registered is not.
 
 #include <algorithm>
 
@@ -27,12 +33,19 @@ Device readDevice(const Request& request) {
                   cleanCountryCode(optionalText(request, "countryCode"))};
 }
 
-// The player's own record, with the token of this login.
-Json loginAnswer(const Player& p, const std::string& loginToken) {
+const char* const kFacebookRefused = "Facebook login failed, please log in to Facebook again";
+const char* const kFacebookUnavailable = "Facebook could not confirm your login, please try again later";
+const char* const kFacebookOff = "Facebook login is not available on this server, please play as a guest";
+const char* const kTooManySignups =
+    "Too many new players from your network, please try again in a few minutes";
+
+// The player's own record, with the token of this login; the stored e-mail only for a login that
+// proved who the player is.
+Json loginAnswer(const Player& p, const std::string& loginToken, bool proved) {
     Json answer = Json::object();
     answer.set("userId", p.id)
         .set("name", p.name)
-        .set("email", p.email)
+        .set("email", proved ? p.email : std::string())
         .set("deviceToken", p.deviceToken)
         .set("facebookId", p.facebookId)
         .set("countryCode", p.countryCode)
@@ -53,18 +66,35 @@ void touchDevice(Connection& c, std::int64_t id, const Device& device, std::int6
         {device.type, device.token, device.country, device.country, now, id});
 }
 
+// Whether the login proves the Facebook id it names (false: trusted as presented); Refusal when it
+// may not go ahead.
+bool checkFacebookLogin(Context& ctx, const Request& request, const std::string& facebookId,
+                        const std::string& accessToken) {
+    const auto& verifier = ctx.facebook.verifier;
+    if (verifier && (!verifier->loopbackOnly() || request.fromLoopback)) {
+        const TokenVerdict verdict = verifier->verify(facebookId, accessToken);
+        if (verdict == TokenVerdict::Valid) return true;
+        ++ctx.facebookLoginsRefused;
+        throw Refusal(verdict == TokenVerdict::Invalid ? kFacebookRefused : kFacebookUnavailable);
+    }
+    if (ctx.facebook.trusted) return false;
+    ++ctx.facebookLoginsRefused;
+    throw Refusal(kFacebookOff);
+}
+
 }  // namespace
 
 Json login(Context& ctx, const Request& request) {
     const std::string facebookId = requireText(request, "facebookId");
     const std::string firstName = requireText(request, "firstName");
     const std::string lastName = optionalText(request, "lastName");
-    requireText(request, "facebookAccessToken");
+    const std::string& accessToken = requireText(request, "facebookAccessToken");
     const std::string email = cleanToken(optionalText(request, "email"), "e-mail", 254);
     const Device device = readDevice(request);
     if (!isValidFacebookId(facebookId)) throw Refusal("Facebook login failed: the Facebook id is not valid");
     const std::string name =
         cleanName(lastName.empty() ? firstName : firstName + " " + lastName, "name", kNameBytes);
+    const bool proved = checkFacebookLogin(ctx, request, facebookId, accessToken);
 
     Player player;
     std::string token;
@@ -91,7 +121,7 @@ Json login(Context& ctx, const Request& request) {
         player = loadPlayer(c, id);
         token = issueLoginToken(c, id, now, !existing);
     });
-    return loginAnswer(player, token);
+    return loginAnswer(player, token, proved);
 }
 
 Json guestLogin(Context& ctx, const Request& request) {
@@ -102,6 +132,8 @@ Json guestLogin(Context& ctx, const Request& request) {
 
     Player player;
     std::string token;
+    // Taken once, though the transaction may run again.
+    bool signupTaken = false;
     ctx.db.transaction(Access::Write, [&](Connection& c) {
         const std::int64_t now = ctx.now();
         const auto rows = c.query("SELECT id, device_id FROM users WHERE username_key = ?", {foldName(name)});
@@ -114,6 +146,11 @@ Json guestLogin(Context& ctx, const Request& request) {
             id = rows.front().integer(0);
             touchDevice(c, id, device, now);
         } else {
+            if (!signupTaken && !ctx.signups->take(request.clientAddress, now)) {
+                ++ctx.signupsRefused;
+                throw Refusal(kTooManySignups);
+            }
+            signupTaken = true;
             id = *c.scalar(
                 "INSERT INTO users (kind, username_key, device_id, name, name_key, device_type,"
                 " device_token, country_code, balls_unlocked, logged_in, created_at, seen_at)"
@@ -125,7 +162,8 @@ Json guestLogin(Context& ctx, const Request& request) {
         player = loadPlayer(c, id);
         token = issueLoginToken(c, id, now, rows.empty());
     });
-    return loginAnswer(player, token);
+    // A guest has no e-mail of their own to show.
+    return loginAnswer(player, token, true);
 }
 
 Json logout(Context& ctx, const Request& request) {

@@ -1,6 +1,7 @@
 #pragma once
 // Shared pieces of the request handlers: reading members, refusing, loading players.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "rank_counts.h"
 #include "server/service.h"
+#include "signup_limiter.h"
 
 namespace server {
 
@@ -27,6 +29,10 @@ struct Service::Context {
     std::mt19937_64 random;
     std::mutex topsMutex;
     std::map<int, BoardTop> tops;
+    FacebookLogins facebook{};
+    std::unique_ptr<SignupLimiter> signups{};
+    std::atomic<std::uint64_t> signupsRefused{0};
+    std::atomic<std::uint64_t> facebookLoginsRefused{0};
 
     std::int64_t now() const { return clock(); }
     /// A uniform pick in [0, count).

@@ -69,6 +69,13 @@ public:
     /// True while a simulated video is showing.
     bool isShowingVideo() const;
 
+    /// The Facebook identity this host's login hands the game: the script's when it names one,
+    /// else the development identity. The access token is a secret: never log it.
+    struct FacebookIdentity {
+        std::string name, id, accessToken;
+    };
+    FacebookIdentity facebookIdentity() const;
+
 private:
     struct Impl;
     std::shared_ptr<Impl> impl_;

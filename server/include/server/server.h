@@ -24,6 +24,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "server/service.h"
 
 namespace server {
 
@@ -44,6 +47,17 @@ struct ServerOptions {
     std::size_t bodyLimit = 64 * 1024;
     /// Seed of the random-opponent choice; random when 0.
     std::uint64_t seed = 0;
+    /// Seconds since the epoch for the service and the token cache; the system clock when unset.
+    std::function<std::int64_t()> clock{};
+    /// How Facebook logins are checked. A Graph verifier is made at start when facebookGraph has an
+    /// app token (and facebook.verifier is unset); with neither, Facebook logins are refused unless
+    /// facebook.trusted.
+    FacebookLogins facebook{};
+    GraphVerifierOptions facebookGraph{};
+    /// New guest accounts per client address.
+    SignupLimit signups{};
+    /// Addresses of proxies whose X-Forwarded-For names the client; any other sender's is ignored.
+    std::vector<std::string> trustedProxies{};
     /// One line on standard error for each answer with an HTTP status of 400 or more (when there is
     /// no access log, which has them all).
     bool logFailures = false;
@@ -62,7 +76,8 @@ struct ServerOptions {
     /// At most half the processors' worth of loops look at once (none on a single processor), so
     /// that threads with work still find processors when every loop is busy.
     std::chrono::microseconds pollBeforeSleeping{30};
-    /// Open connections beyond this are answered 503 and closed at once.
+    /// Open connections beyond this are answered 503 and closed at once. Lowered at start to what
+    /// the process's descriptor limit leaves room for (maxConnections() tells the cap in force).
     int maxConnections = 10000;
     /// Limits of the request line (414 beyond it), of all header bytes and of the number of header
     /// fields (431 beyond either).
@@ -97,6 +112,10 @@ public:
     std::string storeDescription() const;
     /// Grants lives to a player (an operator tool); false when there is no such player.
     bool grantLives(std::int64_t userId, std::int64_t lives);
+    /// The connection cap in force (after a successful start).
+    int maxConnections() const;
+    /// How Facebook logins are checked: "graph", "development", "trusted" or "refused".
+    std::string facebookLoginCheck() const;
 
 private:
     struct Impl;

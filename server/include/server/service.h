@@ -7,8 +7,9 @@
 // status 0, so the client shows the message; malformed requests (not JSON, members missing or of the
 // wrong type, numbers that are not numbers) are answered with HTTP 400 and status 0.
 //
-// The protocol names the player only by the "userId" the client sends: the service checks that the
-// player exists and takes part in the game at hand, but cannot tell whether the sender is that player.
+// A request names its player by the "userId" the client sends; the login token it carries shows that
+// the sender is that player. A login proves who the player is: a guest by the device that registered
+// the name, a Facebook player by an access token the service's verifier accepts.
 
 #include <cstdint>
 #include <functional>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "server/database.h"
+#include "server/facebook_verifier.h"
 #include "server/json.h"
 
 namespace server {
@@ -31,6 +33,11 @@ struct Request {
     std::set<std::string, std::less<>> mistyped;
     /// The login token the request was sent with; empty when it carried none.
     std::string loginToken;
+    /// The client's address as the sign-up limit counts it (behind a named proxy, the address the
+    /// proxy forwarded for); empty when the request did not come over the network.
+    std::string clientAddress;
+    /// Whether the connection itself came from this machine (whatever a proxy forwarded for).
+    bool fromLoopback = false;
 
     /// Parses a body; nullopt (with the reason in error) when it is not one JSON object in valid
     /// UTF-8 (escapes included: no lone surrogate) or names a member twice.
@@ -44,11 +51,32 @@ struct Reply {
     Json body;
 };
 
+/// How Facebook logins are checked: by the verifier when there is one; without one they are refused,
+/// or taken as the client presents them when trusted (development only).
+struct FacebookLogins {
+    std::shared_ptr<FacebookVerifier> verifier{};
+    bool trusted = false;
+};
+
+/// New guest accounts per client address: `burst` at once, then perMinute (0: no limit).
+struct SignupLimit {
+    int perMinute = 10;
+    int burst = 20;
+};
+
 struct ServiceOptions {
     /// Seconds since the epoch; the system clock when unset.
-    std::function<std::int64_t()> clock;
+    std::function<std::int64_t()> clock{};
     /// Seed of the random-opponent choice; a random seed when 0.
     std::uint64_t seed = 0;
+    FacebookLogins facebook{};
+    SignupLimit signups{};
+};
+
+/// Refusals the service counts for the operator.
+struct ServiceCounts {
+    std::uint64_t signupsRefused = 0;
+    std::uint64_t facebookLoginsRefused = 0;
 };
 
 class Service {
@@ -71,6 +99,8 @@ public:
     /// Grants lives to a player, handed over by the player's next life-update request. An operator
     /// tool, not part of the protocol. Returns false when there is no such player.
     bool grantLives(std::int64_t userId, std::int64_t lives);
+
+    ServiceCounts counts() const;
 
     struct Context;
 

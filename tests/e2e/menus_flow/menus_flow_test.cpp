@@ -119,6 +119,24 @@ TEST_F(MenusFlow, FacebookLoginUsesTheDesktopHostsDevelopmentIdentity) {
     EXPECT_EQ(testsupport::readFile(report("facebook")).find("dev-token"), std::string::npos);
 }
 
+// With no scripted identity the host hands over the development identity it derives for this user;
+// the embedded server takes that one, and no other.
+TEST_F(MenusFlow, FacebookLoginWithTheDerivedDevelopmentIdentityReachesTheWelcomeScreen) {
+    constexpr int kFacebook = 1134;
+    Script script;
+    script.tap(200, kFacebook);
+    const auto result = launch("facebook-derived", 240, {"--input", script.write(dir.file("fb.json"))});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const engine::Value run = readJson(report("facebook-derived"));
+    EXPECT_EQ(screens(run),
+              (std::vector<std::string>{"CMLoadingScreen", "CMLoginScreen", "CMWelcomeScreen"}));
+    const auto requests = eventsOf(run, "request");
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests[0]["kind"].asInt(), 0);
+    EXPECT_EQ(requests[1]["kind"].asInt(), 11) << "the login was taken";
+    EXPECT_EQ(run["prefs"]["KEY_LOGIN_TYPE"], engine::Value(0));
+}
+
 TEST_F(MenusFlow, RaceOpensTheLobbyWhichAReturnFromTheBackgroundRebuilds) {
     constexpr int kRace = 1040;
     Script script;

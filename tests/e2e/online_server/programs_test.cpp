@@ -22,8 +22,8 @@ namespace {
 class ServerProcess {
 public:
     explicit ServerProcess(const std::string& database)
-        : process_(TUMBLIX_SERVER_APP, {"--listen", "127.0.0.1:0", "--db", "sqlite:" + database, "--quiet"}) {
-    }
+        : process_(TUMBLIX_SERVER_APP, {"--listen", "127.0.0.1:0", "--db", "sqlite:" + database, "--quiet",
+                                        "--trust-facebook-logins"}) {}
 
     /// The URL from the first line the server prints ("... listening on http://HOST:PORT, ..."),
     /// empty when none comes within ten seconds.

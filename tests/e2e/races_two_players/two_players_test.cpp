@@ -27,7 +27,8 @@ namespace {
 class ServerProcess {
 public:
     explicit ServerProcess(const std::string& database)
-        : process_(TUMBLIX_SERVER_APP, {"--listen", "127.0.0.1:0", "--db", "sqlite:" + database, "--quiet"}) {
+        : process_(TUMBLIX_SERVER_APP, {"--listen", "127.0.0.1:0", "--db", "sqlite:" + database, "--quiet",
+                                        "--trust-facebook-logins"}) {
         const std::string text = process_.line(std::chrono::seconds(10));
         const auto at = text.find("http://");
         if (at == std::string::npos) return;

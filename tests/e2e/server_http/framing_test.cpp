@@ -5,6 +5,9 @@
 #include <thread>
 #include <vector>
 
+#include <gmock/gmock.h>
+#include <mutex>
+
 #include "http_fixture.h"
 #include "raw_client.h"
 
@@ -111,6 +114,12 @@ std::vector<LimitCase> limits() {
     for (int i = 0; i < 40; ++i) chunked += "800\r\n" + std::string(0x800, ' ') + "\r\n";
     return {
         {"a long request line", "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", 414},
+        {"a target one byte over 8 KiB", "GET /" + std::string(8192, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n",
+         414},
+        // Longer than all the head may hold: still a line too long, not headers too large.
+        {"a request line of 64 KiB", "GET /" + std::string(64 * 1024, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n",
+         414},
+        {"64 KiB of a line that never ends", "GET /" + std::string(64 * 1024, 'a'), 414},
         {"too many header fields", manyFields + "\r\n", 431},
         {"too many header bytes",
          "GET /health HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(40000, 'b') + "\r\n\r\n", 431},
@@ -133,6 +142,11 @@ TEST_F(Framing, EachLimitHasItsOwnStatus) {
         EXPECT_TRUE(c.closesWithin(std::chrono::seconds(5)));
     }
     // Within every limit, the same kinds of request are served.
+    RawConnection atLimit(server_->port());
+    atLimit.send("GET /" + std::string(8191, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    const auto unknown = atLimit.next();
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(unknown->status, 404) << "a target of 8 KiB is read";
     RawConnection c(server_->port());
     std::string fields = "GET /health HTTP/1.1\r\nHost: x\r\n";
     for (int i = 0; i < 90; ++i) fields += "X-F" + std::to_string(i) + ": 1\r\n";
@@ -172,7 +186,11 @@ TEST_F(Framing, HeadIsAnsweredAsGetWithoutABody) {
 
 class FewConnections : public ServerFixture {
 protected:
-    void configure(server::ServerOptions& options) override { options.maxConnections = 3; }
+    void configure(server::ServerOptions& options) override {
+        options.maxConnections = 3;
+        log.capture(options, server::LogFormat::Text);
+    }
+    AccessLines log;
 };
 
 TEST_F(FewConnections, BeyondTheLimitAConnectionIsTurnedAwayAndRoomComesBack) {
@@ -189,6 +207,11 @@ TEST_F(FewConnections, BeyondTheLimitAConnectionIsTurnedAwayAndRoomComesBack) {
         ASSERT_TRUE(busy);
         EXPECT_EQ(busy->status, 503);
         EXPECT_NE(busy->body.find("\"status\":0"), std::string::npos);
+        // The refusal has its line in the access log, like every answer: no request was read.
+        const auto logged = log.lines();
+        ASSERT_EQ(logged.size(), 4u);
+        EXPECT_THAT(logged.back(), ::testing::MatchesRegex(R"(\S+ 127\.0\.0\.1:[0-9]+ - - 503 )" +
+                                                           std::to_string(busy->body.size()) + " [0-9]+"));
     }
     held.pop_back();
     std::optional<RawResponse> served;

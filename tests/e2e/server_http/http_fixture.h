@@ -11,6 +11,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "server/server.h"
 
@@ -39,6 +41,27 @@ inline std::string freshFolder(const std::string& name) {
     return dir.string();
 }
 
+/// The access-log lines a server writes, kept for the test to read.
+class AccessLines {
+public:
+    /// Sends the server's access log, in the given format, here.
+    void capture(server::ServerOptions& options, server::LogFormat format) {
+        options.accessLog = format;
+        options.logSink = [this](std::string_view line) {
+            std::lock_guard lock(mutex_);
+            lines_.emplace_back(line);
+        };
+    }
+    std::vector<std::string> lines() {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
 class ServerFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -47,6 +70,9 @@ protected:
         options.database = "sqlite:" + folder_ + "/server.sqlite";
         options.threads = threads();
         options.seed = 7;
+        // Facebook logins taken as presented and sign-ups unlimited, unless a suite says otherwise.
+        options.facebook.trusted = true;
+        options.signups.perMinute = 0;
         configure(options);
         server_ = std::make_unique<server::Server>(options);
         std::string error;

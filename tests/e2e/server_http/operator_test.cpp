@@ -54,19 +54,9 @@ std::vector<LoggedRequest> loggedRequests() {
 
 class AccessLog : public ServerFixture, public ::testing::WithParamInterface<server::LogFormat> {
 protected:
-    void configure(server::ServerOptions& options) override {
-        options.accessLog = GetParam();
-        options.logSink = [this](std::string_view line) {
-            std::lock_guard lock(linesMutex_);
-            lines_.emplace_back(line);
-        };
-    }
-    std::vector<std::string> lines() {
-        std::lock_guard lock(linesMutex_);
-        return lines_;
-    }
-    std::mutex linesMutex_;
-    std::vector<std::string> lines_;
+    void configure(server::ServerOptions& options) override { log.capture(options, GetParam()); }
+    std::vector<std::string> lines() { return log.lines(); }
+    AccessLines log;
 };
 
 TEST_P(AccessLog, OneWellFormedLinePerRequestThatNoClientCanForge) {

@@ -114,8 +114,11 @@ TEST_F(GuestSession, AgainstScriptedAnswers) {
 }
 
 TEST_F(GuestSession, AgainstTheReferenceServer) {
-    server::Server reference(
-        {.database = "sqlite:" + (dir_ / "server.sqlite").string(), .threads = 2, .seed = 3});
+    server::Server reference({.database = "sqlite:" + (dir_ / "server.sqlite").string(),
+                              .threads = 2,
+                              .seed = 3,
+                              .facebook = {.trusted = true},
+                              .signups = {.perMinute = 0}});
     std::string error;
     ASSERT_TRUE(reference.start(&error)) << error;
     ServerListener::setServerBaseURL(reference.url());

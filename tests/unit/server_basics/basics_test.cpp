@@ -158,7 +158,75 @@ TEST(CommandLine, ParsesFlagsAndRefusesBadOnes) {
         EXPECT_FALSE(server::parseCommandLine(args, &error)) << args[0];
         EXPECT_FALSE(error.empty());
     }
-    EXPECT_NE(server::usageText().find("Development behaviour"), std::string::npos);
+    EXPECT_NE(server::usageText().find("--trust-facebook-logins"), std::string::npos);
+}
+
+// The app token is a secret: it comes from a file or the environment, never from the command line,
+// and no error repeats it.
+TEST(CommandLine, FacebookCheckAndSignupFlags) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("tumblix-cli-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string tokenFile = (folder / "app-token").string();
+    std::ofstream(tokenFile) << "  777|file-secret\n";
+    const std::string emptyFile = (folder / "empty").string();
+    std::ofstream(emptyFile) << "\n";
+    ::unsetenv("TUMBLIX_FACEBOOK_APP_TOKEN");
+    std::string error;
+
+    const auto defaults = server::parseCommandLine({}, &error);
+    ASSERT_TRUE(defaults);
+    EXPECT_FALSE(defaults->options.facebook.trusted);
+    EXPECT_TRUE(defaults->options.facebookGraph.appToken.empty()) << "no token: Facebook logins refused";
+    EXPECT_EQ(defaults->options.signups.perMinute, 10);
+    EXPECT_EQ(defaults->options.signups.burst, 20);
+
+    const auto fromFile = server::parseCommandLine(
+        {"--facebook-app-token-file", tokenFile, "--facebook-graph-url", "http://127.0.0.1:9"}, &error);
+    ASSERT_TRUE(fromFile) << error;
+    EXPECT_EQ(fromFile->options.facebookGraph.appToken, "777|file-secret");
+    EXPECT_EQ(fromFile->options.facebookGraph.appId, "777");
+    EXPECT_EQ(fromFile->options.facebookGraph.graphUrl, "http://127.0.0.1:9");
+
+    ::setenv("TUMBLIX_FACEBOOK_APP_TOKEN", "env-secret", 1);
+    const auto fromEnvironment = server::parseCommandLine({"--facebook-app-id", "31"}, &error);
+    ASSERT_TRUE(fromEnvironment) << error;
+    EXPECT_EQ(fromEnvironment->options.facebookGraph.appToken, "env-secret");
+    EXPECT_EQ(fromEnvironment->options.facebookGraph.appId, "31");
+    // The file wins over the environment.
+    EXPECT_EQ(server::parseCommandLine({"--facebook-app-token-file", tokenFile}, &error)
+                  ->options.facebookGraph.appToken,
+              "777|file-secret");
+    // A token without an app id in it needs the flag.
+    EXPECT_FALSE(server::parseCommandLine({}, &error));
+    EXPECT_EQ(error.find("env-secret"), std::string::npos);
+    ::unsetenv("TUMBLIX_FACEBOOK_APP_TOKEN");
+
+    EXPECT_TRUE(server::parseCommandLine({"--trust-facebook-logins"}, &error)->options.facebook.trusted);
+    const auto limits = server::parseCommandLine(
+        {"--signups-per-minute", "0", "--trusted-proxy", "10.1.2.3", "--trusted-proxy", "::1"}, &error);
+    ASSERT_TRUE(limits) << error;
+    EXPECT_EQ(limits->options.signups.perMinute, 0);
+    EXPECT_EQ(limits->options.trustedProxies, (std::vector<std::string>{"10.1.2.3", "::1"}));
+    EXPECT_EQ(server::parseCommandLine({"--signups-per-minute", "3"}, &error)->options.signups.burst, 6);
+
+    const std::vector<std::vector<std::string>> bad = {
+        {"--facebook-app-token-file", (folder / "missing").string()},
+        {"--facebook-app-token-file", emptyFile},
+        {"--facebook-app-token-file", tokenFile, "--trust-facebook-logins"},
+        {"--facebook-graph-url", "http://127.0.0.1:9"},
+        {"--facebook-graph-url", "ftp://graph"},
+        {"--facebook-app-id", "12a"},
+        {"--signups-per-minute", "-1"},
+        {"--trusted-proxy", "proxy.example"},
+    };
+    for (const auto& args : bad) {
+        error.clear();
+        EXPECT_FALSE(server::parseCommandLine(args, &error)) << args[0] << " " << args[1];
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(error.find("file-secret"), std::string::npos) << error;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(CommandLine, OperatorFlags) {

@@ -17,12 +17,24 @@ namespace store_test {
 
 using Members = std::vector<std::pair<std::string, std::string>>;
 
+/// A TEST DOUBLE of a Facebook verifier: every token is a valid one of the id it is presented with.
+class EveryTokenChecksOut : public server::FacebookVerifier {
+public:
+    server::TokenVerdict verify(std::string_view, std::string_view) override {
+        return server::TokenVerdict::Valid;
+    }
+};
+
 class Harness {
 public:
     explicit Harness(std::unique_ptr<server::Database> database) : db(std::move(database)) {
         server::migrateSchema(*db);
-        service =
-            std::make_unique<server::Service>(*db, server::ServiceOptions{[this] { return clock; }, 42});
+        // Every Facebook login checks out and sign-ups are unlimited: these suites test the store.
+        service = std::make_unique<server::Service>(
+            *db, server::ServiceOptions{.clock = [this] { return clock; },
+                                        .seed = 42,
+                                        .facebook = {.verifier = std::make_shared<EveryTokenChecksOut>()},
+                                        .signups = {.perMinute = 0}});
     }
 
     /// The request sent as the player it names would send it: with that player's latest login token.

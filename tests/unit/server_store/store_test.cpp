@@ -123,6 +123,8 @@ TEST(PostgresStore, AllChecks) {
     server::ServerOptions options;
     options.database = cluster.url();
     options.storeConnections = 4;
+    options.facebook.trusted = true;
+    options.signups.perMinute = 0;
     server::Server first(options), second(options);
     ASSERT_TRUE(first.start(&error)) << error;
     ASSERT_TRUE(second.start(&error)) << error;
@@ -152,6 +154,8 @@ TEST(PostgresStore, RanksAcrossTwoServers) {
     server::ServerOptions options;
     options.database = cluster.url();
     options.storeConnections = 4;
+    options.facebook.trusted = true;
+    options.signups.perMinute = 0;
     server::Server first(options), second(options);
     ASSERT_TRUE(first.start(&error)) << error;
     ASSERT_TRUE(second.start(&error)) << error;
