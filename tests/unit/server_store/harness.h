@@ -178,4 +178,7 @@ struct StoreCheck {
 
 const std::vector<StoreCheck>& storeChecks();
 
+/// Every refusal of the race state machine (race_refusals.cpp).
+void raceRefusals(Harness& h);
+
 }  // namespace store_test
