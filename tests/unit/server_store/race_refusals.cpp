@@ -47,8 +47,8 @@ const RefusalCase kRefusals[] = {
     {"accepting a quit race", Stage::cancelled, "/game/acceptChallenge", Who::bob, 200, kOver},
     {"accepting a race that is gone", Stage::none, "/game/acceptChallenge", Who::bob, 200, kGone},
 
-    {"the opponent declines a challenge never sent", Stage::created, "/game/declineChallenge", Who::bob,
-     200, kNoLongerDeclined},
+    {"the opponent declines a challenge never sent", Stage::created, "/game/declineChallenge", Who::bob, 200,
+     kNoLongerDeclined},
     {"the challenger declines", Stage::sent, "/game/declineChallenge", Who::ann, 200,
      "This challenge is not yours to decline"},
     {"declining a finished race", Stage::finished, "/game/declineChallenge", Who::bob, 200,
@@ -95,14 +95,16 @@ std::int64_t gameAt(Harness& h, const Players& p, Stage stage) {
     if (stage == Stage::none) return 999999;
     if (stage == Stage::created) {
         return h
-            .ok("/game/createGame", {{"userId", str(p.ann)}, {"opponentType", "2"}, {"opponentId", str(p.bob)}})
+            .ok("/game/createGame",
+                {{"userId", str(p.ann)}, {"opponentType", "2"}, {"opponentId", str(p.bob)}})
             .find("gameId")
             ->number();
     }
     const std::int64_t game = h.challenge(p.ann, p.bob, 50);
     if (stage == Stage::finished) h.send(game, p.bob, 60);
     if (stage == Stage::cancelled) {
-        h.ok("/game/cancelGame", {{"userId", str(p.bob)}, {"gameId", str(game)}, {"raceType", "11"}, {"ballUsed", "1"}});
+        h.ok("/game/cancelGame",
+             {{"userId", str(p.bob)}, {"gameId", str(game)}, {"raceType", "11"}, {"ballUsed", "1"}});
     }
     return game;
 }
