@@ -20,20 +20,31 @@ TEST_F(RatingPrompt, EachPromptLowersTheCounterByOne) {
         bool declined;  // "DontRate"
         bool asked;
     } cases[] = {
-        {"ball 1", 1, kUnset, false, false},  {"ball 2", 2, kUnset, false, true},
-        {"ball 3", 3, kUnset, false, false},  {"ball 4", 4, kUnset, false, true},
-        {"ball 4, counter at 2", 4, 2, false, true}, {"ball 4, rating declined", 4, kUnset, true, false},
-        {"ball 5", 5, 3, false, false},       {"ball 6", 6, kUnset, false, true},
-        {"ball 7", 7, kUnset, false, false},  {"ball 8", 8, 7, false, true},
-        {"ball 9", 9, kUnset, false, false},  {"ball 10", 10, kUnset, false, false},
+        {"ball 1", 1, kUnset, false, false},
+        {"ball 2", 2, kUnset, false, true},
+        {"ball 3", 3, kUnset, false, false},
+        {"ball 4", 4, kUnset, false, true},
+        {"ball 4, counter at 2", 4, 2, false, true},
+        {"ball 4, rating declined", 4, kUnset, true, false},
+        {"ball 5", 5, 3, false, false},
+        {"ball 6", 6, kUnset, false, true},
+        {"ball 7", 7, kUnset, false, false},
+        {"ball 8", 8, 7, false, true},
+        {"ball 9", 9, kUnset, false, false},
+        {"ball 10", 10, kUnset, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(dataDir());
         preparePlayers();
         // Ball 2 is locked, so a run passing level 2 unlocks it.
-        std::vector<std::string> args = {"--scene", "game:" + std::to_string(c.ball), "--autoplay", "--host",
-                                         host("true"), "--pref", annsPref("keyForLevelUnlock_") + "_2=bool:false"};
+        std::vector<std::string> args = {"--scene",
+                                         "game:" + std::to_string(c.ball),
+                                         "--autoplay",
+                                         "--host",
+                                         host("true"),
+                                         "--pref",
+                                         annsPref("keyForLevelUnlock_") + "_2=bool:false"};
         if (c.counter != kUnset) {
             args.insert(args.end(), {"--pref", "ratingScreenDisplay=int:" + std::to_string(c.counter)});
         }
