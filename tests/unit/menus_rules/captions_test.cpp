@@ -80,9 +80,10 @@ TEST_F(MenuCaptions, TheSettingsSwitchesLeftToRight) {
     engine::Node* music = item(settings, CMSettingScreen::kMusicTag);
     ASSERT_NE(music, nullptr);
     engine::Node* switches = music->getParent();
-    EXPECT_EQ(captionsOf(switches), (std::vector<Caption>{{CMSettingScreen::kMusicTag, "Music"},
-                                                          {CMSettingScreen::kSoundTag, "Sound"},
-                                                          {CMSettingScreen::kNotificationTag, "Notifications"}}));
+    EXPECT_EQ(captionsOf(switches),
+              (std::vector<Caption>{{CMSettingScreen::kMusicTag, "Music"},
+                                    {CMSettingScreen::kSoundTag, "Sound"},
+                                    {CMSettingScreen::kNotificationTag, "Notifications"}}));
     float left = -1e9f;
     for (engine::Node* toggle : switches->getChildren()) {
         EXPECT_GT(toggle->getPositionX(), left) << toggle->getTag();
@@ -120,12 +121,14 @@ TEST_F(MenuCaptions, TheMessageBoxAsksToRetryOrIgnore) {
     showScene(CMWelcomeScreen::createScene());
     auto* welcome = screen<CMWelcomeScreen>();
     ASSERT_NE(welcome, nullptr);
-    engine::Sprite* box = welcome->addingMessageBox(welcome, [](engine::Ref*) {}, "Title", "Message");
+    engine::Sprite* box = welcome->addingMessageBox(
+        welcome, [](engine::Ref*) {}, "Title", "Message");
     ASSERT_NE(box, nullptr);
     engine::Node* retry = item(box, CMLayer::kMessageBoxRetryTag);
     ASSERT_NE(retry, nullptr);
-    EXPECT_EQ(captionsOf(retry->getParent()), (std::vector<Caption>{{CMLayer::kMessageBoxRetryTag, "Retry"},
-                                                                     {CMLayer::kMessageBoxIgnoreTag, "Ignore"}}));
+    EXPECT_EQ(captionsOf(retry->getParent()),
+              (std::vector<Caption>{{CMLayer::kMessageBoxRetryTag, "Retry"},
+                                    {CMLayer::kMessageBoxIgnoreTag, "Ignore"}}));
 }
 
 }  // namespace
