@@ -32,7 +32,8 @@ void activate(engine::Node* item) {
 }
 
 engine::Node* menuItemTagged(engine::Node* root, int tag) {
-    return findTagged(root, tag, [](engine::Node* n) { return dynamic_cast<engine::MenuItem*>(n) != nullptr; });
+    return findTagged(root, tag,
+                      [](engine::Node* n) { return dynamic_cast<engine::MenuItem*>(n) != nullptr; });
 }
 
 struct Shown {
@@ -73,7 +74,11 @@ TEST_F(ScreenNames, TheChartCellsCutNamesAtTenAndPrintHoursFromAnHour) {
         Shown userName, opponentName, userTime, opponentTime;
     } cases[] = {
         {"Ninechars", {"Meredithlo", 0.32f}, {"Ninechars", 0.4f}, {"59 : 59", 0.4f}, {"01 : 00 : 00", 0.35f}},
-        {"Tencharsxx", {"Meredithlo", 0.32f}, {"Tencharsxx", 0.32f}, {"01 : 00 : 00", 0.3f}, {"59 : 59", 0.4f}},
+        {"Tencharsxx",
+         {"Meredithlo", 0.32f},
+         {"Tencharsxx", 0.32f},
+         {"01 : 00 : 00", 0.3f},
+         {"59 : 59", 0.4f}},
         {"Elevencharx", {"Meredithlo", 0.32f}, {"Elevenchar", 0.32f}, {"00 : 59", 0.4f}, {"01 : 00", 0.4f}},
     };
     for (const auto& c : cases) {
@@ -111,7 +116,8 @@ TEST_F(ScreenNames, TheResultPopUpCutsNamesAtThirteen) {
     const struct {
         const char* text;
         float scale;
-    } labels[] = {{"Meredithlongn", 0.35f}, {"Twelvecharsx", 0.5f}, {"01 : 00 : 00", 0.5f}, {"01 : 00 : 01", 0.5f}};
+    } labels[] = {
+        {"Meredithlongn", 0.35f}, {"Twelvecharsx", 0.5f}, {"01 : 00 : 00", 0.5f}, {"01 : 00 : 01", 0.5f}};
     for (const auto& l : labels) {
         engine::Label* label = labelSaying(box, l.text);
         std::vector<std::string> texts;

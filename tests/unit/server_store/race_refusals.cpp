@@ -154,7 +154,9 @@ void raceRefusals(Harness& h) {
     for (const char* type : {"11", "13"}) {
         const std::int64_t game = gameAt(h, p, Stage::created);
         h.send(game, p.ann, 40, std::stoi(type));
-        EXPECT_EQ(h.games(p.bob).front().find("raceType")->text(), type);
+        const std::vector<server::Json> bobs = h.games(p.bob);
+        ASSERT_FALSE(bobs.empty()) << "race type " << type << " sent";
+        EXPECT_EQ(bobs.front().find("raceType")->text(), type);
     }
     // A challenge never sent stays the challenger's to send, and once sent it is the opponent's to
     // accept.
@@ -162,7 +164,10 @@ void raceRefusals(Harness& h) {
     const Members accept{{"gameId", str(game)}, {"userId", str(p.bob)}};
     EXPECT_EQ(h.refused("/game/acceptChallenge", accept), kNotYoursToAccept);
     h.send(game, p.ann, 45);
-    EXPECT_EQ(h.ok("/game/acceptChallenge", accept).find("opponentScore")->text(), "45");
+    const server::Json accepted = h.ok("/game/acceptChallenge", accept);
+    const server::Json* score = accepted.find("opponentScore");
+    ASSERT_NE(score, nullptr) << accepted.dump();
+    EXPECT_EQ(score->text(), "45");
 }
 
 }  // namespace store_test
