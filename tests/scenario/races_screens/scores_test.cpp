@@ -68,7 +68,8 @@ TEST_F(Scores, FortyPlayersInScoreOrderWithThePinnedOwnRow) {
     EXPECT_EQ(textOf(scores->rows()[0]->getChildByTag(CMScore::kScoreLabelTag)), "1390");
     // The player's real row is highlighted in white.
     EXPECT_EQ(scores->rows()[39]->getChildByTag(CMScore::kNameLabelTag)->getColor(), engine::Color3B::WHITE);
-    EXPECT_EQ(scores->rows()[38]->getChildByTag(CMScore::kNameLabelTag)->getColor(), CMScore::kRowColour);
+    EXPECT_EQ(scores->rows()[38]->getChildByTag(CMScore::kNameLabelTag)->getColor(),
+              (engine::Color3B{96, 42, 3}));
 
     // The pinned row shows at the start, hides once cell 39 is displayed...
     engine::Sprite* pinned = scores->pinnedRow();

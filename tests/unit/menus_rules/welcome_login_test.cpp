@@ -64,7 +64,7 @@ TEST_F(WelcomeAndLogin, EveryButtonClicksButTheTitleAndBackground) {
     EXPECT_EQ(soundsPlayed("Button03.ogg"), 0);
     press(welcome, CMWelcomeScreen::kRaceTag);  // stays here: it only asks for the network
     EXPECT_EQ(soundsPlayed("Button03.ogg"), 1);
-    EXPECT_EQ(welcome->pendingStep(), CMWelcomeScreen::kPendingOpenRaces);
+    EXPECT_EQ(welcome->pendingStep(), 16);  // open the races once the network answers
     EXPECT_EQ(CMUtility::gameType, 1);
 }
 

@@ -58,11 +58,8 @@ TEST(ResponseFields, NumberMembersSaturateAndTruncateTowardZero) {
 // Control characters (below 0x20) travel escaped; a space and every character above it as they are.
 TEST(RequestText, ControlCharactersAreEscapedUpToTheSpace) {
     const std::pair<std::string, std::string> cases[] = {
-        {std::string(1, '\x1f'), "\"\\u001f\""},
-        {" ", "\" \""},
-        {"\x7f", "\"\x7f\""},
-        {std::string(1, '\0'), "\"\\u0000\""},
-        {"\x0b", "\"\\u000b\""},
+        {std::string(1, '\x1f'), "\"\\u001f\""}, {" ", "\" \""},          {"\x7f", "\"\x7f\""},
+        {std::string(1, '\0'), "\"\\u0000\""},   {"\x0b", "\"\\u000b\""},
     };
     for (const auto& [text, json] : cases) EXPECT_EQ(online::jsonString(text), json);
 }

@@ -107,7 +107,8 @@ TEST_F(AlertTest, ASingleButtonAlertOnlyCloses) {
     context.runFrames(10);
     CMCustomAlertView* alert = alertOn(screen);
     ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->getLocalZOrder(), CMUtility::kAlertZ);
+    EXPECT_EQ(alert->getLocalZOrder(), 100000000);
+    EXPECT_EQ(alert->getTag(), 121452);
     EXPECT_EQ(alert->buttonCount(), 1);
     EXPECT_EQ(textOf(button(alert, CMCustomAlertView::kFirstButtonTag), CMCustomAlertView::kCaptionTag),
               "Ok");
