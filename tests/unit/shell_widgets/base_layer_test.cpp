@@ -115,7 +115,7 @@ TEST_F(BaseLayerTest, TheBuiltInMessageBoxCatchesTouchesAndBothButtonsCallBack) 
     ASSERT_NE(box, nullptr);
     context.runFrames(1);
 
-    EXPECT_EQ(box->getTag(), CMLayer::kMessageBoxTag);
+    EXPECT_EQ(box->getTag(), -102);
     EXPECT_FLOAT_EQ(box->getScale(), 0.4f);
     auto* catcherMenu = screen->getChildByTag(CMLayer::kMessageBoxCatcherMenuTag);
     ASSERT_NE(catcherMenu, nullptr);
