@@ -114,6 +114,36 @@ TEST_F(Scores, AnEmptyBoardSaysSoUntilABoardWithRowsArrives) {
     EXPECT_EQ(scores->getChildByTag(CMUtility::kWaitingTag), nullptr);
 }
 
+// The pinned row stands at the start of the board only for a rank beyond 5: up to rank 5 the real
+// row is among the first cells shown.
+class PinnedRowAtTheStart : public Scores {
+protected:
+    /// Eight players; the device's player holds `rank`. Whether the pinned row shows at the start.
+    bool shownForRank(int rank) {
+        Seeded me;
+        for (int i = 1; i <= 8; ++i) {
+            const Seeded player = guest("Player" + str(i));
+            bestScore(player, 1000 - 10 * i);
+            if (i == rank) me = player;
+        }
+        signIn(me);
+        CMScore* scores = openScores();
+        EXPECT_NE(scores, nullptr);
+        if (scores == nullptr) return false;
+        EXPECT_EQ(scores->ownRank(), str(rank));
+        EXPECT_NE(scores->pinnedRow(), nullptr);
+        return scores->pinnedRow() != nullptr && scores->pinnedRow()->isVisible();
+    }
+};
+
+TEST_F(PinnedRowAtTheStart, HiddenForRankFive) {
+    EXPECT_FALSE(shownForRank(5));
+}
+
+TEST_F(PinnedRowAtTheStart, ShownForRankSix) {
+    EXPECT_TRUE(shownForRank(6));
+}
+
 TEST_F(Scores, AGuestOnTheFriendsTabIsAskedToLogInWithFacebook) {
     signIn(guest("Guesty"));
     CMScore* scores = openScores();
