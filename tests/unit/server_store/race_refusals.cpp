@@ -133,6 +133,65 @@ std::string lists(Harness& h, const Players& p) {
     return all;
 }
 
+/// A race created against an opponent named in a way the store cannot follow.
+struct CreateCase {
+    const char* what;
+    Members opponent;
+    int httpStatus;
+    std::string message;
+};
+
+void createRefusals(Harness& h, const Players& p) {
+    const std::string longest(64, 'x'), tooLong(65, 'x');
+    const CreateCase cases[] = {
+        {"against oneself",
+         {{"opponentType", "2"}, {"opponentId", str(p.ann)}},
+         200,
+         "You cannot race against yourself"},
+        {"a player who is gone",
+         {{"opponentType", "2"}, {"opponentId", "999999"}},
+         200,
+         "This player no longer exists"},
+        {"a guest nobody is called",
+         {{"opponentType", "2"}, {"userName", "Nobody"}},
+         200,
+         "No guest player is called \"Nobody\""},
+        {"a guest name of 64 bytes",
+         {{"opponentType", "2"}, {"userName", longest}},
+         200,
+         "No guest player is called \"" + longest + "\""},
+        {"a guest name of 65 bytes",
+         {{"opponentType", "2"}, {"userName", tooLong}},
+         200,
+         "The user name is too long (at most 64 characters)"},
+        {"no guest name at all", {{"opponentType", "2"}, {"userName", " "}}, 200, "Please enter a user name"},
+        {"a Facebook id nobody has",
+         {{"opponentType", "1"}, {"opponentFbId", "9999"}},
+         200,
+         "This friend does not play Tumblix yet"},
+        {"a Facebook friend nobody is called",
+         {{"opponentType", "1"}, {"userName", "Nobody"}},
+         200,
+         "No Facebook friend called \"Nobody\" plays Tumblix"},
+        {"an opponent type past 2", {{"opponentType", "3"}}, 400, "member \"opponentType\" is out of range"},
+        {"an opponent type below 0",
+         {{"opponentType", "-1"}},
+         400,
+         "member \"opponentType\" is out of range"},
+    };
+    for (const CreateCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Members members{{"userId", str(p.ann)}};
+        members.insert(members.end(), c.opponent.begin(), c.opponent.end());
+        const std::string before = lists(h, p);
+        const server::Reply reply = h.call("/game/createGame", members);
+        EXPECT_EQ(reply.httpStatus, c.httpStatus) << reply.body.dump();
+        const server::Json* message = reply.body.find("msg");
+        EXPECT_EQ(message ? message->text() : std::string(), c.message);
+        EXPECT_EQ(lists(h, p), before);
+    }
+}
+
 }  // namespace
 
 void raceRefusals(Harness& h) {
@@ -149,6 +208,8 @@ void raceRefusals(Harness& h) {
         EXPECT_EQ(message ? message->text() : std::string(), c.message);
         EXPECT_EQ(lists(h, p), before) << "the refusal changed a list";
     }
+
+    createRefusals(h, p);
 
     // Just inside the race types, the same sends go through.
     for (const char* type : {"11", "13"}) {
