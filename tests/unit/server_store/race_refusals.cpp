@@ -27,6 +27,7 @@ struct RefusalCase {
     int httpStatus;
     const char* message;
     const char* raceType = "11";
+    const char* ball = "1";
 };
 
 constexpr const char* kNotYoursToAccept = "This challenge is not yours to accept";
@@ -67,6 +68,11 @@ const RefusalCase kRefusals[] = {
      "10"},
     {"race type just above Long", Stage::created, "/game/sendChallenge", Who::ann, 400, kTypeOutOfRange,
      "14"},
+    // Balls are numbered 1 to 10; 0 stands for none.
+    {"ball 11", Stage::created, "/game/sendChallenge", Who::ann, 400, "member \"ballUsed\" is out of range",
+     "11", "11"},
+    {"ball -1", Stage::created, "/game/sendChallenge", Who::ann, 400, "member \"ballUsed\" is out of range",
+     "11", "-1"},
 
     {"quitting a finished race", Stage::finished, "/game/cancelGame", Who::ann, 200, kOver},
     {"quitting a quit race", Stage::cancelled, "/game/cancelGame", Who::ann, 200, kOver},
@@ -113,10 +119,11 @@ Members membersFor(const RefusalCase& c, std::int64_t game, std::int64_t player)
     Members members{{"gameId", str(game)}, {"userId", str(player)}};
     const std::string path = c.path;
     if (path == "/game/sendChallenge") {
-        members.insert(members.end(),
-                       {{"score", "40"}, {"timeTaken", "40"}, {"typeOfRace", c.raceType}, {"ballUsed", "1"}});
+        members.insert(
+            members.end(),
+            {{"score", "40"}, {"timeTaken", "40"}, {"typeOfRace", c.raceType}, {"ballUsed", c.ball}});
     } else if (path == "/game/cancelGame") {
-        members.insert(members.end(), {{"raceType", "11"}, {"ballUsed", "1"}});
+        members.insert(members.end(), {{"raceType", "11"}, {"ballUsed", c.ball}});
     } else if (path == "/game/setBit") {
         members.emplace_back("bit", "1");
     }
@@ -218,6 +225,16 @@ void raceRefusals(Harness& h) {
         const std::vector<server::Json> bobs = h.games(p.bob);
         ASSERT_FALSE(bobs.empty()) << "race type " << type << " sent";
         EXPECT_EQ(bobs.front().find("raceType")->text(), type);
+    }
+    // And so do balls 0 and 10.
+    for (const char* ball : {"0", "10"}) {
+        const std::int64_t game = gameAt(h, p, Stage::created);
+        h.ok("/game/sendChallenge", {{"gameId", str(game)},
+                                     {"userId", str(p.ann)},
+                                     {"score", "40"},
+                                     {"timeTaken", "40"},
+                                     {"typeOfRace", "11"},
+                                     {"ballUsed", ball}});
     }
     // A challenge never sent stays the challenger's to send, and once sent it is the opponent's to
     // accept.
