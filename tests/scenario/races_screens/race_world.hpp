@@ -79,6 +79,15 @@ protected:
         seed_->race(gameId, who, seconds, raceType);
     }
     void cancel(int gameId, const Seeded& who) { seed_->cancel(gameId, who); }
+    /// A race the challenger and then the opponent ran in these times, its result already seen by
+    /// the challenger.
+    int seenRace(const Seeded& challenger, int challengerTime, const Seeded& opponent, int opponentTime) {
+        const int gameId = createGame(challenger, opponent);
+        race(gameId, challenger, challengerTime);
+        race(gameId, opponent, opponentTime);
+        markSeen(gameId, challenger);
+        return gameId;
+    }
     void markSeen(int gameId, const Seeded& who) { seed_->markSeen(gameId, who); }
 
     /// The device's player, as a login leaves the user record.

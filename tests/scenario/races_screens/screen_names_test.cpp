@@ -53,18 +53,9 @@ class ScreenNames : public RaceWorld {};
 TEST_F(ScreenNames, TheChartCellsCutNamesAtTenAndPrintHoursFromAnHour) {
     const Seeded me = guest("Meredithlongname");
     const Seeded nine = guest("Ninechars"), ten = guest("Tencharsxx"), eleven = guest("Elevencharx");
-    const int first = createGame(me, nine);
-    race(first, me, 3599);
-    race(first, nine, 3600);
-    markSeen(first, me);
-    const int second = createGame(me, ten);
-    race(second, me, 3600);
-    race(second, ten, 3599);
-    markSeen(second, me);
-    const int third = createGame(me, eleven);
-    race(third, me, 59);
-    race(third, eleven, 60);
-    markSeen(third, me);
+    seenRace(me, 3599, nine, 3600);
+    seenRace(me, 3600, ten, 3599);
+    seenRace(me, 59, eleven, 60);
     signIn(me);
 
     auto* lobby = dynamic_cast<CMRaceScreen*>(showScene(CMRaceScreen::createScene()));

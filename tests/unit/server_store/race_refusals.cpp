@@ -140,6 +140,19 @@ std::string lists(Harness& h, const Players& p) {
     return all;
 }
 
+/// The request is refused with this HTTP status and message, and leaves every list as it was.
+void expectRefused(Harness& h, const Players& p, const std::string& path, const Members& members,
+                   int httpStatus, const std::string& message) {
+    const std::string before = lists(h, p);
+    const server::Reply reply = h.call(path, members);
+    EXPECT_EQ(reply.httpStatus, httpStatus) << reply.body.dump();
+    const server::Json* status = reply.body.find("status");
+    EXPECT_EQ(status ? status->number() : -1, 0) << reply.body.dump();
+    const server::Json* said = reply.body.find("msg");
+    EXPECT_EQ(said ? said->text() : std::string(), message);
+    EXPECT_EQ(lists(h, p), before) << "the refusal changed a list";
+}
+
 /// A race created against an opponent named in a way the store cannot follow.
 struct CreateCase {
     const char* what;
@@ -190,12 +203,7 @@ void createRefusals(Harness& h, const Players& p) {
         SCOPED_TRACE(c.what);
         Members members{{"userId", str(p.ann)}};
         members.insert(members.end(), c.opponent.begin(), c.opponent.end());
-        const std::string before = lists(h, p);
-        const server::Reply reply = h.call("/game/createGame", members);
-        EXPECT_EQ(reply.httpStatus, c.httpStatus) << reply.body.dump();
-        const server::Json* message = reply.body.find("msg");
-        EXPECT_EQ(message ? message->text() : std::string(), c.message);
-        EXPECT_EQ(lists(h, p), before);
+        expectRefused(h, p, "/game/createGame", members, c.httpStatus, c.message);
     }
 }
 
@@ -206,14 +214,7 @@ void raceRefusals(Harness& h) {
     for (const RefusalCase& c : kRefusals) {
         SCOPED_TRACE(c.what);
         const std::int64_t game = gameAt(h, p, c.stage);
-        const std::string before = lists(h, p);
-        const server::Reply reply = h.call(c.path, membersFor(c, game, p.id(c.who)));
-        EXPECT_EQ(reply.httpStatus, c.httpStatus) << reply.body.dump();
-        const server::Json* status = reply.body.find("status");
-        EXPECT_EQ(status ? status->number() : -1, 0) << reply.body.dump();
-        const server::Json* message = reply.body.find("msg");
-        EXPECT_EQ(message ? message->text() : std::string(), c.message);
-        EXPECT_EQ(lists(h, p), before) << "the refusal changed a list";
+        expectRefused(h, p, c.path, membersFor(c, game, p.id(c.who)), c.httpStatus, c.message);
     }
 
     createRefusals(h, p);
