@@ -254,7 +254,7 @@ TEST_F(CreateRace, TheVersusScreenShowsBothPlayersAndLeadsToTheBallSelection) {
     EXPECT_TRUE(showsText(versus, "VS"));
     EXPECT_TRUE(showsText(versus, "Vera"));
     EXPECT_TRUE(showsText(versus, "An opponent w"));
-    EXPECT_TRUE(showsText(versus->userPicture(), CMUtility::playerLevelTitle(0)));
+    EXPECT_TRUE(showsText(versus->userPicture(), "Beginner"));  // a best score of 0
     // No picture on the device: the blank face stays.
     engine::Node* face = versus->opponentPicture()->getChildByTag(CMUtility::kProfilePictureTag);
     ASSERT_NE(face, nullptr);

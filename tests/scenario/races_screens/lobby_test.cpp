@@ -26,32 +26,11 @@ class Lobby : public RaceWorld {
 protected:
     CMRaceScreen* openLobby() { return dynamic_cast<CMRaceScreen*>(showScene(CMRaceScreen::createScene())); }
 
-    /// The cell sprite of the game with this opponent.
-    engine::Sprite* cellOf(CMRaceScreen* lobby, const std::string& opponent) {
-        CMGameChart* chart = lobby->chart();
-        if (chart == nullptr) return nullptr;
-        for (std::size_t i = 0; i < chart->games().size(); ++i) {
-            if (chart->games()[i]->getOpponentName() == opponent) return chart->cellSprites()[i].get();
-        }
-        return nullptr;
-    }
-
-    /// The status word of a cell and whether its status button shows.
+    /// The status word of a cell.
     std::string wordOf(engine::Sprite* cell) {
         engine::Node* button = cell->getChildByTag(CMGameChart::kStatusButtonTag);
         if (button == nullptr) return "<none>";
         return textOf(button->getChildByTag(CMGameChart::kStatusWordTag));
-    }
-
-    /// Scrolls the chart until the game with this opponent is in the window.
-    void bringIntoView(CMRaceScreen* lobby, const std::string& opponent) {
-        engine::Sprite* cell = cellOf(lobby, opponent);
-        ASSERT_NE(cell, nullptr) << opponent;
-        engine::TableView* table = lobby->chart()->tableView();
-        const engine::Vec2 at = table->offsetFromIndex(cell->getTag());
-        const float y = std::clamp(-at.y, table->minContainerOffset().y, table->maxContainerOffset().y);
-        table->setContentOffset({0, y});
-        context.runFrames(1);
     }
 
     /// Touches the cell of the game with this opponent, as a tap on it does.

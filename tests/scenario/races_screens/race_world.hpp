@@ -4,6 +4,7 @@
 // server's own HTTP API. The device's player is set in the user record as a login would leave it;
 // the desktop host answers the network check from its script.
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -13,9 +14,12 @@
 #include "engine/services/http_client.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/menu_item.hpp"
+#include "engine/ui/table_view.hpp"
 #include "online/CMCurrentGameData.h"
 #include "online/ServerListener.h"
 #include "race_seed.hpp"
+#include "races/CMGameChart.h"
+#include "races/CMRaceScreen.h"
 #include "run_process.hpp"
 #include "server/server.h"
 #include "shell/CMUtility.h"
@@ -79,6 +83,15 @@ protected:
         seed_->race(gameId, who, seconds, raceType);
     }
     void cancel(int gameId, const Seeded& who) { seed_->cancel(gameId, who); }
+    /// A race the challenger and then the opponent ran in these times, its result already seen by
+    /// the challenger.
+    int seenRace(const Seeded& challenger, int challengerTime, const Seeded& opponent, int opponentTime) {
+        const int gameId = createGame(challenger, opponent);
+        race(gameId, challenger, challengerTime);
+        race(gameId, opponent, opponentTime);
+        markSeen(gameId, challenger);
+        return gameId;
+    }
     void markSeen(int gameId, const Seeded& who) { seed_->markSeen(gameId, who); }
 
     /// The device's player, as a login leaves the user record.
@@ -147,6 +160,27 @@ protected:
             found.push_back(event["title"].asString() + ": " + event["message"].asString());
         }
         return found;
+    }
+
+    /// The cell sprite of the game with this opponent.
+    engine::Sprite* cellOf(CMRaceScreen* lobby, const std::string& opponent) {
+        CMGameChart* chart = lobby->chart();
+        if (chart == nullptr) return nullptr;
+        for (std::size_t i = 0; i < chart->games().size(); ++i) {
+            if (chart->games()[i]->getOpponentName() == opponent) return chart->cellSprites()[i].get();
+        }
+        return nullptr;
+    }
+
+    /// Scrolls the chart until the game with this opponent is in the window.
+    void bringIntoView(CMRaceScreen* lobby, const std::string& opponent) {
+        engine::Sprite* cell = cellOf(lobby, opponent);
+        ASSERT_NE(cell, nullptr) << opponent;
+        engine::TableView* table = lobby->chart()->tableView();
+        const engine::Vec2 at = table->offsetFromIndex(cell->getTag());
+        const float y = std::clamp(-at.y, table->minContainerOffset().y, table->maxContainerOffset().y);
+        table->setContentOffset({0, y});
+        context.runFrames(1);
     }
 
     std::unique_ptr<testsupport::RaceSeed> seed_;

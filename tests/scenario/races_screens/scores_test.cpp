@@ -68,7 +68,8 @@ TEST_F(Scores, FortyPlayersInScoreOrderWithThePinnedOwnRow) {
     EXPECT_EQ(textOf(scores->rows()[0]->getChildByTag(CMScore::kScoreLabelTag)), "1390");
     // The player's real row is highlighted in white.
     EXPECT_EQ(scores->rows()[39]->getChildByTag(CMScore::kNameLabelTag)->getColor(), engine::Color3B::WHITE);
-    EXPECT_EQ(scores->rows()[38]->getChildByTag(CMScore::kNameLabelTag)->getColor(), CMScore::kRowColour);
+    EXPECT_EQ(scores->rows()[38]->getChildByTag(CMScore::kNameLabelTag)->getColor(),
+              (engine::Color3B{96, 42, 3}));
 
     // The pinned row shows at the start, hides once cell 39 is displayed...
     engine::Sprite* pinned = scores->pinnedRow();
@@ -111,6 +112,36 @@ TEST_F(Scores, AnEmptyBoardSaysSoUntilABoardWithRowsArrives) {
     ASSERT_NE(scores->pinnedRow(), nullptr);
     EXPECT_FALSE(scores->pinnedRow()->isVisible());  // rank 2: the real row is on show
     EXPECT_EQ(scores->getChildByTag(CMUtility::kWaitingTag), nullptr);
+}
+
+// The pinned row stands at the start of the board only for a rank beyond 5: up to rank 5 the real
+// row is among the first cells shown.
+class PinnedRowAtTheStart : public Scores {
+protected:
+    /// Eight players; the device's player holds `rank`. Whether the pinned row shows at the start.
+    bool shownForRank(int rank) {
+        Seeded me;
+        for (int i = 1; i <= 8; ++i) {
+            const Seeded player = guest("Player" + str(i));
+            bestScore(player, 1000 - 10 * i);
+            if (i == rank) me = player;
+        }
+        signIn(me);
+        CMScore* scores = openScores();
+        EXPECT_NE(scores, nullptr);
+        if (scores == nullptr) return false;
+        EXPECT_EQ(scores->ownRank(), str(rank));
+        EXPECT_NE(scores->pinnedRow(), nullptr);
+        return scores->pinnedRow() != nullptr && scores->pinnedRow()->isVisible();
+    }
+};
+
+TEST_F(PinnedRowAtTheStart, HiddenForRankFive) {
+    EXPECT_FALSE(shownForRank(5));
+}
+
+TEST_F(PinnedRowAtTheStart, ShownForRankSix) {
+    EXPECT_TRUE(shownForRank(6));
 }
 
 TEST_F(Scores, AGuestOnTheFriendsTabIsAskedToLogInWithFacebook) {

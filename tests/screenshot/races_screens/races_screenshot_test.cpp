@@ -232,7 +232,7 @@ TEST_F(RaceScreenshots, TheLobbyWithAGameInEveryStage) {
     const auto cellArt = testsupport::packFrame("iPhone5/GameChart/gameChart.plist", "GameChartCellBase.png");
     ASSERT_TRUE(cellArt);
     const testsupport::Rgb art = testsupport::dominantColour(*cellArt);
-    const engine::Color3B tint = CMGameChart::kCellColour;
+    const engine::Color3B tint{180, 142, 113};
     EXPECT_GT(pixelsNear(image_, art.r * tint.r / 255, art.g * tint.g / 255, art.b * tint.b / 255, 30), 5000);
 }
 

@@ -31,6 +31,15 @@ protected:
             context.prefs->setBool("keyForLevelUnlock_0_" + std::to_string(ball), ball <= count);
         }
     }
+    /// Scrolls the carousel until `ball` is the selection.
+    void select(Screen* balls, int ball) {
+        engine::TableView* carousel = balls->carousel();
+        for (int step = 0; step < 2000 && balls->selectedBall() != ball; ++step) {
+            carousel->setContentOffset(carousel->getContentOffset() - engine::Vec2{2, 0});
+            context.runFrames(1);
+        }
+        ASSERT_EQ(balls->selectedBall(), ball);
+    }
     Screen* open(int mode = 1) {
         showScene(Screen::createScene(mode));
         context.runFrames(2);  // the selection check has run
@@ -176,6 +185,57 @@ TEST_F(BallSelection, ALockedBallShowsItsUnlockScoreInModeOneOnly) {
         engine::MenuItem* play = item(balls, Screen::kPlayTag);
         ASSERT_NE(play, nullptr);
         EXPECT_EQ(play->isVisible(), mode == 1);
+    }
+}
+
+// The unlock table of this device: ball n unlocks at 100 n + 7.
+void writeUnlockTable() {
+    std::string plist =
+        R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict><key>LevelsDict</key><dict>)";
+    for (int level = 1; level <= 11; ++level) {
+        plist += "<key>level_" + std::to_string(level) + "</key><integer>" + std::to_string(100 * level + 7) +
+                 "</integer>";
+    }
+    plist += "</dict></dict></plist>";
+    auto& files = engine::Services::current().get<engine::Files>();
+    files.writeText(files.writableDir() + "BallUnlockData.plist", plist);
+}
+
+// Only the first locked ball names its score; ball 9 first caps the games won at 7 and shows its
+// score in green once the best score is past 749.
+TEST_F(BallSelection, TheFirstLockedBallShowsItsUnlockScore) {
+    writeUnlockTable();
+    const struct {
+        const char* what;
+        int unlocked, ball, gamesWon, best;
+        const char* shown;  // "" for no requirement
+        int gamesWonAfter;
+        engine::Color3B colour;
+    } cases[] = {
+        {"the first locked ball", 2, 3, 3, 0, "Score : 307", 3, engine::Color3B::WHITE},
+        {"a ball two past the last unlocked", 2, 4, 3, 0, "", 3, engine::Color3B::WHITE},
+        {"an unlocked ball", 4, 3, 3, 0, "", 3, engine::Color3B::WHITE},
+        {"ball 9, eight games won, best 749", 8, 9, 8, 749, "Score : 907", 7, engine::Color3B::WHITE},
+        {"ball 9, seven games won, best 750", 8, 9, 7, 750, "Score : 907", 7, engine::Color3B{34, 144, 50}},
+        {"ball 9, six games won", 8, 9, 6, 0, "Score : 907", 6, engine::Color3B::WHITE},
+        {"ball 8 keeps the games won", 7, 8, 9, 900, "Score : 807", 9, engine::Color3B::WHITE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        unlockOnly(c.unlocked);
+        CMUtility::setGameWon(c.gamesWon);
+        CMUtility::setHighScoreScore(c.best, 0);
+        Screen* balls = open(1);
+        ASSERT_NE(balls, nullptr);
+        select(balls, c.ball);
+        // Carousel cells carry tags too (cell 10 shares the requirement's): look for the label.
+        auto* requirement = dynamic_cast<engine::Label*>(findTagged(
+            balls, Screen::kRequirementTag, [](engine::Node* n) { return dynamic_cast<engine::Label*>(n); }));
+        EXPECT_EQ(requirement != nullptr ? requirement->getString() : "", c.shown);
+        if (requirement != nullptr) {
+            EXPECT_EQ(requirement->getColor(), c.colour);
+        }
+        EXPECT_EQ(CMUtility::getGameWon(), c.gamesWonAfter);
     }
 }
 

@@ -28,7 +28,8 @@ TEST_F(WelcomeAndLogin, TheBadgeShowsItsNumberSqueezedAbove99AndNothingAtZero) {
         bool circle;
         const char* text;
     };
-    const Case cases[] = {{0, false, ""}, {5, true, "5"}, {99, true, "99"}, {150, true, "150"}};
+    const Case cases[] = {{0, false, ""},   {1, true, "1"},     {5, true, "5"},
+                          {99, true, "99"}, {100, true, "100"}, {150, true, "150"}};
     showScene(CMWelcomeScreen::createScene());
     auto* welcome = screen<CMWelcomeScreen>();
     ASSERT_NE(welcome, nullptr);
@@ -64,7 +65,7 @@ TEST_F(WelcomeAndLogin, EveryButtonClicksButTheTitleAndBackground) {
     EXPECT_EQ(soundsPlayed("Button03.ogg"), 0);
     press(welcome, CMWelcomeScreen::kRaceTag);  // stays here: it only asks for the network
     EXPECT_EQ(soundsPlayed("Button03.ogg"), 1);
-    EXPECT_EQ(welcome->pendingStep(), CMWelcomeScreen::kPendingOpenRaces);
+    EXPECT_EQ(welcome->pendingStep(), 16);  // open the races once the network answers
     EXPECT_EQ(CMUtility::gameType, 1);
 }
 

@@ -86,8 +86,7 @@ TEST_F(ProfilePictures, FailuresLeaveNoFile) {
 
 TEST_F(ProfilePictures, APosterSizedOrFloodingAnswerIsRefusedAndALargeAvatarStoredShrunk) {
     using Behaviour = testsupport::HostileHttpServer::Behaviour;
-    ASSERT_LT(testsupport::HostileHttpServer::blackPng(16384, 16384).size(),
-              CMFBProfilePicture::kMaxPictureBytes)
+    ASSERT_LT(testsupport::HostileHttpServer::blackPng(16384, 16384).size(), 4u * 1024 * 1024)
         << "the poster is refused for its size in pixels, not in bytes";
     for (const auto behaviour : {Behaviour::giantPicture, Behaviour::endlessChunked}) {
         testsupport::HostileHttpServer hostile(behaviour);
@@ -102,7 +101,7 @@ TEST_F(ProfilePictures, APosterSizedOrFloodingAnswerIsRefusedAndALargeAvatarStor
     download("big");
     const auto saved = engine::Image::load(pictureFile("big"));
     ASSERT_TRUE(saved.has_value());
-    EXPECT_EQ(saved->width(), CMFBProfilePicture::kPictureSide);
+    EXPECT_EQ(saved->width(), 210);
     EXPECT_EQ(saved->height(), 168);
 }
 

@@ -154,6 +154,7 @@ TEST(Names, CutsAndScales) {
         const char* text;
         float scale;
     } rows[] = {{"Tencharsxx", "Tencharsxx", 1.0f},
+                {"Elevencharx", "Elevencharx", 0.8f},
                 {"Twelvecharsx", "Twelvecharsx", 0.8f},
                 {"A name of twenty-five chs", "A name of twen", 0.8f}};
     for (const auto& c : rows) {
@@ -227,6 +228,7 @@ TEST(PinnedRow, HidesWhileTheRealRowIsInViewAndComesBackSixRowsUp) {
         {"rank 3, the top cell", 3, 0, 40, std::nullopt},
         {"rank 3, its own cell", 3, 2, 40, false},
         {"rank 6, the top cell is also six up", 6, 0, 40, true},
+        {"rank 5, the top cell: still in view", 5, 0, 40, std::nullopt},
         {"a board shorter than the rank", 40, 33, 39, std::nullopt},
         {"no rank yet", 0, 0, 40, std::nullopt},
     };

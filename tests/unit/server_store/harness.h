@@ -75,6 +75,13 @@ public:
         return reply.body;
     }
 
+    /// The id an answer carries under `member`; 0 when a refused answer has none (ok() has already
+    /// failed the test, and the checks that follow fail instead of reading through a null member).
+    static std::int64_t idIn(const server::Json& answer, const char* member) {
+        const server::Json* id = answer.find(member);
+        return id != nullptr && id->isNumber() ? id->number() : 0;
+    }
+
     /// The message of a request that must be refused (HTTP 200, status 0).
     std::string refused(const std::string& path, const Members& members) const {
         const server::Reply reply = call(path, members);
@@ -87,37 +94,34 @@ public:
     }
 
     std::int64_t guest(const std::string& name, const std::string& device = "") const {
-        return ok("/user/guestLogin", {{"username", name},
-                                       {"deviceType", "1"},
-                                       {"deviceToken", "token-" + name},
-                                       {"countryCode", "IN"},
-                                       {"uniqueID", device.empty() ? "device-" + name : device}})
-            .find("userId")
-            ->number();
+        return idIn(ok("/user/guestLogin", {{"username", name},
+                                            {"deviceType", "1"},
+                                            {"deviceToken", "token-" + name},
+                                            {"countryCode", "IN"},
+                                            {"uniqueID", device.empty() ? "device-" + name : device}}),
+                    "userId");
     }
 
     std::int64_t facebook(const std::string& name, const std::string& facebookId) const {
-        return ok("/user/login", {{"firstName", name},
-                                  {"lastName", ""},
-                                  {"email", ""},
-                                  {"facebookId", facebookId},
-                                  {"facebookAccessToken", "dev"},
-                                  {"deviceType", "1"},
-                                  {"deviceToken", ""},
-                                  {"countryCode", "US"}})
-            .find("userId")
-            ->number();
+        return idIn(ok("/user/login", {{"firstName", name},
+                                       {"lastName", ""},
+                                       {"email", ""},
+                                       {"facebookId", facebookId},
+                                       {"facebookAccessToken", "dev"},
+                                       {"deviceType", "1"},
+                                       {"deviceToken", ""},
+                                       {"countryCode", "US"}}),
+                    "userId");
     }
 
     /// A game created by challenger against opponent (by id) whose challenge is out with that time.
     std::int64_t challenge(std::int64_t challenger, std::int64_t opponent, int time,
                            int raceType = 11) const {
-        const std::int64_t game = ok("/game/createGame", {{"userId", std::to_string(challenger)},
-                                                          {"opponentType", "2"},
-                                                          {"opponentId", std::to_string(opponent)},
-                                                          {"userName", ""}})
-                                      .find("gameId")
-                                      ->number();
+        const std::int64_t game = idIn(ok("/game/createGame", {{"userId", std::to_string(challenger)},
+                                                               {"opponentType", "2"},
+                                                               {"opponentId", std::to_string(opponent)},
+                                                               {"userName", ""}}),
+                                       "gameId");
         send(game, challenger, time, raceType);
         return game;
     }
@@ -189,5 +193,8 @@ struct StoreCheck {
 };
 
 const std::vector<StoreCheck>& storeChecks();
+
+/// Every refusal of the race state machine (race_refusals.cpp).
+void raceRefusals(Harness& h);
 
 }  // namespace store_test

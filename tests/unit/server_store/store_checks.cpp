@@ -867,6 +867,7 @@ const std::vector<StoreCheck>& storeChecks() {
         {"FacebookLogin", facebookLogin},
         {"WholeRace", wholeRace},
         {"RaceRules", raceRules},
+        {"RaceRefusals", raceRefusals},
         {"ChoosingOpponents", choosingOpponents},
         {"LoneRandomOpponent", loneRandomOpponent},
         {"Leaderboards", leaderboards},

@@ -190,14 +190,24 @@ TEST_F(AppTest, BackgroundAsksForTheLivesNotificationAndReturnCancelsIt) {
     EXPECT_FALSE(context.prefs->getBool("WelcomeScreenUpdate", true));
 }
 
-TEST_F(AppTest, NoNotificationWithFullLivesOrNotificationsOff) {
+// The notification is asked for below ten lives, and only with the setting exactly on.
+TEST_F(AppTest, TheLivesNotificationNeedsFewerThanTenLivesAndTheSettingOn) {
     app.applicationDidFinishLaunching();
-    for (const auto& [lives, setting] : {std::pair{10, 1.0f}, std::pair{4, 0.0f}}) {
+    struct Case {
+        int lives;
+        float setting;
+        bool asked;
+    };
+    for (const Case& c : {Case{9, 1.0f, true}, Case{10, 1.0f, false}, Case{11, 1.0f, false},
+                          Case{0, 1.0f, true}, Case{4, 0.0f, false}, Case{9, 0.5f, false}}) {
         host.clear();
-        CMUtility::setNumberOflives(lives);
-        CMUtility::setNotificationValue(setting);
+        CMUtility::setNumberOflives(c.lives);
+        CMUtility::setNotificationValue(c.setting);
         app.applicationDidEnterBackground();
-        EXPECT_TRUE(sent().empty()) << lives;
+        const std::vector<std::string> expected =
+            c.asked ? std::vector<std::string>{"scheduleNotificationForLivesToComeback"}
+                    : std::vector<std::string>{};
+        EXPECT_EQ(sent(), expected) << c.lives << " lives, setting " << c.setting;
         app.applicationWillEnterForeground();
     }
 }

@@ -41,16 +41,24 @@ TEST(LivesCredit, EachRuleFromOneTable) {
         {"launch, 1000 s away", &kLaunch, stateAgo(5, 0, 0, 1000), 8, 100, 0, true},
         {"launch, 2000 s away", &kLaunch, stateAgo(5, 0, 1, 2000), 10, 0, 1, true},
         {"launch, sum of exactly 10 adds", &kLaunch, stateAgo(8, 0, 1, 600), 10, 0, 1, true},
+        {"launch, sum of 10 adds and keeps the rest", &kLaunch, stateAgo(8, 40, 1, 620), 10, 60, 1, true},
         {"launch, cap keeps S", &kLaunch, stateAgo(9, 40, 1, 700), 10, 40, 1, true},
         {"launch with ten lives: nothing", &kLaunch, stateAgo(10, 30, 0, 5000), 10, 30, 0, false},
         {"launch, under a period", &kLaunch, stateAgo(5, 100, 0, 50), 5, 150, 0, true},
         {"launch, clock set back", &kLaunch, stateAgo(5, 100, 1, -400), 5, -300, 1, true},
         // Return to the game layer: always runs, ignores N.
         {"game layer, 250 s with S 100", &kGameLayerReturn, stateAgo(5, 100, 1, 250), 6, 50, 1, true},
+        {"game layer, sum of 10 keeps the rest", &kGameLayerReturn, stateAgo(9, 250, 1, 100), 10, 50, 1,
+         true},
+        {"game layer, sum of 11 caps keeping S", &kGameLayerReturn, stateAgo(9, 250, 1, 400), 10, 250, 1,
+         true},
         {"game layer with ten lives", &kGameLayerReturn, stateAgo(10, 0, 0, 400), 10, 0, 0, true},
         {"game layer, ten lives, under a period", &kGameLayerReturn, stateAgo(10, 0, 0, 40), 10, 40, 0, true},
         // Welcome screen: the prelude, then the common rule.
         {"welcome, negative lives", &kWelcomeScreen, stateAgo(-2, 80, 0, 0), 0, 0, 1, true},
+        {"welcome, one below zero", &kWelcomeScreen, stateAgo(-1, 80, 0, 0), 0, 0, 1, true},
+        {"welcome, nine lives start a fresh wait", &kWelcomeScreen, stateAgo(9, 250, 0, 100), 9, 100, 1,
+         true},
         {"welcome starts a fresh wait", &kWelcomeScreen, stateAgo(4, 250, 0, 100), 4, 100, 1, true},
         {"welcome, ten lives stop the wait", &kWelcomeScreen, stateAgo(10, 120, 1, 900), 10, 120, 0, true},
         {"welcome, waiting, credits", &kWelcomeScreen, stateAgo(3, 200, 1, 700), 6, 0, 1, true},
@@ -104,6 +112,27 @@ TEST(LivesSpending, TheClockStartsWhenTheFirstLifeOfAFullSetGoes) {
     EXPECT_EQ(CMUtility::getGameOverTime(), old);
     LivesClock::storeLivesAfterDeath(10, 9);
     EXPECT_EQ(CMUtility::getGameOverTime(), CMUtility::getCurrentTime());
+}
+
+// A grant that leaves the player short of ten lives, while no life is being waited for, starts the
+// wait from now; at ten it leaves the time point alone.
+TEST(LivesSpending, AServerGrantRecordsTheTimeOnlyBelowTenLives) {
+    struct Case {
+        int lives, grant, waiting;
+        bool recorded;
+    };
+    for (const Case& c : {Case{8, 1, 0, true}, Case{8, 2, 0, false}, Case{9, 2, 0, false},
+                          Case{5, 3, 1, false}, Case{0, 9, 0, true}}) {
+        ShellContext context;
+        CMUtility::setNumberOflives(c.lives);
+        context.prefs->setInt("LifeCounterNeeded", c.waiting);
+        context.setGameOverTimeAgo(5000);
+        const std::string old = CMUtility::getGameOverTime();
+        LivesClock::addServerLives(c.grant);
+        EXPECT_EQ(CMUtility::getNumberOfLives(), c.lives + c.grant);
+        EXPECT_EQ(CMUtility::getGameOverTime(), c.recorded ? CMUtility::getCurrentTime() : old)
+            << c.lives << " + " << c.grant;
+    }
 }
 
 TEST(LivesSpending, ServerGrantsNeverGoBelowZero) {

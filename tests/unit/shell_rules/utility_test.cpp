@@ -121,12 +121,14 @@ TEST(SearchPaths, FrameShapeChoosesTheLayout) {
         float designWidth, designHeight;
     };
     const Case cases[] = {
-        {1024, 768, "iPad/Background", true, false, 1024, 768},  // 4:3, c = 1.33
+        {1024, 768, "iPad/Background", true, false, 1024, 768},   // 4:3, c = 1.33
+        {1419, 1000, "iPad/Background", true, false, 1024, 768},  // c = 1.419, just short of 1.42
         {2048, 1536, "iPad/Background", true, false, 1024, 768},
         {1280, 800, "iPhoneHD/Background", false, false, 960, 640},   // 16:10, c = 1.6
         {960, 640, "iPhoneHD/Background", false, false, 960, 640},    // 3:2, c = 1.5
         {1420, 1000, "iPhoneHD/Background", false, false, 960, 640},  // c = 1.42 exactly
         {1920, 1080, "iPhone5", false, true, 1136, 640},              // 16:9, c = 1.78
+        {1649, 1000, "iPhoneHD/Background", false, false, 960, 640},  // c = 1.649, just short of 1.65
         {1650, 1000, "iPhone5", false, true, 1136, 640},              // c = 1.65 exactly
     };
     for (const Case& c : cases) {
@@ -188,6 +190,23 @@ TEST(SearchPaths, AppliedToTheStageAndFiles) {
     }
     CMUtility::isPad = false;
     CMUtility::isiPhone5 = false;
+}
+
+// Tablets take the full scale only on a visible width beyond 1024 points; phones always 0.46.
+TEST(SearchPaths, ScaleFactorByDeviceAndVisibleWidth) {
+    struct Case {
+        bool pad;
+        float visibleWidth;
+        float scale;
+    };
+    for (const Case& c : {Case{true, 1024, 0.5f}, Case{true, 1025, 1.0f}, Case{true, 2048, 1.0f},
+                          Case{false, 1025, 0.46f}, Case{false, 960, 0.46f}}) {
+        ShellContext context;
+        context.stage().setDesignResolution(c.visibleWidth, 768);
+        CMUtility::isPad = c.pad;
+        EXPECT_FLOAT_EQ(CMUtility::getScaleFactor(), c.scale) << c.pad << " " << c.visibleWidth;
+    }
+    CMUtility::isPad = false;
 }
 
 // A resource folder holding the game's own level table ("original"); returns the folder.

@@ -86,18 +86,23 @@ TEST_F(AlertTest, RetryChecksTheNetworkAgainAndIgnoreGivesUp) {
     }
 }
 
+// The host hears which button closed the alert: 104 for the first, 105 for the second.
 TEST_F(AlertTest, AnAlertWhoseHostNeverAnswersClosesAllTheSame) {
     engine::TestHost silent(*context.bridge);  // a host double that takes messages and never answers
-    ProbeScreen* screen = show(ProbeScreen::create());
-    CMUtility::showCustomAlertWithTwoButton("Alert!", "Server is busy", screen);
-    context.runFrames(10);
-    tapOn(button(alertOn(screen), CMCustomAlertView::kSecondButtonTag));
-    context.runFrames(5);
-    EXPECT_EQ(alertOn(screen), nullptr);
-    EXPECT_TRUE(screen->pressedButtons.empty());
-    ASSERT_EQ(silent.received().size(), 1u);
-    EXPECT_EQ(silent.received()[0].name, "callRootViewControllerToCallBack");
-    EXPECT_EQ(silent.received()[0].params["buttonPressedInfo"].asInt(), CMCustomAlertView::kSecondButtonTag);
+    for (const auto& [pressed, sent] : {std::pair{CMCustomAlertView::kFirstButtonTag, 104},
+                                        std::pair{CMCustomAlertView::kSecondButtonTag, 105}}) {
+        silent.clear();
+        ProbeScreen* screen = show(ProbeScreen::create());
+        CMUtility::showCustomAlertWithTwoButton("Alert!", "Server is busy", screen);
+        context.runFrames(10);
+        tapOn(button(alertOn(screen), pressed));
+        context.runFrames(5);
+        EXPECT_EQ(alertOn(screen), nullptr);
+        EXPECT_TRUE(screen->pressedButtons.empty());
+        ASSERT_EQ(silent.received().size(), 1u);
+        EXPECT_EQ(silent.received()[0].name, "callRootViewControllerToCallBack");
+        EXPECT_EQ(silent.received()[0].params["buttonPressedInfo"].asInt(), sent);
+    }
 }
 
 TEST_F(AlertTest, ASingleButtonAlertOnlyCloses) {
@@ -107,7 +112,8 @@ TEST_F(AlertTest, ASingleButtonAlertOnlyCloses) {
     context.runFrames(10);
     CMCustomAlertView* alert = alertOn(screen);
     ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->getLocalZOrder(), CMUtility::kAlertZ);
+    EXPECT_EQ(alert->getLocalZOrder(), 100000000);
+    EXPECT_EQ(alert->getTag(), 121452);
     EXPECT_EQ(alert->buttonCount(), 1);
     EXPECT_EQ(textOf(button(alert, CMCustomAlertView::kFirstButtonTag), CMCustomAlertView::kCaptionTag),
               "Ok");

@@ -115,7 +115,7 @@ TEST_F(BaseLayerTest, TheBuiltInMessageBoxCatchesTouchesAndBothButtonsCallBack) 
     ASSERT_NE(box, nullptr);
     context.runFrames(1);
 
-    EXPECT_EQ(box->getTag(), CMLayer::kMessageBoxTag);
+    EXPECT_EQ(box->getTag(), -102);
     EXPECT_FLOAT_EQ(box->getScale(), 0.4f);
     auto* catcherMenu = screen->getChildByTag(CMLayer::kMessageBoxCatcherMenuTag);
     ASSERT_NE(catcherMenu, nullptr);
@@ -152,7 +152,8 @@ TEST_F(BaseLayerTest, WaitingOverlaysStackAndEachRemovalTakesOne) {
     EXPECT_EQ(countTagged(screen, CMUtility::kWaitingTag), 2);
     auto* overlay = dynamic_cast<WatingScreen*>(screen->getChildByTag(CMUtility::kWaitingTag));
     ASSERT_NE(overlay, nullptr);
-    EXPECT_EQ(overlay->getLocalZOrder(), CMUtility::kWaitingZ);
+    EXPECT_EQ(overlay->getLocalZOrder(), 1000000);
+    EXPECT_EQ(overlay->getTag(), 12365478);
     EXPECT_NE(findTagged(overlay, 6001), nullptr);
     tapOn(beneath);
     EXPECT_EQ(pressed, 0);

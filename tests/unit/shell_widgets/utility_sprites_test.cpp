@@ -24,7 +24,7 @@ protected:
         ASSERT_TRUE(image.writePng(CMUtility::getDefaultPathToSavePic() + facebookId + ".png"));
     }
     static engine::Sprite* pictureIn(engine::Sprite* frame) {
-        return dynamic_cast<engine::Sprite*>(frame->getChildByTag(CMUtility::kProfilePictureTag));
+        return dynamic_cast<engine::Sprite*>(frame->getChildByTag(-20));  // the picture inside its frame
     }
     /// The picture fills 0.9 of the frame's width on both axes, centred, above the frame.
     static void expectFitted(engine::Sprite* frame, engine::Sprite* picture) {
@@ -47,7 +47,7 @@ TEST_F(UtilitySpritesTest, AProfilePictureShowsTheBlankFaceUntilItIsOnDisk) {
         CMUtility::addFaceBookProfilePic("profilePic.png", id, {300, 200}, screen, 0.8f, tint);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->getParent(), screen);
-    EXPECT_EQ(first->getTag(), CMUtility::kProfileFrameTag);
+    EXPECT_EQ(first->getTag(), 11111);
     EXPECT_EQ(first->getSpriteFrameName(), "profilePic.png");
     EXPECT_EQ(first->getPosition(), (engine::Vec2{300, 200}));
     EXPECT_FLOAT_EQ(first->getScaleX(), 0.8f);
