@@ -107,7 +107,7 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
         }
         if (flag != "--listen" && flag != "--db" && flag != "--threads" && flag != "--grant-lives" &&
             flag != "--seed" && flag != "--quiet" && flag != "--connections" && flag != "--log-format" &&
-            flag != "--max-connections" && flag != "--poll-us")
+            flag != "--max-connections" && flag != "--poll-us" && flag != "--loops" && flag != "--cache-mb")
             return bad("unknown flag " + flag + " (see --help)");
         if (flag == "--quiet") {
             line.options.logFailures = false;
@@ -129,6 +129,13 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
         } else if (flag == "--threads") {
             if (!parseInteger(value, 1, 256, number)) return bad("--threads expects 1 to 256, got " + value);
             line.options.threads = static_cast<int>(number);
+        } else if (flag == "--loops") {
+            if (!parseInteger(value, 1, 256, number)) return bad("--loops expects 1 to 256, got " + value);
+            line.options.ioThreads = static_cast<int>(number);
+        } else if (flag == "--cache-mb") {
+            if (!parseInteger(value, 1, 1 << 20, number))
+                return bad("--cache-mb expects 1 to 1048576, got " + value);
+            line.options.storeCacheMiB = number;
         } else if (flag == "--connections") {
             if (!parseInteger(value, 1, 256, number))
                 return bad("--connections expects 1 to 256, got " + value);
@@ -169,7 +176,8 @@ std::string versionText() {
 
 std::string usageText() {
     return "usage: tumblix-server [--listen HOST:PORT] [--db sqlite:FILE | --db postgresql://...]\n"
-           "                      [--threads N] [--connections N] [--max-connections N] [--poll-us N]\n"
+           "                      [--loops N] [--threads N] [--connections N] [--cache-mb N]\n"
+           "                      [--max-connections N] [--poll-us N]\n"
            "                      [--seed N] [--grant-lives USER:N] [--log-format text|json] [--quiet]\n"
            "                      [--version] [--help]\n"
            "\n"
@@ -185,10 +193,19 @@ std::string usageText() {
            "                       in the game's data folder)\n"
            "  --db postgresql://USER[:PASSWORD]@HOST[:PORT]/DATABASE\n"
            "                       PostgreSQL store; several server processes may share one database\n"
-           "  --threads N          worker threads running the requests' store work (default 16); idle\n"
-           "                       and slow connections hold none\n"
-           "  --connections N      store connections shared by the workers (default: one for each\n"
-           "                       worker and event loop)\n"
+           "  --loops N            event-loop threads serving the connections (default: one for each\n"
+           "                       processor, up to 16); idle and slow connections hold none, and\n"
+           "                       the reads of a SQLite store run on them\n"
+           "  --threads N          worker threads running the store work that may wait: writes, reads\n"
+           "                       of PostgreSQL (default: one for each processor, up to 16)\n"
+           "  --connections N      store connections shared by the loops and workers (default: SQLite\n"
+           "                       one for each loop and two more, PostgreSQL one for each loop and\n"
+           "                       worker)\n"
+           "  --cache-mb N         MiB of page cache a SQLite store's connections hold together,\n"
+           "                       however many there are (default " +
+           std::to_string(kDefaultCacheMiB) +
+           "); pages beyond it are read from\n"
+           "                       the kernel's cache of the file\n"
            "  --max-connections N  open client connections beyond this are answered 503 (default 10000)\n"
            "  --poll-us N          microseconds an event loop out of work keeps looking for more before\n"
            "                       it sleeps (default 30; at most half the processors look at once);\n"
