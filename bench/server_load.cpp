@@ -1057,8 +1057,12 @@ void redisRank(benchmark::State& state, int connections) {
 // ---- a bare SQLite write -----------------------------------------------------------------------
 
 // The same row change a score write makes, straight on SQLite in WAL mode, one transaction per write,
-// with the given synchronous setting: what the server's writes are held against.
+// with the given synchronous setting: what the server's writes are held against. Each round goes
+// on raising the scores where the round before it stopped: a score no higher than the stored one
+// changes nothing, and its commit logs and syncs nothing.
 void bareSqliteUpsert(benchmark::State& state, bool full) {
+    static std::int64_t written[2] = {0, 0};
+    std::int64_t& n = written[full ? 1 : 0];
     const std::string file = benchFolder() + (full ? "/bare-full.sqlite" : "/bare-normal.sqlite");
     sqlite3* db = nullptr;
     sqlite3_open(file.c_str(), &db);
@@ -1081,7 +1085,7 @@ void bareSqliteUpsert(benchmark::State& state, bool full) {
         const auto start = Clock::now();
         const auto until = start + std::chrono::duration_cast<Clock::duration>(
                                        std::chrono::duration<double>(secondsPerCase()));
-        for (std::int64_t n = 0; Clock::now() < until; ++n) {
+        for (; Clock::now() < until; ++n) {
             const auto began = Clock::now();
             sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
             sqlite3_bind_int64(upsert, 1, 1 + n % 100000);
