@@ -5,9 +5,9 @@
 // less than handing it to a worker and back, and a worker running it would be one more thread
 // wanting the processors the loops already fill. Other store work runs on its loop when the loop
 // serves only a few connections (none waits long behind it) and another loop stays free of store
-// work; otherwise it runs on the worker pool and its answer comes back to the loop to be written. Requests on
-// one connection are read, answered and written one after another, so pipelined requests are answered in
-// order.
+// work; otherwise it runs on the worker pool and its answer comes back to the loop to be written.
+// Requests on one connection are read, answered and written one after another, so pipelined
+// requests are answered in order.
 //
 // A thread of its own takes new connections, so that no store work ever holds up a newcomer: it
 // accepts everything that has arrived each time the listening socket is readable, and hands each
@@ -451,12 +451,13 @@ private:
         parser_.reset();
         ++server_.inFlight;
         if (!Core::needsWorker(incoming)) return respond(server_.answer(incoming));
-        // Store work runs on this event loop while another loop stays free for everything else:
-        // a hand-over to the pool and back costs two thread wake-ups (a single connection's score
-        // writes went a third faster without them). A write waits for a sync, so it runs here
-        // only when no other connection shares the loop. Beyond that work queues for the pool, so
-        // that loops blocked by a slow store never hold up probes and new clients (the loop counts
-        // as busy meanwhile, and new connections go elsewhere).
+        // A read of a SQLite store runs on this event loop, however many connections share it. Other
+        // store work runs here while another loop stays free for everything else: a hand-over to
+        // the pool and back costs two thread wake-ups (a single connection's score writes went a
+        // third faster without them). A write waits for a sync, so it runs here only when no other
+        // connection shares the loop. Beyond that work queues for the pool, so that loops blocked
+        // by a slow store never hold up probes and new clients (the loop counts as busy meanwhile,
+        // and new connections go elsewhere).
         Metrics& metrics = server_.metrics;
         if (runsStoreWorkHere(incoming)) {
             loop_.busy = true;
