@@ -1,23 +1,38 @@
 // What an operator needs to know of the game server under load, over loopback HTTP on this machine:
 // requests per second and latency percentiles for reads (the overall leaderboard, the profile, the
-// game list, /health), writes (best scores spread over many players) and a mix, with 1, 8, 64, 200
-// and 1,000 keep-alive connections, on a store of 1,000,000 players (and 100,000, to show the cost
-// does not grow with the players). The store is built by the benchmark itself, through the store's
-// own interface, and kept for the run. Beside them, as yardsticks on the same machine: nginx
-// answering a fixed body, Redis answering ZREVRANGE 0 99 + ZREVRANK (a leaderboard) and ZREVRANK (a
-// profile's rank) over a sorted set of as many players, and a bare SQLite upsert of a player's row
-// with the server's durability (synchronous=FULL) and with synchronous=NORMAL, the cost of FULL.
-// nginx and Redis run only when installed; the benchmark starts and stops them.
+// game list, /health), writes (best scores spread over many players) and a mix, with 1 to 1,000
+// keep-alive connections, on a SQLite store of 1,000,000 players (and 100,000, to show the cost does
+// not grow with the players); the same reads on PostgreSQL; and the mix over one, two and four
+// server processes sharing one PostgreSQL, to show how it scales out. The stores are built by the
+// benchmark itself, through the store's own interface, and kept for the run. Beside them, as
+// yardsticks on the same machine: nginx answering a fixed body, Redis answering ZREVRANGE 0 99 +
+// ZREVRANK (a leaderboard) and ZREVRANK (a profile's rank) over a sorted set of as many players, and
+// a bare SQLite upsert of a player's row with the server's durability (synchronous=FULL) and with
+// synchronous=NORMAL, the cost of FULL. nginx, Redis and PostgreSQL run only when installed; the
+// benchmark starts and stops them, and each game server is a tumblix-server process of its own.
+//
+// The cases run in rounds, each round every case once, with each yardstick next to the cases held
+// against it, so that a machine that speeds up or slows down between rounds moves both sides of a
+// ratio alike. At the end a table gives each case's medians over the rounds with their spread
+// (lowest-highest), and another each comparison's ratio, taken within each round.
 //
 //   bench_server_load [--benchmark_filter=...]
-//   TUMBLIX_BENCH_SECONDS=N (default 3) per case; TUMBLIX_BENCH_IO_THREADS=N the server's event loops
-//   TUMBLIX_BENCH_WORKERS=N the server's worker threads (default: the server's own default)
-//   TUMBLIX_BENCH_POLL_US=N how long the server's idle event loops look for work before sleeping
-//                           (default: the server's own, 30)
+//   TUMBLIX_BENCH_QUICK=1   a short run: 100,000 and 10,000 players, 1 and 64 connections, two rounds
+//                           of half a second a case
+//   TUMBLIX_BENCH_ROUNDS=N  rounds (default 5); TUMBLIX_BENCH_SECONDS=N (default 3) per case
+//   TUMBLIX_BENCH_PORT=N    the programs' ports from N on: nginx, Redis, PostgreSQL, then the game
+//                           servers (default: free ports)
+//   TUMBLIX_BENCH_STORES=F  build the SQLite stores in folder F once and keep them for later runs,
+//                           each of which works on a copy
+//   TUMBLIX_BENCH_SERVER=P  the tumblix-server binary to measure (default: the one built here)
+//   TUMBLIX_BENCH_IO_THREADS=N, TUMBLIX_BENCH_WORKERS=N, TUMBLIX_BENCH_POLL_US=N,
+//   TUMBLIX_BENCH_CACHE_MB=N the server's --loops, --threads, --poll-us and --cache-mb (default: the
+//                           server's own)
 //   TUMBLIX_BENCH_RATE=N    constant-rate mode: N requests a second over all connections, each
 //                           latency counted from when its request was due, not when it was sent (so a
 //                           stall counts for every request it held back: coordinated omission)
 //   TUMBLIX_BENCH_PLAYERS=N the large store's players (default 1,000,000)
+//   TUMBLIX_BENCH_PG_PLAYERS=N the PostgreSQL store's players (default 100,000)
 //   TUMBLIX_BENCH_DRIVERS=N the load driver's threads (default 8; fewer when there are fewer
 //                           connections), to check the driver is not what limits a figure
 //
@@ -30,8 +45,9 @@
 // (errors, closed connections, answers other than 200, waits beyond 5 s) and starved (connections
 // that got no answer during the run). For the game server also, by its own clock (from reading a
 // request to answering it): server_mean_us, and server_over_500us_pct, the share of requests it took
-// more than half a millisecond to answer. Between cases the game server is let finish what the last
-// case left under way, so that no case pays for the one before it.
+// more than half a millisecond to answer; and its resident memory at the case's end, server_rss_mb
+// (the largest of its processes), and the most it has held, server_peak_mb. Between cases the game
+// server is let finish what the last case left under way, so that no case pays for the one before it.
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -63,8 +79,8 @@
 #include <thread>
 #include <vector>
 
+#include "postgres_cluster.hpp"
 #include "server/database.h"
-#include "server/server.h"
 
 namespace {
 
@@ -73,10 +89,32 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kAnswerWait = std::chrono::seconds(5);
 constexpr auto kFirstAnswerBudget = std::chrono::milliseconds(100);
 
-std::int64_t largeStorePlayers() {
-    const char* text = std::getenv("TUMBLIX_BENCH_PLAYERS");
+/// A whole number from the environment, or the fallback when unset or not positive.
+std::int64_t setting(const char* name, std::int64_t fallback) {
+    const char* text = std::getenv(name);
     const long long value = text != nullptr ? std::atoll(text) : 0;
-    return value > 0 ? value : 1'000'000;
+    return value > 0 ? value : fallback;
+}
+
+/// A short run: smaller stores, fewer connection counts, two rounds of half a second a case.
+bool quick() {
+    return setting("TUMBLIX_BENCH_QUICK", 0) > 0;
+}
+
+std::int64_t largeStorePlayers() {
+    return setting("TUMBLIX_BENCH_PLAYERS", quick() ? 100'000 : 1'000'000);
+}
+
+std::int64_t smallStorePlayers() {
+    return std::min<std::int64_t>(100'000, largeStorePlayers());
+}
+
+std::int64_t postgresPlayers() {
+    return setting("TUMBLIX_BENCH_PG_PLAYERS", quick() ? 10'000 : 100'000);
+}
+
+int rounds() {
+    return static_cast<int>(setting("TUMBLIX_BENCH_ROUNDS", quick() ? 2 : 5));
 }
 
 double constantRate() {
@@ -93,7 +131,19 @@ int driverThreads() {
 double secondsPerCase() {
     const char* text = std::getenv("TUMBLIX_BENCH_SECONDS");
     const double value = text != nullptr ? std::atof(text) : 0;
-    return value > 0 ? value : 3.0;
+    return value > 0 ? value : quick() ? 0.5 : 3.0;
+}
+
+/// The ports of the programs the benchmark starts, in this order from TUMBLIX_BENCH_PORT on; free
+/// ones when it is unset.
+enum class PortSlot { Nginx = 0, Redis = 1, Postgres = 2, FirstServer = 3 };
+constexpr int kMostServers = 4;
+
+int freePort();
+
+int portOf(PortSlot slot, int server = 0) {
+    const std::int64_t base = setting("TUMBLIX_BENCH_PORT", 0);
+    return base > 0 ? static_cast<int>(base) + static_cast<int>(slot) + server : freePort();
 }
 
 /// A protocol request as a logged-in player sends it, with the player's login token.
@@ -123,6 +173,7 @@ using CompleteAnswer = std::function<std::size_t(const std::string&, int*, bool*
 
 struct Link {
     int index = 0;
+    int port = 0;  // the server this link talks to
     int fd = -1;
     std::string out;
     std::size_t sent = 0;
@@ -167,7 +218,7 @@ std::size_t completeAnswer(const std::string& in, int* status, bool* closing) {
 // Runs the links of one driver thread until the deadline.
 // In constant-rate mode each connection's requests fall due every interval (connections / rate);
 // a request sent late still counts its latency from when it was due.
-void driveLinks(int port, std::vector<Link>& links, const MakeRequest& make, const CompleteAnswer& complete,
+void driveLinks(std::vector<Link>& links, const MakeRequest& make, const CompleteAnswer& complete,
                 Clock::duration interval, Clock::time_point until, LoadResult& result) {
     const int poller = ::epoll_create1(0);
     const bool paced = interval > Clock::duration::zero();
@@ -183,7 +234,7 @@ void driveLinks(int port, std::vector<Link>& links, const MakeRequest& make, con
     const auto arm = [&](Link& link, bool reopen) {
         if (reopen) {
             ::close(link.fd);
-            link.fd = openLink(port);
+            link.fd = openLink(link.port);
             link.dialed = Clock::now();
             link.established = false;
         }
@@ -202,7 +253,7 @@ void driveLinks(int port, std::vector<Link>& links, const MakeRequest& make, con
     };
     const auto start = Clock::now();
     for (Link& link : links) {
-        link.fd = openLink(port);
+        link.fd = openLink(link.port);
         link.opened = Clock::now();
         link.dialed = link.opened;
         link.started = start;
@@ -287,12 +338,15 @@ void driveLinks(int port, std::vector<Link>& links, const MakeRequest& make, con
     ::close(poller);
 }
 
-LoadResult drive(int port, int connections, const MakeRequest& make, const CompleteAnswer& complete) {
+/// Drives the load over the given servers, the connections spread evenly over them.
+LoadResult drive(const std::vector<int>& ports, int connections, const MakeRequest& make,
+                 const CompleteAnswer& complete) {
     const int threads = std::min(connections, driverThreads());
     std::vector<std::vector<Link>> groups(static_cast<std::size_t>(threads));
     for (int c = 0; c < connections; ++c) {
         Link link;
         link.index = c;
+        link.port = ports[static_cast<std::size_t>(c) % ports.size()];
         groups[static_cast<std::size_t>(c % threads)].push_back(std::move(link));
     }
     std::vector<LoadResult> partial(static_cast<std::size_t>(threads));
@@ -306,7 +360,7 @@ LoadResult drive(int port, int connections, const MakeRequest& make, const Compl
             : Clock::duration::zero();
     std::vector<std::thread> drivers;
     for (int t = 0; t < threads; ++t)
-        drivers.emplace_back(driveLinks, port, std::ref(groups[static_cast<std::size_t>(t)]), std::cref(make),
+        drivers.emplace_back(driveLinks, std::ref(groups[static_cast<std::size_t>(t)]), std::cref(make),
                              std::cref(complete), interval, until,
                              std::ref(partial[static_cast<std::size_t>(t)]));
     for (auto& d : drivers) d.join();
@@ -330,11 +384,38 @@ double percentile(std::vector<double>& values, double p) {
     return values[at];
 }
 
+/// What one round of a case measured.
+struct Figures {
+    double rps = 0;
+    double p50 = 0;
+    double p99 = 0;
+    double p999 = 0;
+    double residentMiB = 0;  // the game server's resident memory at the case's end (0: not a server)
+};
+
+/// Every round's figures of each case, by the case's name without its round.
+std::map<std::string, std::vector<Figures>>& measured() {
+    static std::map<std::string, std::vector<Figures>> all;
+    return all;
+}
+
+/// The case running now, by its name without its round.
+std::string& caseName() {
+    static std::string name;
+    return name;
+}
+
 void setCounters(benchmark::State& state, LoadResult& result) {
-    state.counters["rps"] = static_cast<double>(result.latenciesUs.size()) / result.seconds;
-    state.counters["p50_us"] = percentile(result.latenciesUs, 0.50);
-    state.counters["p99_us"] = percentile(result.latenciesUs, 0.99);
-    state.counters["p999_us"] = percentile(result.latenciesUs, 0.999);
+    Figures f;
+    f.rps = static_cast<double>(result.latenciesUs.size()) / result.seconds;
+    f.p50 = percentile(result.latenciesUs, 0.50);
+    f.p99 = percentile(result.latenciesUs, 0.99);
+    f.p999 = percentile(result.latenciesUs, 0.999);
+    measured()[caseName()].push_back(f);
+    state.counters["rps"] = f.rps;
+    state.counters["p50_us"] = f.p50;
+    state.counters["p99_us"] = f.p99;
+    state.counters["p999_us"] = f.p999;
     state.counters["first_max_ms"] = result.firstMaxMs;
     state.counters["late_first"] = static_cast<double>(result.lateFirst);
     state.counters["connect_max_ms"] = result.connectMaxMs;
@@ -342,13 +423,12 @@ void setCounters(benchmark::State& state, LoadResult& result) {
     state.counters["starved"] = static_cast<double>(result.starved);
 }
 
-/// Drives the load with the connections given by the benchmark argument of that index.
-void report(benchmark::State& state, int connectionArg, int port, const MakeRequest& make,
+/// Drives the load with that many connections over the servers at the given ports.
+void report(benchmark::State& state, int connections, const std::vector<int>& ports, const MakeRequest& make,
             const CompleteAnswer& complete = completeAnswer) {
-    const int connections = static_cast<int>(state.range(connectionArg));
     LoadResult result;
     for (auto _ : state) {
-        result = drive(port, connections, make, complete);
+        result = drive(ports, connections, make, complete);
         state.SetIterationTime(result.seconds);
     }
     setCounters(state, result);
@@ -381,15 +461,33 @@ ServerTimes serverTimes(int port) {
     return times;
 }
 
-/// report() for the game server, which is then let finish what the case left under way. Beside the
-/// client's latencies go the server's own. Only the client's include the time a request waits
-/// before the server reads it (its loop busy with other connections, or waiting for a processor).
-template <typename Server>
-void reportServer(benchmark::State& state, int connectionArg, const Server& g, const MakeRequest& make) {
-    const ServerTimes before = serverTimes(g.server->port());
-    report(state, connectionArg, g.server->port(), make);
+ServerTimes serverTimes(const std::vector<int>& ports) {
+    ServerTimes sum;
+    for (const int port : ports) {
+        const ServerTimes one = serverTimes(port);
+        sum.answered += one.answered;
+        sum.seconds += one.seconds;
+        sum.withinHalfMs += one.withinHalfMs;
+    }
+    return sum;
+}
+
+/// report() for the game servers, which are then let finish what the case left under way. Beside
+/// the client's latencies go the servers' own. Only the client's include the time a request waits
+/// before a server reads it (its loop busy with other connections, or waiting for a processor).
+/// server_rss_mb is the resident memory of the largest server process at the case's end,
+/// server_peak_mb the most it has held since it started.
+template <typename Servers>
+void reportServer(benchmark::State& state, int connections, const Servers& g, const MakeRequest& make) {
+    const std::vector<int> ports = g.ports();
+    const ServerTimes before = serverTimes(ports);
+    report(state, connections, ports, make);
+    const double resident = g.residentMiB("VmRSS:");
     g.settle();
-    const ServerTimes after = serverTimes(g.server->port());
+    measured()[caseName()].back().residentMiB = resident;
+    state.counters["server_rss_mb"] = resident;
+    state.counters["server_peak_mb"] = g.residentMiB("VmHWM:");
+    const ServerTimes after = serverTimes(ports);
     const double answered = after.answered - before.answered;
     if (answered <= 0) return;
     state.counters["server_mean_us"] = 1e6 * (after.seconds - before.seconds) / answered;
@@ -418,14 +516,12 @@ std::string tokenHash(const std::string& token) {
     return text;
 }
 
-/// A SQLite store of players built in bulk through the store's interface (a few thousand rows a
+/// Fills a new store with players in bulk through the store's interface (a few thousand rows a
 /// statement, one transaction), every fifth a Facebook player, scores spread widely with ties, and
-/// some games between the first thousand players for the game list; then the ranks counted.
-std::string buildStore(const std::string& folder, std::int64_t players) {
-    const std::string file = folder + "/players-" + std::to_string(players) + ".sqlite";
-    if (std::filesystem::exists(file)) return file;
+/// some games between the first thousand players for the game list; then counts the ranks.
+void fillStore(const std::string& url, std::int64_t players) {
     const auto started = Clock::now();
-    auto db = server::openDatabase("sqlite:" + file, 1);
+    auto db = server::openDatabase(url, 1);
     server::migrateSchema(*db);
     constexpr int kRows = 500;
     std::string tokenSql = "INSERT INTO login_tokens (token_hash, user_id, created_at) VALUES ";
@@ -480,7 +576,32 @@ std::string buildStore(const std::string& folder, std::int64_t players) {
     std::fprintf(stderr, "bench_server_load: built a store of %lld players in %.1f s\n",
                  static_cast<long long>(players),
                  std::chrono::duration<double>(Clock::now() - started).count());
-    return file;
+}
+
+/// The SQLite store of that many players in the folder, built the first time it is asked for. With
+/// TUMBLIX_BENCH_STORES=FOLDER the store is built there once and kept as built for later runs, each
+/// of which writes to a copy of its own: a run's writes must raise the stored bests to commit.
+std::string sqliteStore(const std::string& folder, std::int64_t players) {
+    const std::string name = "/players-" + std::to_string(players) + ".sqlite";
+    const std::string file = folder + name;
+    if (std::filesystem::exists(file)) return "sqlite:" + file;
+    const char* kept = std::getenv("TUMBLIX_BENCH_STORES");
+    if (kept == nullptr) {
+        fillStore("sqlite:" + file, players);
+        return "sqlite:" + file;
+    }
+    const std::string original = kept + name;
+    if (!std::filesystem::exists(original)) {
+        std::filesystem::create_directories(kept);
+        fillStore("sqlite:" + original, players);
+        // Folded into the file, so that the copy is the whole store.
+        sqlite3* db = nullptr;
+        sqlite3_open(original.c_str(), &db);
+        sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    std::filesystem::copy_file(original, file);
+    return "sqlite:" + file;
 }
 
 // The folder of the run's stores, removed at exit (after everything that uses it: each user calls
@@ -499,36 +620,68 @@ const std::string& benchFolder() {
     return folder.path;
 }
 
-struct GameServer {
-    std::int64_t players = 0;
-    std::unique_ptr<server::Server> server;
-    /// How far the benchmark's writes have raised each player's stored best so far (by id).
-    std::unique_ptr<std::atomic<std::int64_t>[]> raised;
+/// One tumblix-server process (the binary built beside this benchmark, or TUMBLIX_BENCH_SERVER),
+/// on a store, quiet, with the thread counts TUMBLIX_BENCH_WORKERS, TUMBLIX_BENCH_IO_THREADS,
+/// TUMBLIX_BENCH_POLL_US and TUMBLIX_BENCH_CACHE_MB when they are set and its own defaults
+/// otherwise. A process of its own, so that its memory is its own to measure and several can
+/// share one PostgreSQL.
+struct ServerProcess {
+    pid_t pid = -1;
+    int port = 0;
 
-    explicit GameServer(std::int64_t count)
-        : players(count), raised(std::make_unique<std::atomic<std::int64_t>[]>(count + 1)) {
-        server::ServerOptions options;
-        options.database = "sqlite:" + buildStore(benchFolder(), count);
-        options.signups.perMinute = 0;  // the seeding signs up every player from one address
-        // The server as it ships: more workers than cores only lengthen the tail (a worker holding a
-        // store lock loses its core to another that then waits for it).
-        if (const char* workers = std::getenv("TUMBLIX_BENCH_WORKERS")) options.threads = std::atoi(workers);
-        if (const char* loops = std::getenv("TUMBLIX_BENCH_IO_THREADS")) options.ioThreads = std::atoi(loops);
-        if (const char* poll = std::getenv("TUMBLIX_BENCH_POLL_US"))
-            options.pollBeforeSleeping = std::chrono::microseconds(std::atoi(poll));
-        server = std::make_unique<server::Server>(options);
-        std::string error;
-        if (!server->start(&error)) {
-            std::fprintf(stderr, "bench_server_load: %s\n", error.c_str());
-            std::exit(1);
+    ServerProcess(const std::string& database, int chosen) : port(chosen) {
+        const char* binary = std::getenv("TUMBLIX_BENCH_SERVER");
+        std::vector<std::string> args = {binary != nullptr ? binary : TUMBLIX_SERVER_BINARY,
+                                         "--db",
+                                         database,
+                                         "--listen",
+                                         "127.0.0.1:" + std::to_string(port),
+                                         "--quiet",
+                                         "--signups-per-minute",
+                                         "0"};
+        const auto pass = [&args](const char* variable, const char* flag) {
+            if (const char* value = std::getenv(variable)) args.insert(args.end(), {flag, value});
+        };
+        pass("TUMBLIX_BENCH_WORKERS", "--threads");
+        pass("TUMBLIX_BENCH_IO_THREADS", "--loops");
+        pass("TUMBLIX_BENCH_POLL_US", "--poll-us");
+        pass("TUMBLIX_BENCH_CACHE_MB", "--cache-mb");
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid = ::fork();
+        if (pid == 0) {
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
         }
+        httplib::Client probe("127.0.0.1", port);
+        for (int i = 0; i < 1200; ++i) {
+            if (probe.Get("/health")) return;
+            if (::waitpid(pid, nullptr, WNOHANG) == pid) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        std::fprintf(stderr, "bench_server_load: %s did not start on port %d\n", argv[0], port);
+        std::exit(1);
     }
-    ~GameServer() { server->stop(); }
+    ~ServerProcess() {
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+    }
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    /// A memory line of the process's status ("VmRSS:", "VmHWM:") in MiB.
+    double statusMiB(const std::string& field) const {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind(field, 0) == 0) return std::atof(line.c_str() + field.size()) / 1024;
+        return 0;
+    }
 
     /// Waits until the server has no store work running or queued (twice in a row, a few
     /// milliseconds apart), such as the answers to the connections a case has just closed.
     void settle() const {
-        httplib::Client probe("127.0.0.1", server->port());
+        httplib::Client probe("127.0.0.1", port);
         const auto gauge = [](const std::string& text, const std::string& name) {
             const auto at = text.find("\n" + name + " ");
             return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + name.size() + 2);
@@ -543,6 +696,36 @@ struct GameServer {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
+};
+
+/// The game servers of a case: one on a SQLite store, or one or more on the one PostgreSQL.
+struct GameServer {
+    std::int64_t players = 0;
+    std::vector<std::unique_ptr<ServerProcess>> processes;
+    /// How far the benchmark's writes have raised each player's stored best so far (by id). Kept
+    /// with the store, across the servers started on it.
+    std::atomic<std::int64_t>* raised = nullptr;
+
+    GameServer(const std::string& database, std::int64_t count, int servers,
+               std::atomic<std::int64_t>* raises)
+        : players(count), raised(raises) {
+        for (int i = 0; i < servers; ++i)
+            processes.push_back(std::make_unique<ServerProcess>(database, portOf(PortSlot::FirstServer, i)));
+    }
+
+    std::vector<int> ports() const {
+        std::vector<int> all;
+        for (const auto& p : processes) all.push_back(p->port);
+        return all;
+    }
+    double residentMiB(const std::string& field) const {
+        double most = 0;
+        for (const auto& p : processes) most = std::max(most, p->statusMiB(field));
+        return most;
+    }
+    void settle() const {
+        for (const auto& p : processes) p->settle();
+    }
 
     /// A player id that spreads the requests of many connections over the whole store.
     std::int64_t player(int connection, std::int64_t n) const {
@@ -550,14 +733,32 @@ struct GameServer {
     }
 };
 
-GameServer& gameServer(std::int64_t players) {
+/// The raises of each store's players so far, by the store's URL.
+std::atomic<std::int64_t>* raisesOf(const std::string& database, std::int64_t players) {
+    static std::map<std::string, std::unique_ptr<std::atomic<std::int64_t>[]>> all;
+    auto& raises = all[database];
+    if (!raises)
+        raises = std::make_unique<std::atomic<std::int64_t>[]>(static_cast<std::size_t>(players) + 1);
+    return raises.get();
+}
+
+/// The servers on a store, started for the first case that asks; one set at a time, so that the
+/// figures of one are not shared with another.
+GameServer& gameServer(const std::string& database, std::int64_t players, int servers = 1) {
     benchFolder();
-    static std::map<std::int64_t, std::unique_ptr<GameServer>> servers;
-    if (servers.count(players) == 0) {
-        servers.clear();  // one server at a time, so the figures of one are not shared with another
-        servers[players] = std::make_unique<GameServer>(players);
+    static std::unique_ptr<GameServer> current;
+    static std::string runningOn;
+    const std::string key = database + "#" + std::to_string(servers);
+    if (!current || runningOn != key) {
+        current.reset();
+        current = std::make_unique<GameServer>(database, players, servers, raisesOf(database, players));
+        runningOn = key;
     }
-    return *servers[players];
+    return *current;
+}
+
+GameServer& sqliteServer(std::int64_t players) {
+    return gameServer(sqliteStore(benchFolder(), players), players);
 }
 
 int freePort() {
@@ -585,7 +786,7 @@ struct Nginx {
         prefix = (std::filesystem::temp_directory_path() / ("tumblix-nginx-" + std::to_string(::getpid())))
                      .string();
         std::filesystem::create_directories(prefix);
-        const int chosen = freePort();
+        const int chosen = portOf(PortSlot::Nginx);
         std::ofstream(prefix + "/nginx.conf")
             << "worker_processes auto;\npid " << prefix << "/nginx.pid;\nerror_log " << prefix
             << "/error.log;\nevents { worker_connections 4096; }\n"
@@ -652,51 +853,43 @@ std::string scoreRequest(const GameServer& g, int connection, std::int64_t n, in
                        benchToken(player));
 }
 
-std::int64_t playersArg(const benchmark::State& state) {
-    return state.range(0) == 0 ? largeStorePlayers() : state.range(0);
+std::string healthRequest(int, std::int64_t) {
+    return "GET /health HTTP/1.1\r\nHost: bench\r\n\r\n";
 }
 
-void BM_Health(benchmark::State& state) {
-    GameServer& g = gameServer(largeStorePlayers());
-    reportServer(state, 0, g, [](int, std::int64_t) {
-        return std::string("GET /health HTTP/1.1\r\nHost: bench\r\n\r\n");
-    });
+std::string gameListRequest(int c, std::int64_t n) {
+    const std::int64_t player = 1 + (c * 31 + n) % 999;
+    return postRequest("/game/getAllGames", "{\"userId\":\"" + std::to_string(player) + "\"}",
+                       benchToken(player));
 }
 
-void BM_Leaderboard(benchmark::State& state) {
-    GameServer& g = gameServer(playersArg(state));
-    reportServer(state, 1, g, [&g](int c, std::int64_t n) { return leaderboardRequest(g.player(c, n)); });
+/// What the connections of a case send.
+enum class Load { Health, GameList, Leaderboard, Profile, Write, Mixed };
+
+MakeRequest requestsOf(Load load, const GameServer& g, int connections) {
+    switch (load) {
+        case Load::Health:
+            return healthRequest;
+        case Load::GameList:
+            return gameListRequest;
+        case Load::Leaderboard:
+            return [&g](int c, std::int64_t n) { return leaderboardRequest(g.player(c, n)); };
+        case Load::Profile:
+            return [&g](int c, std::int64_t n) { return profileRequest(g.player(c, n)); };
+        case Load::Write:
+            return [&g, connections](int c, std::int64_t n) { return scoreRequest(g, c, n, connections); };
+        case Load::Mixed:
+            // Nine reads (leaderboards and profiles) to one write.
+            return [&g, connections](int c, std::int64_t n) {
+                if (n % 10 == 9) return scoreRequest(g, c, n / 10, connections);
+                return n % 2 == 0 ? leaderboardRequest(g.player(c, n)) : profileRequest(g.player(c, n));
+            };
+    }
+    return healthRequest;
 }
 
-void BM_Profile(benchmark::State& state) {
-    GameServer& g = gameServer(playersArg(state));
-    reportServer(state, 1, g, [&g](int c, std::int64_t n) { return profileRequest(g.player(c, n)); });
-}
-
-void BM_GameList(benchmark::State& state) {
-    GameServer& g = gameServer(largeStorePlayers());
-    reportServer(state, 0, g, [](int c, std::int64_t n) {
-        const std::int64_t player = 1 + (c * 31 + n) % 999;
-        return postRequest("/game/getAllGames", "{\"userId\":\"" + std::to_string(player) + "\"}",
-                           benchToken(player));
-    });
-}
-
-void BM_WriteScore(benchmark::State& state) {
-    GameServer& g = gameServer(largeStorePlayers());
-    const int connections = static_cast<int>(state.range(1));
-    reportServer(state, 1, g,
-                 [&g, connections](int c, std::int64_t n) { return scoreRequest(g, c, n, connections); });
-}
-
-// Nine reads (leaderboards and profiles) to one write.
-void BM_Mixed(benchmark::State& state) {
-    GameServer& g = gameServer(largeStorePlayers());
-    const int connections = static_cast<int>(state.range(1));
-    reportServer(state, 1, g, [&g, connections](int c, std::int64_t n) {
-        if (n % 10 == 9) return scoreRequest(g, c, n / 10, connections);
-        return n % 2 == 0 ? leaderboardRequest(g.player(c, n)) : profileRequest(g.player(c, n));
-    });
+void serverCase(benchmark::State& state, GameServer& g, Load load, int connections) {
+    reportServer(state, connections, g, requestsOf(load, g, connections));
 }
 
 // Marks the case skipped when the yardstick program is missing.
@@ -708,9 +901,9 @@ bool skippedWithout(benchmark::State& state, int port, const char* program) {
     return true;
 }
 
-void BM_NginxStatic(benchmark::State& state) {
+void nginxStatic(benchmark::State& state, int connections) {
     if (skippedWithout(state, nginx().port, "nginx")) return;
-    report(state, 0, nginx().port,
+    report(state, connections, {nginx().port},
            [](int, std::int64_t) { return std::string("GET /status HTTP/1.1\r\nHost: bench\r\n\r\n"); });
 }
 
@@ -772,7 +965,7 @@ struct Redis {
         if (::access(binary, X_OK) != 0) return;
         folder = benchFolder() + "/redis";
         std::filesystem::create_directories(folder);
-        const int chosen = freePort();
+        const int chosen = portOf(PortSlot::Redis);
         pid = ::fork();
         if (pid == 0) {
             const std::string portText = std::to_string(chosen);
@@ -839,11 +1032,11 @@ Redis& redis() {
     return instance;
 }
 
-void BM_RedisLeaderboard(benchmark::State& state) {
+void redisLeaderboard(benchmark::State& state, int connections) {
     if (skippedWithout(state, redis().port, "redis-server")) return;
     const std::int64_t players = largeStorePlayers();
     report(
-        state, 0, redis().port,
+        state, connections, {redis().port},
         [players](int c, std::int64_t n) {
             const std::string id = std::to_string(1 + (c * 7919 + n * 104729) % players);
             return respCommand({"ZREVRANGE", "board", "0", "99", "WITHSCORES"}) +
@@ -852,11 +1045,11 @@ void BM_RedisLeaderboard(benchmark::State& state) {
         respAnswer(2));
 }
 
-void BM_RedisRank(benchmark::State& state) {
+void redisRank(benchmark::State& state, int connections) {
     if (skippedWithout(state, redis().port, "redis-server")) return;
     const std::int64_t players = largeStorePlayers();
     report(
-        state, 0, redis().port,
+        state, connections, {redis().port},
         [players](int c, std::int64_t n) {
             return respCommand({"ZREVRANK", "board", std::to_string(1 + (c * 7919 + n * 104729) % players)});
         },
@@ -866,9 +1059,12 @@ void BM_RedisRank(benchmark::State& state) {
 // ---- a bare SQLite write -----------------------------------------------------------------------
 
 // The same row change a score write makes, straight on SQLite in WAL mode, one transaction per write,
-// with the given synchronous setting: what the server's writes are held against.
-void BM_BareSqliteUpsert(benchmark::State& state) {
-    const bool full = state.range(0) == 1;
+// with the given synchronous setting: what the server's writes are held against. Each round goes
+// on raising the scores where the round before it stopped: a score no higher than the stored one
+// changes nothing, and its commit logs and syncs nothing.
+void bareSqliteUpsert(benchmark::State& state, bool full) {
+    static std::int64_t written[2] = {0, 0};
+    std::int64_t& n = written[full ? 1 : 0];
     const std::string file = benchFolder() + (full ? "/bare-full.sqlite" : "/bare-normal.sqlite");
     sqlite3* db = nullptr;
     sqlite3_open(file.c_str(), &db);
@@ -891,7 +1087,7 @@ void BM_BareSqliteUpsert(benchmark::State& state) {
         const auto start = Clock::now();
         const auto until = start + std::chrono::duration_cast<Clock::duration>(
                                        std::chrono::duration<double>(secondsPerCase()));
-        for (std::int64_t n = 0; Clock::now() < until; ++n) {
+        for (; Clock::now() < until; ++n) {
             const auto began = Clock::now();
             sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
             sqlite3_bind_int64(upsert, 1, 1 + n % 100000);
@@ -919,42 +1115,229 @@ const bool kFilesRaised = [] {
     return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
 }();
 
-constexpr int kLarge = 0;  // the large store (TUMBLIX_BENCH_PLAYERS)
+// ---- PostgreSQL ----------------------------------------------------------------------------------
 
-void settings(benchmark::internal::Benchmark* b) {
-    b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+/// A throw-away PostgreSQL cluster on loopback, started by the benchmark and holding a store of
+/// postgresPlayers(), durable as a production store is (every commit synced), with room for four
+/// servers' connections; an empty URL when PostgreSQL is not installed or does not start.
+struct Postgres {
+    testing_pg::PostgresCluster cluster;
+    std::string url;
+
+    Postgres() {
+        const std::string binaries = testing_pg::PostgresCluster::findBinaries();
+        if (binaries.empty()) return;
+        std::string error;
+        if (!cluster.start(
+                binaries, &error,
+                "-c fsync=on -c synchronous_commit=on -c full_page_writes=on -c max_connections=300"
+                " -c shared_buffers=256MB",
+                portOf(PortSlot::Postgres))) {
+            std::fprintf(stderr, "bench_server_load: %s\n", error.c_str());
+            return;
+        }
+        fillStore(cluster.url(), postgresPlayers());
+        url = cluster.url();
+    }
+};
+
+Postgres& postgres() {
+    benchFolder();
+    static Postgres instance;
+    return instance;
 }
 
-void connectionCounts(benchmark::internal::Benchmark* b) {
-    for (const int n : {1, 8, 64, 200, 1000}) b->Arg(n);
-    b->ArgName("connections");
-    settings(b);
+GameServer* postgresServers(benchmark::State& state, int servers) {
+    if (skippedWithout(state, postgres().url.empty() ? 0 : 1, "PostgreSQL")) return nullptr;
+    return &gameServer(postgres().url, postgresPlayers(), servers);
 }
 
-// Large store first at every connection count, then the small one at 1 and 64 (the cost per request
-// must not grow with the players).
-void storeSizes(benchmark::internal::Benchmark* b) {
-    for (const int n : {1, 8, 64, 200, 1000}) b->Args({kLarge, n});
-    for (const int n : {1, 64}) b->Args({100000, n});
-    b->ArgNames({"players", "connections"});
-    settings(b);
+// ---- the rounds ------------------------------------------------------------------------------------
+
+const std::vector<int>& connectionCounts() {
+    static const std::vector<int> counts =
+        quick() ? std::vector<int>{1, 64} : std::vector<int>{1, 8, 64, 256, 1000};
+    return counts;
 }
 
-void largeStore(benchmark::internal::Benchmark* b) {
-    for (const int n : {1, 8, 64, 200, 1000}) b->Args({kLarge, n});
-    b->ArgNames({"players", "connections"});
-    settings(b);
+const std::vector<int>& fewConnections() {
+    static const std::vector<int> counts = quick() ? std::vector<int>{1, 64} : std::vector<int>{1, 8, 64};
+    return counts;
 }
 
-BENCHMARK(BM_NginxStatic)->Apply(connectionCounts);
-BENCHMARK(BM_RedisLeaderboard)->Apply(connectionCounts);
-BENCHMARK(BM_RedisRank)->Apply(connectionCounts);
-BENCHMARK(BM_BareSqliteUpsert)->Arg(1)->Arg(0)->ArgName("full")->Apply(settings);
-BENCHMARK(BM_Health)->Apply(connectionCounts);
-BENCHMARK(BM_GameList)->Apply(connectionCounts);
-BENCHMARK(BM_Leaderboard)->Apply(storeSizes);
-BENCHMARK(BM_Profile)->Apply(storeSizes);
-BENCHMARK(BM_WriteScore)->Apply(largeStore);
-BENCHMARK(BM_Mixed)->Apply(largeStore);
+/// Two cases compared round by round: ours against its yardstick, on one figure.
+struct Comparison {
+    std::string ours;
+    std::string yardstick;
+    double Figures::*figure;
+    const char* what;
+};
+
+std::vector<Comparison>& comparisons() {
+    static std::vector<Comparison> all;
+    return all;
+}
+
+using Case = std::function<void(benchmark::State&)>;
+
+/// The name of a case with its arguments, as the summary groups it.
+std::string named(const std::string& what, std::int64_t players, int connections) {
+    std::string name = what;
+    if (players > 0) name += "/players:" + std::to_string(players);
+    return name + "/connections:" + std::to_string(connections);
+}
+
+void add(const std::string& name, int round, Case run) {
+    benchmark::RegisterBenchmark((name + "/round:" + std::to_string(round)).c_str(),
+                                 [name, run](benchmark::State& state) {
+                                     caseName() = name;
+                                     run(state);
+                                 })
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
+Case onSqlite(std::int64_t players, Load load, int connections) {
+    return [=](benchmark::State& state) { serverCase(state, sqliteServer(players), load, connections); };
+}
+
+Case onPostgres(int servers, Load load, int connections) {
+    return [=](benchmark::State& state) {
+        if (GameServer* g = postgresServers(state, servers)) serverCase(state, *g, load, connections);
+    };
+}
+
+/// One round: each yardstick next to the cases held against it, at each connection count, so that
+/// whatever the machine does meanwhile falls on both sides of a ratio alike.
+void addRound(int round) {
+    const std::int64_t large = largeStorePlayers();
+    const std::int64_t small = smallStorePlayers();
+    const bool first = round == 1;
+    const auto compare = [first](const std::string& ours, const std::string& yardstick,
+                                 double Figures::*figure, const char* what) {
+        if (first) comparisons().push_back({ours, yardstick, figure, what});
+    };
+    for (const int c : connectionCounts()) {
+        const std::string nginx = named("NginxStatic", 0, c);
+        add(nginx, round, [c](benchmark::State& state) { nginxStatic(state, c); });
+        for (const auto& [what, load] : {std::pair{"Health", Load::Health},
+                                         {"GameList", Load::GameList},
+                                         {"Leaderboard", Load::Leaderboard},
+                                         {"Profile", Load::Profile}}) {
+            const std::string ours =
+                named(what, load == Load::Health || load == Load::GameList ? 0 : large, c);
+            add(ours, round, onSqlite(large, load, c));
+            compare(ours, nginx, &Figures::rps, "rps");
+            compare(ours, nginx, &Figures::p99, "p99");
+        }
+        const std::string redisBoard = named("RedisLeaderboard", 0, c);
+        const std::string redisRankName = named("RedisRank", 0, c);
+        add(redisBoard, round, [c](benchmark::State& state) { redisLeaderboard(state, c); });
+        add(redisRankName, round, [c](benchmark::State& state) { redisRank(state, c); });
+        compare(named("Leaderboard", large, c), redisBoard, &Figures::p50, "p50");
+        compare(named("Profile", large, c), redisRankName, &Figures::p50, "p50");
+    }
+    // The same reads on a smaller SQLite store and on PostgreSQL.
+    if (small != large)
+        for (const int c : fewConnections())
+            for (const auto& [what, load] :
+                 {std::pair{"Leaderboard", Load::Leaderboard}, {"Profile", Load::Profile}}) {
+                add(named(what, small, c), round, onSqlite(small, load, c));
+                compare(named(what, large, c), named(what, small, c), &Figures::rps, "rps");
+            }
+    for (const int c : fewConnections())
+        for (const auto& [what, load] :
+             {std::pair{"Leaderboard", Load::Leaderboard}, {"Profile", Load::Profile}}) {
+            const std::string ours = named(std::string("Postgres") + what, postgresPlayers(), c);
+            add(ours, round, onPostgres(1, load, c));
+            compare(ours, named(load == Load::Leaderboard ? "RedisLeaderboard" : "RedisRank", 0, c),
+                    &Figures::p50, "p50");
+            compare(ours, named(what, small, c), &Figures::p50, "p50");
+        }
+    // Writes against the bare upsert, which is taken before and after them.
+    add("BareSqliteUpsert/full:1/connections:1", round,
+        [](benchmark::State& state) { bareSqliteUpsert(state, true); });
+    for (const int c : connectionCounts()) {
+        add(named("WriteScore", large, c), round, onSqlite(large, Load::Write, c));
+        compare(named("WriteScore", large, c), "BareSqliteUpsert/full:1/connections:1", &Figures::rps, "rps");
+    }
+    add("BareSqliteUpsert/full:0/connections:1", round,
+        [](benchmark::State& state) { bareSqliteUpsert(state, false); });
+    for (const int c : fewConnections())
+        add(named("Mixed", large, c), round, onSqlite(large, Load::Mixed, c));
+    // Scale-out: the same mix over one, two and four servers on one PostgreSQL.
+    constexpr int kScaleConnections = 64;
+    for (const int servers : quick() ? std::vector<int>{1, 2} : std::vector<int>{1, 2, kMostServers}) {
+        const std::string name = "PostgresMixed/servers:" + std::to_string(servers) +
+                                 "/connections:" + std::to_string(kScaleConnections);
+        add(name, round, onPostgres(servers, Load::Mixed, kScaleConnections));
+        if (servers > 1)
+            compare(name, "PostgresMixed/servers:1/connections:" + std::to_string(kScaleConnections),
+                    &Figures::rps, "rps");
+    }
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t half = values.size() / 2;
+    return values.size() % 2 == 1 ? values[half] : (values[half - 1] + values[half]) / 2;
+}
+
+std::string spread(const std::vector<double>& values) {
+    if (values.empty()) return "-";
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3g-%.3g", *low, *high);
+    return text;
+}
+
+std::vector<double> each(const std::vector<Figures>& rounds, double Figures::*figure) {
+    std::vector<double> values;
+    for (const Figures& f : rounds) values.push_back(f.*figure);
+    return values;
+}
+
+/// The medians of every case over its rounds, with their spread (lowest-highest), then every
+/// comparison's ratio, taken within each round.
+void printSummary() {
+    std::printf("\n| case | rounds | rps | spread | p50 us | p99 us | spread | p99.9 us | server MiB |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|\n");
+    for (const auto& [name, rounds] : measured()) {
+        const auto rps = each(rounds, &Figures::rps);
+        const auto p99 = each(rounds, &Figures::p99);
+        std::printf("| %s | %zu | %.0f | %s | %.0f | %.0f | %s | %.0f | %.0f |\n", name.c_str(),
+                    rounds.size(), median(rps), spread(rps).c_str(), median(each(rounds, &Figures::p50)),
+                    median(p99), spread(p99).c_str(), median(each(rounds, &Figures::p999)),
+                    median(each(rounds, &Figures::residentMiB)));
+    }
+    std::printf("\n| ours | yardstick | figure | ours | yardstick | ratio | spread |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
+    for (const Comparison& c : comparisons()) {
+        const auto ours = measured().find(c.ours);
+        const auto yardstick = measured().find(c.yardstick);
+        if (ours == measured().end() || yardstick == measured().end()) continue;
+        std::vector<double> ratios;
+        const std::size_t n = std::min(ours->second.size(), yardstick->second.size());
+        for (std::size_t i = 0; i < n; ++i)
+            if (yardstick->second[i].*c.figure > 0)
+                ratios.push_back(ours->second[i].*c.figure / (yardstick->second[i].*c.figure));
+        std::printf("| %s | %s | %s | %.0f | %.0f | %.2f | %s |\n", c.ours.c_str(), c.yardstick.c_str(),
+                    c.what, median(each(ours->second, c.figure)), median(each(yardstick->second, c.figure)),
+                    median(ratios), spread(ratios).c_str());
+    }
+}
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    for (int round = 1; round <= rounds(); ++round) addRound(round);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printSummary();
+    std::fflush(stdout);
+    return 0;
+}

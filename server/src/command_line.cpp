@@ -183,10 +183,10 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
         }
         if (flag != "--listen" && flag != "--db" && flag != "--threads" && flag != "--grant-lives" &&
             flag != "--seed" && flag != "--quiet" && flag != "--connections" && flag != "--log-format" &&
-            flag != "--max-connections" && flag != "--poll-us" && flag != "--trust-facebook-logins" &&
-            flag != "--facebook-graph-url" && flag != "--facebook-app-id" &&
-            flag != "--facebook-app-token-file" && flag != "--signups-per-minute" &&
-            flag != "--trusted-proxy")
+            flag != "--max-connections" && flag != "--poll-us" && flag != "--loops" && flag != "--cache-mb" &&
+            flag != "--trust-facebook-logins" && flag != "--facebook-graph-url" &&
+            flag != "--facebook-app-id" && flag != "--facebook-app-token-file" &&
+            flag != "--signups-per-minute" && flag != "--trusted-proxy")
             return bad("unknown flag " + flag + " (see --help)");
         if (flag == "--quiet") {
             line.options.logFailures = false;
@@ -212,6 +212,13 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
         } else if (flag == "--threads") {
             if (!parseInteger(value, 1, 256, number)) return bad("--threads expects 1 to 256, got " + value);
             line.options.threads = static_cast<int>(number);
+        } else if (flag == "--loops") {
+            if (!parseInteger(value, 1, 256, number)) return bad("--loops expects 1 to 256, got " + value);
+            line.options.ioThreads = static_cast<int>(number);
+        } else if (flag == "--cache-mb") {
+            if (!parseInteger(value, 1, 1 << 20, number))
+                return bad("--cache-mb expects 1 to 1048576, got " + value);
+            line.options.storeCacheMiB = number;
         } else if (flag == "--connections") {
             if (!parseInteger(value, 1, 256, number))
                 return bad("--connections expects 1 to 256, got " + value);
@@ -273,7 +280,8 @@ std::string versionText() {
 
 std::string usageText() {
     return "usage: tumblix-server [--listen HOST:PORT] [--db sqlite:FILE | --db postgresql://...]\n"
-           "                      [--threads N] [--connections N] [--max-connections N] [--poll-us N]\n"
+           "                      [--loops N] [--threads N] [--connections N] [--cache-mb N]\n"
+           "                      [--max-connections N] [--poll-us N]\n"
            "                      [--seed N] [--grant-lives USER:N] [--log-format text|json] [--quiet]\n"
            "                      [--facebook-app-token-file FILE] [--facebook-app-id ID]\n"
            "                      [--facebook-graph-url URL] [--trust-facebook-logins]\n"
@@ -291,10 +299,19 @@ std::string usageText() {
            "                       in the game's data folder)\n"
            "  --db postgresql://USER[:PASSWORD]@HOST[:PORT]/DATABASE\n"
            "                       PostgreSQL store; several server processes may share one database\n"
-           "  --threads N          worker threads running the requests' store work (default 16); idle\n"
-           "                       and slow connections hold none\n"
-           "  --connections N      store connections shared by the workers (default: one for each\n"
-           "                       worker and event loop)\n"
+           "  --loops N            event-loop threads serving the connections (default: one for each\n"
+           "                       processor, up to 16); idle and slow connections hold none, and\n"
+           "                       the reads of a SQLite store run on them\n"
+           "  --threads N          worker threads running the store work that may wait: writes, reads\n"
+           "                       of PostgreSQL (default: one for each processor, up to 16)\n"
+           "  --connections N      store connections shared by the loops and workers (default: SQLite\n"
+           "                       one for each loop and two more, PostgreSQL one for each loop and\n"
+           "                       worker)\n"
+           "  --cache-mb N         MiB of page cache a SQLite store's connections hold together,\n"
+           "                       however many there are (default " +
+           std::to_string(kDefaultCacheMiB) +
+           "); pages beyond it are read from\n"
+           "                       the kernel's cache of the file\n"
            "  --max-connections N  open client connections beyond this are answered 503 (default 10000;\n"
            "                       lowered at start, with a line saying so, to what the open-file limit\n"
            "                       leaves room for beside the store, the logs and the Facebook check)\n"

@@ -170,8 +170,8 @@ bool startsWith(const std::string& text, std::string_view prefix) {
 
 }  // namespace
 
-std::unique_ptr<Database> openDatabase(const std::string& url, int poolSize) {
-    if (startsWith(url, "sqlite:")) return openSqliteDatabase(url.substr(7), poolSize);
+std::unique_ptr<Database> openDatabase(const std::string& url, int poolSize, std::int64_t cacheMiB) {
+    if (startsWith(url, "sqlite:")) return openSqliteDatabase(url.substr(7), poolSize, cacheMiB);
     if (startsWith(url, "postgresql://") || startsWith(url, "postgres://"))
         return openPostgresDatabase(url, poolSize);
     throw DatabaseError(

@@ -1,10 +1,13 @@
-// HTTP front of the service: Boost.Beast's parser over Asio. A few event loops, each a thread with
-// a context of its own, read and write the connections; a connection stays on the loop it was
-// given, so nothing it does needs a lock or a hop to another thread. A request's store work runs on
-// its loop when the loop serves only a few connections (none waits long behind it) and another loop
-// stays free of store work; otherwise it runs on the worker pool and its answer comes back to the
-// loop to be written. Requests on one connection are read, answered and written one after another,
-// so pipelined requests are answered in order.
+// HTTP front of the service: Boost.Beast's parser over Asio. A few event loops, one for each
+// processor, each a thread with a context of its own, read and write the connections; a connection
+// stays on the loop it was given, so nothing it does needs a lock or a hop to another thread. A read
+// of a SQLite store runs on its loop, always: it waits for no lock and takes tens of microseconds,
+// less than handing it to a worker and back, and a worker running it would be one more thread
+// wanting the processors the loops already fill. Other store work runs on its loop when the loop
+// serves only a few connections (none waits long behind it) and another loop stays free of store
+// work; otherwise it runs on the worker pool and its answer comes back to the loop to be written.
+// Requests on one connection are read, answered and written one after another, so pipelined
+// requests are answered in order.
 //
 // A thread of its own takes new connections, so that no store work ever holds up a newcomer: it
 // accepts everything that has arrived each time the listening socket is readable, and hands each
@@ -78,8 +81,8 @@ constexpr int kConnectionsRunningInline = 16;
 /// What a request line holds besides its target: the longest method, two spaces, the version and
 /// the line's end.
 constexpr std::size_t kLineBesideTarget = 32;
-/// The most event loops chosen by default.
-constexpr int kMostLoops = 16;
+/// The most event loops, and the most workers, chosen by default.
+constexpr int kMostThreads = 16;
 
 /// The processors this process may run on.
 int processors() {
@@ -329,6 +332,8 @@ struct Core {
     std::unique_ptr<asio::thread_pool> workers;
     /// Shared by the event loops: how many may look for work before sleeping.
     std::unique_ptr<Lookouts> lookouts;
+    /// The store's reads wait for no lock and no network (SQLite), so they always run on the loop.
+    bool readsRunOnLoops = false;
     /// The thread taking new connections, with the listening socket.
     std::unique_ptr<asio::io_context> acceptIo;
     std::thread acceptThread;
@@ -544,14 +549,15 @@ private:
         parser_.reset();
         ++server_.inFlight;
         if (!Core::needsWorker(incoming)) return respond(server_.answer(incoming));
-        // Store work runs on this event loop while another loop stays free for everything else:
-        // a hand-over to the pool and back costs two thread wake-ups (a single connection's score
-        // writes went a third faster without them). A write waits for a sync, so it runs here
-        // only when no other connection shares the loop. Beyond that work queues for the pool, so
-        // that loops blocked by a slow store never hold up probes and new clients (the loop counts
-        // as busy meanwhile, and new connections go elsewhere).
+        // A read of a SQLite store runs on this event loop, however many connections share it. Other
+        // store work runs here while another loop stays free for everything else: a hand-over to
+        // the pool and back costs two thread wake-ups (a single connection's score writes went a
+        // third faster without them). A write waits for a sync, so it runs here only when no other
+        // connection shares the loop. Beyond that work queues for the pool, so that loops blocked
+        // by a slow store never hold up probes and new clients (the loop counts as busy meanwhile,
+        // and new connections go elsewhere).
         Metrics& metrics = server_.metrics;
-        if (runsStoreWorkHere(Core::onlyReads(incoming) ? kConnectionsRunningInline : 1)) {
+        if (runsStoreWorkHere(incoming)) {
             loop_.busy = true;
             Answer answer = server_.answer(incoming);
             loop_.busy = false;
@@ -592,10 +598,14 @@ private:
         incoming.clientAddress = clientOf(*peerAddress_, forwarded, server_.trustedProxies).to_string();
     }
 
-    /// Whether this loop runs the store work of the request at hand, serving at most `connections`
-    /// of them; counts the loop busy if so.
-    bool runsStoreWorkHere(int connections) {
-        if (loop_.connections.load() > connections) return false;
+    /// Whether this loop runs the store work of the request at hand; counts the loop busy if so.
+    bool runsStoreWorkHere(const Incoming& request) {
+        const bool reads = Core::onlyReads(request);
+        if (reads && server_.readsRunOnLoops && Service::knows(request.path)) {
+            ++server_.metrics.loopsBusy;
+            return true;
+        }
+        if (loop_.connections.load() > (reads ? kConnectionsRunningInline : 1)) return false;
         if (++server_.metrics.loopsBusy < static_cast<int>(server_.loops.size())) return true;
         --server_.metrics.loopsBusy;
         return false;
@@ -880,6 +890,15 @@ void Core::log(const AccessEntry& entry) {
     }
 }
 
+/// Store connections for the threads that run store work at once. On SQLite: one for each loop (its
+/// reads), one for the leader of the group of writes being committed (the writers queued behind it
+/// hold none), and one for the workers' reads (a write's check of its sender, a probe), which take
+/// turns on it: workers beyond the processors would only wait for one. On PostgreSQL, whose reads
+/// wait for the network, every loop and every worker may be reading.
+int storeConnectionsFor(const Core& s, int workers, int loops) {
+    return s.readsRunOnLoops ? loops + 2 : workers + loops;
+}
+
 }  // namespace
 
 Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>()) {
@@ -905,8 +924,11 @@ bool Server::start(std::string* error) {
         return false;
     };
 
-    const int workers = std::max(1, s.options.threads);
-    const int loops = s.options.ioThreads > 0 ? s.options.ioThreads : std::clamp(processors(), 1, kMostLoops);
+    // Threads that run requests, one for each processor: more would only wait for one. Workers wait
+    // for syncs and the network mostly, but run pictures and probes too.
+    const int machine = std::clamp(processors(), 1, kMostThreads);
+    const int workers = s.options.threads > 0 ? s.options.threads : machine;
+    const int loops = s.options.ioThreads > 0 ? s.options.ioThreads : machine;
     for (int i = 0; i < loops; ++i) s.loops.push_back(std::make_unique<Loop>(i));
     s.acceptIo = std::make_unique<asio::io_context>(1);
     asio::io_context& first = *s.acceptIo;
@@ -940,17 +962,16 @@ bool Server::start(std::string* error) {
         if (!graph.clock) graph.clock = s.options.clock;
         s.options.facebook.verifier = makeGraphTokenVerifier(std::move(graph));
     }
+    s.readsRunOnLoops = s.options.database.rfind("sqlite:", 0) == 0;
     const int storeConnections =
-        s.options.storeConnections > 0 ? s.options.storeConnections : workers + loops;
+        s.options.storeConnections > 0 ? s.options.storeConnections : storeConnectionsFor(s, workers, loops);
     s.options.maxConnections = std::min(
         s.options.maxConnections, connectionsThatFit(openFileLimit(), loops, storeConnections, workers));
 
     std::string why;
     if (!prepareDatabaseFolder(s.options.database, &why)) return fail(why);
     try {
-        // Every worker and every event loop may run store work at once: one connection each, so
-        // none waits for another's.
-        s.database = openDatabase(s.options.database, storeConnections);
+        s.database = openDatabase(s.options.database, storeConnections, s.options.storeCacheMiB);
         migrateSchema(*s.database);
     } catch (const std::exception& e) {
         return fail(e.what());

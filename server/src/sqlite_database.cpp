@@ -39,11 +39,6 @@ namespace server {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
-// The page cache of each connection, in KiB (SQLite's default is 2 MiB). A request looks up a few
-// rows spread over the whole store (the player, the login token, the rank counts); with a cache
-// smaller than the store's hot pages, almost every lookup reads pages from the file again, a
-// system call each. The cache fills only as pages are read, so a connection left idle costs little.
-constexpr int kCacheKiB = 32 * 1024;
 // Pages in the log after which a commit asks for a checkpoint: 32 MiB. Each checkpoint ends with
 // this process's writers waiting for two syncs (about a millisecond at one connection); with
 // SQLite's own threshold of 1,000 pages a single connection's score writes, some eight pages each,
@@ -160,8 +155,9 @@ bool isTransient(int code) {
 class SqliteConnection final : public PooledConnection {
 public:
     /// checkpoints is the checkpointer to tell of a long log; nullptr for the checkpointer's own
-    /// connection.
-    SqliteConnection(const std::string& file, WriterQueue& writers, CheckpointSignal* checkpoints)
+    /// connection. cacheKiB bounds the connection's page cache (0: SQLite's default of 2 MiB).
+    SqliteConnection(const std::string& file, WriterQueue& writers, CheckpointSignal* checkpoints,
+                     std::int64_t cacheKiB)
         : writers_(writers) {
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
         const int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
@@ -179,7 +175,7 @@ public:
             run("PRAGMA journal_mode=WAL");
             run("PRAGMA synchronous=FULL");
             run("PRAGMA foreign_keys=ON");
-            run(("PRAGMA cache_size=-" + std::to_string(kCacheKiB)).c_str());
+            if (cacheKiB > 0) run(("PRAGMA cache_size=-" + std::to_string(cacheKiB)).c_str());
             // Replaces SQLite's automatic checkpoint, which would run inside the committing request.
             if (checkpoints) sqlite3_wal_hook(db_, onCommit, checkpoints);
         } catch (...) {
@@ -510,11 +506,27 @@ private:
     bool leading_ = false;
 };
 
+// The page cache of each request connection, in KiB: an even part of the store's budget. A request
+// looks up a few rows spread over the whole store (the player, the login token, the rank counts);
+// each connection's cache keeps the pages every request passes through (the upper levels of the
+// indexes and the boards' counts), and a page it does not hold is one system call away in the
+// kernel's cache of the file, one copy for the whole process. With a fixed 32 MiB for each of them,
+// 31 connections held 1.2 GB of much the same pages at a million players, for a file of 400 MB.
+// The cache fills only as pages are read, so a connection left idle costs little.
+std::int64_t connectionCacheKiB(std::int64_t cacheMiB, int poolSize) {
+    return std::max<std::int64_t>(1, cacheMiB * 1024 / std::max(1, poolSize));
+}
+
 class SqliteDatabase final : public PooledDatabase {
 public:
-    SqliteDatabase(std::string file, int poolSize) : PooledDatabase(poolSize), file_(std::move(file)) {
+    SqliteDatabase(std::string file, int poolSize, std::int64_t cacheMiB)
+        : PooledDatabase(poolSize),
+          file_(std::move(file)),
+          cacheKiB_(connectionCacheKiB(cacheMiB, poolSize)) {
         warmUp();
-        auto own = std::make_unique<SqliteConnection>(file_, writers_, nullptr);
+        // The checkpointer copies log frames into the file, which passes by the cache: SQLite's
+        // default is plenty.
+        auto own = std::make_unique<SqliteConnection>(file_, writers_, nullptr, 0);
         checkpointer_ = std::thread([this, connection = std::move(own)] {
             while (checkpoints_.wait()) connection->checkpoint();
             connection->checkpoint();
@@ -529,7 +541,7 @@ public:
 
 protected:
     std::unique_ptr<PooledConnection> connect() override {
-        return std::make_unique<SqliteConnection>(file_, writers_, &checkpoints_);
+        return std::make_unique<SqliteConnection>(file_, writers_, &checkpoints_, cacheKiB_);
     }
     void attempt(Access access, const std::function<void(Connection&)>& work) override {
         if (access == Access::Write) {
@@ -541,6 +553,7 @@ protected:
 
 private:
     std::string file_;
+    const std::int64_t cacheKiB_;
     WriterQueue writers_;
     GroupCommit commits_{[this] { return acquire(); },
                          [this](std::unique_ptr<PooledConnection> c) { release(std::move(c)); }};
@@ -550,9 +563,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Database> openSqliteDatabase(const std::string& file, int poolSize) {
+std::unique_ptr<Database> openSqliteDatabase(const std::string& file, int poolSize, std::int64_t cacheMiB) {
     if (file.empty()) throw DatabaseError("sqlite: no file given", false);
-    return std::make_unique<SqliteDatabase>(file, poolSize);
+    return std::make_unique<SqliteDatabase>(file, poolSize, cacheMiB);
 }
 
 }  // namespace server

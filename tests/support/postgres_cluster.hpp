@@ -41,8 +41,12 @@ public:
     PostgresCluster& operator=(const PostgresCluster&) = delete;
 
     /// Creates and starts the cluster; false with the reason (and initdb's or pg_ctl's output).
-    bool start(const std::string& binaries, std::string* error) {
+    /// settings ("-c NAME=VALUE ...") override the defaults of a test cluster, which keeps nothing
+    /// durable; port 0 picks a free one.
+    bool start(const std::string& binaries, std::string* error, const std::string& settings = {},
+               int port = 0) {
         binaries_ = binaries;
+        settings_ = settings;
         char pattern[] = "/tmp/tumblix-pg-XXXXXX";
         if (::mkdtemp(pattern) == nullptr) {
             *error = "mkdtemp failed";
@@ -57,7 +61,7 @@ public:
             }
             asUser_ = {"runuser", "-u", "postgres", "--"};
         }
-        port_ = testsupport::freeLoopbackPort();
+        port_ = port != 0 ? port : testsupport::freeLoopbackPort();
         int status = 0;
         const std::string output = run(
             "initdb", {"-D", folder_ + "/data", "-A", "trust", "-U", "tumblix", "-E", "UTF8", "--no-sync"},
@@ -74,7 +78,8 @@ public:
     bool restart(std::string* error) {
         const std::string options = "-p " + std::to_string(port_) + " -k " + folder_ +
                                     " -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off"
-                                    " -c full_page_writes=off -c max_connections=60";
+                                    " -c full_page_writes=off -c max_connections=60 " +
+                                    settings_;
         int status = 0;
         const std::string output =
             run("pg_ctl",
@@ -113,6 +118,7 @@ private:
     }
 
     std::string binaries_;
+    std::string settings_;
     std::string folder_;
     std::vector<std::string> asUser_;  // command prefix running as the postgres user, or none
     testsupport::TempDir scratch_;     // where the programs' output is caught

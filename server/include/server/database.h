@@ -95,9 +95,17 @@ public:
     virtual void transaction(Access access, const std::function<void(Connection&)>& work) = 0;
 };
 
+/// The memory a SQLite store's page caches may hold together, in MiB, unless told otherwise.
+inline constexpr std::int64_t kDefaultCacheMiB = 256;
+
 /// Opens a store from a URL: "sqlite:FILE" or "postgresql://..." ("postgres://" too), with up to
-/// poolSize connections. Throws DatabaseError when the URL is unknown or the store cannot be reached.
-std::unique_ptr<Database> openDatabase(const std::string& url, int poolSize);
+/// poolSize connections. A SQLite store's connections share cacheMiB of page cache between them, an
+/// even part each: the pages they read beyond it come from the kernel's cache of the file, which
+/// the whole process shares, so the memory stays the same however many connections are open (PostgreSQL
+/// keeps its caches in its own processes and ignores it). Throws DatabaseError when the URL is
+/// unknown or the store cannot be reached.
+std::unique_ptr<Database> openDatabase(const std::string& url, int poolSize,
+                                       std::int64_t cacheMiB = kDefaultCacheMiB);
 
 /// The URL with any password replaced by "***", for logs and error messages.
 std::string redactDatabaseUrl(const std::string& url);

@@ -10,12 +10,12 @@
 // process is alive), GET /ready (the store answers; 503 when it does not), GET /metrics (Prometheus
 // text), and GET /{id}/picture?type=normal&height=H&width=W with a generated profile picture.
 //
-// Connections are served by a few event-loop threads, so an idle or slow client costs memory, not a
-// thread; each connection stays on one loop. A loop serving only a few connections runs their store
-// work itself while another loop stays free of store work; otherwise the work goes to a pool of
-// worker threads. A thread of its own accepts new connections and hands them to loops not running
-// store work. Every request must arrive whole within requestTimeout, however slowly its bytes
-// trickle in, and within the size limits below.
+// Connections are served by a few event-loop threads, one for each processor, so an idle or slow
+// client costs memory, not a thread; each connection stays on one loop. Reads of a SQLite store run
+// on the loop itself. Other store work runs there when the loop serves only a few connections and
+// another loop stays free of store work; otherwise it goes to a pool of worker threads. A thread of
+// its own accepts new connections and hands them to loops not running store work. Every request must arrive
+// whole within requestTimeout, however slowly its bytes trickle in, and within the size limits below.
 
 #include <chrono>
 #include <cstddef>
@@ -28,6 +28,8 @@
 
 #include "server/service.h"
 
+#include "server/database.h"
+
 namespace server {
 
 /// How the access log writes its one line per request.
@@ -39,9 +41,13 @@ struct ServerOptions {
     int port = 0;
     /// "sqlite:FILE" or "postgresql://...". The folder of a sqlite: file is created when missing.
     std::string database;
-    /// Worker threads running the requests' store work (and pictures); requests beyond them queue.
-    int threads = 16;
-    /// Store connections shared by the workers; 0 opens one for each worker and each event loop.
+    /// Worker threads running the requests' store work that may wait (writes, reads over the
+    /// network) and pictures; requests beyond them queue. 0 picks one for each processor the server
+    /// may run on, up to 16.
+    int threads = 0;
+    /// Store connections shared by the loops and workers. 0 opens what may run at once: on SQLite
+    /// one for each event loop (reads run there) and two more (the one commit writing at a time, and
+    /// a probe's); on PostgreSQL one for each worker and each event loop.
     int storeConnections = 0;
     /// Larger request bodies, however they are framed, are refused with HTTP 413.
     std::size_t bodyLimit = 64 * 1024;
@@ -66,8 +72,8 @@ struct ServerOptions {
     LogFormat accessLog = LogFormat::None;
     std::function<void(std::string_view line)> logSink{};
     /// Event-loop threads; 0 picks one for each processor the server may run on, up to 16. A loop
-    /// serving few connections runs a request's store work itself while another loop stays free,
-    /// and hands it to a worker otherwise.
+    /// runs the reads of a SQLite store itself; other store work it runs while it serves few
+    /// connections and another loop stays free, and hands to a worker otherwise.
     int ioThreads = 0;
     /// How long an event loop that has run out of work keeps looking for more before it sleeps,
     /// giving its processor to any other thread that wants it meanwhile; 0 sleeps at once. A
@@ -88,6 +94,9 @@ struct ServerOptions {
     std::chrono::milliseconds requestTimeout{10000};
     /// A keep-alive connection with no request under way is closed after this.
     std::chrono::milliseconds idleTimeout{30000};
+    /// The memory a SQLite store's page caches hold together, in MiB, however many connections
+    /// are open; what they do not hold is read from the kernel's cache of the file.
+    std::int64_t storeCacheMiB = kDefaultCacheMiB;
 };
 
 class Server {

@@ -229,6 +229,43 @@ TEST(CommandLine, FacebookCheckAndSignupFlags) {
     std::filesystem::remove_all(folder);
 }
 
+// Threads and the store's cache: the defaults leave the sizes to the machine, and each flag takes
+// its range, refusing the values just beyond it.
+TEST(CommandLine, ThreadAndCacheFlags) {
+    std::string error;
+    const auto defaults = server::parseCommandLine({}, &error);
+    ASSERT_TRUE(defaults);
+    EXPECT_EQ(defaults->options.ioThreads, 0) << "one loop for each processor";
+    EXPECT_EQ(defaults->options.threads, 0) << "one worker for each processor";
+    EXPECT_EQ(defaults->options.storeCacheMiB, 256);
+    EXPECT_NE(server::usageText().find("--cache-mb N"), std::string::npos);
+    struct Case {
+        std::vector<std::string> args;
+        bool accepted;
+        int loops;
+        std::int64_t cacheMiB;
+    };
+    const std::vector<Case> cases = {
+        {{"--loops", "1"}, true, 1, 256},      {{"--loops", "256"}, true, 256, 256},
+        {{"--loops", "0"}, false, 0, 0},       {{"--loops", "257"}, false, 0, 0},
+        {{"--cache-mb", "1"}, true, 0, 1},     {{"--cache-mb", "1048576"}, true, 0, 1048576},
+        {{"--cache-mb", "0"}, false, 0, 0},    {{"--cache-mb", "1048577"}, false, 0, 0},
+        {{"--cache-mb", "lots"}, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        error.clear();
+        const auto line = server::parseCommandLine(c.args, &error);
+        ASSERT_EQ(line.has_value(), c.accepted) << error;
+        if (!line) {
+            EXPECT_NE(error.find(c.args[0]), std::string::npos) << error;
+            continue;
+        }
+        EXPECT_EQ(line->options.ioThreads, c.loops);
+        EXPECT_EQ(line->options.storeCacheMiB, c.cacheMiB);
+    }
+}
+
 TEST(CommandLine, OperatorFlags) {
     std::string error;
     const auto defaults = server::parseCommandLine({}, &error);

@@ -461,6 +461,96 @@ TEST(StoreOpening, AThreadTakesBackTheConnectionItUsedLast) {
     EXPECT_TRUE(newcomerGotLast) << "a thread that took none before takes the one returned last";
 }
 
+// The connections of one SQLite store hold one budget of page cache between them, an even part
+// each, however many the pool opens; a part never drops below a KiB.
+TEST(StoreOpening, SqliteConnectionsShareOneCacheBudget) {
+    struct Case {
+        int poolSize;
+        std::int64_t cacheMiB;
+        std::int64_t cacheKiBEach;
+    };
+    const std::vector<Case> cases = {
+        {1, 64, 65536}, {4, 8, 2048}, {3, 1, 341}, {17, 256, 15420}, {1024, 1, 1}, {1025, 1, 1}, {1023, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.poolSize) + " connections, " + std::to_string(c.cacheMiB) + " MiB");
+        auto db = server::openDatabase("sqlite:" + freshSqliteFile("cache"), c.poolSize, c.cacheMiB);
+        db->transaction(server::Access::Read, [&](server::Connection& connection) {
+            EXPECT_EQ(connection.scalar("PRAGMA cache_size"), -c.cacheKiBEach) << "negative: KiB";
+        });
+    }
+}
+
+// A loop serving more connections than it runs writes for hands a write to a worker; a read of the
+// SQLite store it still answers itself. Here the one worker's write waits for a lock another
+// program holds on the store, and a read on the same loop is answered all the same; handed to the
+// worker, it would have waited behind the write.
+TEST(StoreOpening, SqliteReadsAreAnsweredOnTheLoopWhileTheWorkersWait) {
+    const std::string file = freshSqliteFile("inline-reads");
+    server::ServerOptions options;
+    options.database = "sqlite:" + file;
+    options.ioThreads = 1;
+    options.threads = 1;
+    server::Server server(options);
+    std::string error;
+    ASSERT_TRUE(server.start(&error)) << error;
+    httplib::Client probe("127.0.0.1", server.port());
+    const auto login =
+        probe.Post("/user/guestLogin", R"({"username":"Reader","uniqueID":"d"})", "application/json");
+    ASSERT_TRUE(login);
+    const auto idAt = login->body.find("\"userId\":");
+    const auto tokenAt = login->body.find("\"loginToken\":\"");
+    ASSERT_NE(idAt, std::string::npos) << login->body;
+    ASSERT_NE(tokenAt, std::string::npos) << login->body;
+    const std::string id = std::to_string(std::stoll(login->body.substr(idAt + 9)));
+    const httplib::Headers bearer = {
+        {"Authorization",
+         "Bearer " + login->body.substr(tokenAt + 14, login->body.find('"', tokenAt + 14) - tokenAt - 14)}};
+
+    // More connections on the loop than it runs reads for when reads may wait (16).
+    std::vector<std::unique_ptr<httplib::Client>> others;
+    for (int i = 0; i < 17; ++i) {
+        others.push_back(std::make_unique<httplib::Client>("127.0.0.1", server.port()));
+        others.back()->set_keep_alive(true);
+        ASSERT_TRUE(others.back()->Get("/health"));
+    }
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::atomic<bool> written{false};
+    std::string writeAnswer;
+    std::thread writer([&] {
+        httplib::Client client("127.0.0.1", server.port());
+        client.set_read_timeout(60);
+        const auto reply =
+            client.Post("/game/storeGameScore", bearer,
+                        R"({"userId":")" + id + R"(","score":"40","ballUsed":"1"})", "application/json");
+        writeAnswer = reply ? reply->body : "no answer";
+        written = true;
+    });
+    // The write has reached the worker once the worker is busy.
+    for (;;) {
+        const auto metrics = probe.Get("/metrics");
+        ASSERT_TRUE(metrics);
+        if (metrics->body.find("\ntumblix_workers_busy 1\n") != std::string::npos) break;
+        ASSERT_FALSE(written.load()) << writeAnswer;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    httplib::Client reader("127.0.0.1", server.port());
+    reader.set_read_timeout(60);
+    const auto read = reader.Post("/game/getOverallLeaderboard", bearer,
+                                  R"({"userId":")" + id + R"(","ball":""})", "application/json");
+    const bool writeStillWaiting = !written.load();
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    writer.join();
+    ASSERT_TRUE(read);
+    EXPECT_NE(read->body.find("\"status\":1"), std::string::npos) << read->body;
+    EXPECT_TRUE(writeStillWaiting) << "the read waited for the write";
+    EXPECT_NE(writeAnswer.find("\"status\":1"), std::string::npos) << writeAnswer;
+}
+
 TEST(StoreOpening, MigrationIsIdempotentAndKeepsData) {
     const std::string url = "sqlite:" + freshSqliteFile("migrate");
     {
