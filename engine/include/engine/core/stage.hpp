@@ -31,7 +31,7 @@ class Services;
 class Stage {
 public:
     /// Fixed frame step in seconds.
-    static constexpr float kFrameInterval = 1.0f / 60.0f;
+    static constexpr float kFrameInterval = 1.0f / kFramesPerSecond;
 
     Stage();
     ~Stage();

@@ -216,6 +216,10 @@ struct AffineTransform {
     }
 };
 
+/// The engine runs at a fixed 60 frames a second: the stage steps, the clock advances and
+/// animations count in frames of 1/60 s.
+inline constexpr int kFramesPerSecond = 60;
+
 constexpr float degreesToRadians(float degrees) {
     return degrees * 0.01745329251994329577f;
 }
