@@ -11,6 +11,7 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/menu.hpp"
 #include "engine/ui/menu_item.hpp"
+#include "menus/CMCustomAlertView.h"
 #include "menus/CMHelpScreen.h"
 #include "menus/CMLevelSelectionScreen.h"
 #include "menus/CMScreenLinks.h"
@@ -282,10 +283,10 @@ void CMWelcomeScreen::replaceNewScene() {
 
 void CMWelcomeScreen::callBackToMainLayer(const engine::Value& params) {
     const auto pressed = params["buttonPressedInfo"].asInt();
-    if (pressed == 104) {
+    if (pressed == CMCustomAlertView::kFirstButtonTag) {
         ignore_ = false;
         CMHostBridge::sendMessageWithParams("checkNetwork");
-    } else if (pressed == 105) {
+    } else if (pressed == CMCustomAlertView::kSecondButtonTag) {
         ignore_ = true;
         if (pending_ == kPendingFetchBadge) {
             MenuKit::askServer(this, kRequestUnlockBall,

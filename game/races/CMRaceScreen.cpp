@@ -9,6 +9,7 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/menu.hpp"
 #include "engine/ui/menu_item.hpp"
+#include "menus/CMCustomAlertView.h"
 #include "online/ServerListener.h"
 #include "races/CMGameChart.h"
 #include "races/CMPopLayer.h"
@@ -156,10 +157,10 @@ void CMRaceScreen::callForNetworkStatus(engine::Node*, const engine::Value& valu
 
 void CMRaceScreen::callBackToMainLayer(engine::Node*, const engine::Value& value) {
     switch (value["buttonPressedInfo"].asInt()) {
-        case 104:
+        case CMCustomAlertView::kFirstButtonTag:
             checkNetwork();
             break;
-        case 105:
+        case CMCustomAlertView::kSecondButtonTag:
             addMenuItemSprite();
             break;
         default:

@@ -11,6 +11,7 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/menu.hpp"
 #include "engine/ui/menu_item.hpp"
+#include "menus/CMCustomAlertView.h"
 #include "online/ServerListener.h"
 #include "races/CMProfilePicLayer.h"
 #include "races/RaceKit.h"
@@ -229,10 +230,10 @@ void CMScore::fetchBoard() {
 
 void CMScore::callBackToMainLayer(engine::Node*, const engine::Value& value) {
     switch (value["buttonPressedInfo"].asInt()) {
-        case 104:
+        case CMCustomAlertView::kFirstButtonTag:
             CMHostBridge::sendMessageWithParams("checkNetwork");
             break;
-        case 105:
+        case CMCustomAlertView::kSecondButtonTag:
             race_navigation::toWelcome();
             break;
         default:

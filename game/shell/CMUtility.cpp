@@ -37,8 +37,6 @@ engine::Audio* CMUtility::soundEngine = nullptr;
 
 namespace {
 
-constexpr int kBallCount = 10;
-
 engine::Preferences& prefs() {
     return engine::Services::current().get<engine::Preferences>();
 }
