@@ -167,9 +167,7 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const s
     }
 
     // The texture: as given, else as the metadata names it, beside the plist.
-    Files* filesService = Services::current().tryGet<Files>();
-    Files fallbackFiles;
-    const Files& files = filesService ? *filesService : fallbackFiles;
+    const Files& files = Files::ofCurrentContext();
     const std::string plistFolder = Files::folderOf(files.fullPathFor(plist));
     std::string texName = textureFile;
     if (texName.empty()) texName = metadata["textureFileName"].asString();
