@@ -165,6 +165,18 @@ void writeHead(std::string& out, const Answer& answer, bool keepAlive, std::size
     out.append("\r\n\r\n");
 }
 
+// The whole answer to a connection beyond the limit, made once: it goes straight to the socket,
+// without a session, and its length is counted from the body the JSON writer made.
+const std::string& busyAnswer() {
+    static const std::string answer = [] {
+        const std::string body =
+            Json::object().set("status", 0).set("msg", "The server is busy, please try again later").dump();
+        return "HTTP/1.1 503 Service Unavailable\r\nContent-Type: " + std::string(kJsonType) +
+               "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    }();
+    return answer;
+}
+
 Answer json(int status, const Json& body) {
     return Answer{status, body.dump(), kJsonType, {}};
 }
@@ -639,13 +651,10 @@ Loop& Core::loopForNewConnection() {
 void Core::admit(Loop& loop, tcp::socket socket) {
     if (metrics.connectionsOpen.load() >= options.maxConnections) {
         metrics.countRefusedConnection();
-        static constexpr std::string_view kBusy =
-            "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json; charset=utf-8\r\n"
-            "Content-Length: 61\r\nConnection: close\r\n\r\n"
-            "{\"status\":0,\"msg\":\"The server is busy, please try again later\"}";
+        const std::string& busy = busyAnswer();
         beast::error_code ignored;
         socket.non_blocking(true, ignored);
-        socket.write_some(asio::buffer(kBusy.data(), kBusy.size()), ignored);
+        socket.write_some(asio::buffer(busy.data(), busy.size()), ignored);
         socket.close(ignored);
         return;
     }

@@ -188,7 +188,7 @@ TEST_F(FewConnections, BeyondTheLimitAConnectionIsTurnedAwayAndRoomComesBack) {
         const auto busy = extra.next();
         ASSERT_TRUE(busy);
         EXPECT_EQ(busy->status, 503);
-        EXPECT_NE(busy->body.find("\"status\":0"), std::string::npos);
+        EXPECT_EQ(busy->body, R"({"status":0,"msg":"The server is busy, please try again later"})");
     }
     held.pop_back();
     std::optional<RawResponse> served;
