@@ -94,15 +94,6 @@ void DrawNode::drawPolygon(const Vec2* points, int count, const Color4F& fill, f
     }
 }
 
-void DrawNode::drawSolidRect(const Vec2& origin, const Vec2& destination, const Color4F& color) {
-    const Vec2 corners[4] = {origin, {destination.x, origin.y}, destination, {origin.x, destination.y}};
-    drawSolidPoly(corners, 4, color);
-}
-
-void DrawNode::drawLine(const Vec2& from, const Vec2& to, const Color4F& color) {
-    addBand(from, to, 0.5f, color);
-}
-
 bool DrawNode::addBand(const Vec2& from, const Vec2& to, float halfWidth, const Color4F& color) {
     const Vec2 d = (to - from).normalized();
     if (d == Vec2{}) return false;

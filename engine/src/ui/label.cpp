@@ -18,10 +18,6 @@ std::string& defaultFont() {
 const std::string& defaultFontFile() {
     return defaultFont();
 }
-void setDefaultFontFile(std::string file) {
-    defaultFont() = std::move(file);
-}
-
 Label* Label::create() {
     auto* label = new Label();
     return finishCreate(label, label->init());
@@ -111,11 +107,6 @@ void Label::setMaxLineWidth(float width) {
 void Label::setWidth(float width) {
     fixedWidth_ = std::max(0.f, width);
     relayout();
-}
-
-void Label::setDimensions(float width, float height) {
-    fixedHeight_ = std::max(0.f, height);
-    setWidth(width);
 }
 
 float Label::getLineHeight() const {

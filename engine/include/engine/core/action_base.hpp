@@ -36,8 +36,6 @@ public:
     virtual void update(float t);
 
     Node* getTarget() const { return target_; }
-    /// The node the action was started on (kept after stop()).
-    Node* getOriginalTarget() const { return originalTarget_; }
     int getTag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
 

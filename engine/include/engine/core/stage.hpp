@@ -60,7 +60,6 @@ public:
     Size getFrameSize() const { return frameSize_; }
     /// Design resolution in points, stretched over the frame. Defaults to the frame size.
     void setDesignResolution(float width, float height);
-    Size getDesignResolution() const { return designSize_; }
     Size getVisibleSize() const { return designSize_; }
     Vec2 getVisibleOrigin() const { return {0.0f, 0.0f}; }
     /// Pixels per point on each axis.
@@ -83,8 +82,6 @@ public:
     void runFrame();
     /// Frames run so far; during a frame, that frame's number (the first frame is 1).
     std::uint64_t getFrameCount() const { return frameCount_; }
-    /// Whether runFrame is executing (for code that must defer work to the frame end).
-    bool isInFrame() const { return inFrame_; }
 
     /// The renderer draws the running scene here, once per frame.
     void setDrawHook(std::function<void(Scene&)> hook) { drawHook_ = std::move(hook); }

@@ -64,7 +64,6 @@ struct Vec2 {
     static constexpr Vec2 one() { return {1.0f, 1.0f}; }
     /// Anchor shorthands.
     static constexpr Vec2 anchorMiddle() { return {0.5f, 0.5f}; }
-    static constexpr Vec2 anchorBottomLeft() { return {0.0f, 0.0f}; }
 };
 
 constexpr Vec2 operator*(float s, const Vec2& v) {
@@ -106,7 +105,6 @@ struct Rect {
     constexpr float getMinY() const { return origin.y; }
     constexpr float getMidY() const { return origin.y + size.height * 0.5f; }
     constexpr float getMaxY() const { return origin.y + size.height; }
-    constexpr Vec2 getCenter() const { return {getMidX(), getMidY()}; }
 
     /// Edges included.
     constexpr bool containsPoint(const Vec2& p) const {
@@ -203,7 +201,6 @@ struct AffineTransform {
     AffineTransform operator*(const AffineTransform& other) const { return multiply(other); }
     /// The inverse; a singular transform (a zero scale) yields the identity.
     AffineTransform inverse() const;
-    bool isInvertible() const { return a * d - b * c != 0.0f; }
 
     Vec2 apply(const Vec2& p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     /// The linear part only (no translation), for directions and sizes.
