@@ -123,16 +123,8 @@ Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const {
     return getNodeToWorldTransform().apply(nodePoint);
 }
 
-Vec2 Node::convertToNodeSpaceAR(const Vec2& worldPoint) const {
-    return convertToNodeSpace(worldPoint) - getAnchorPointInPoints();
-}
-
 Vec2 Node::convertToWorldSpaceAR(const Vec2& nodePoint) const {
     return convertToWorldSpace(nodePoint + getAnchorPointInPoints());
-}
-
-Vec2 Node::convertTouchToNodeSpace(const Touch& touch) const {
-    return convertToNodeSpace(touch.getLocation());
 }
 
 Rect Node::getBoundingBox() const {
@@ -332,14 +324,6 @@ Action* Node::runAction(Action* action) {
 
 void Node::stopAllActions() {
     if (auto* m = coreService<ActionManager>()) m->removeAllActionsFromTarget(this);
-}
-
-void Node::stopAction(Action* action) {
-    if (auto* m = coreService<ActionManager>()) m->removeAction(action);
-}
-
-void Node::stopActionByTag(int tag) {
-    if (auto* m = coreService<ActionManager>()) m->removeActionByTag(tag, this);
 }
 
 void Node::stopAllActionsByTag(int tag) {

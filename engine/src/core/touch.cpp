@@ -268,10 +268,4 @@ void TouchDispatcher::touchCancelled(int id, const Vec2& world) {
     for (const auto& listener : active.claimers) listener->claimed_.erase(id);
 }
 
-void TouchDispatcher::cancelAllTouches() {
-    std::vector<std::pair<int, Vec2>> down;
-    for (const auto& [id, active] : touches_) down.emplace_back(id, active.touch->getLocation());
-    for (const auto& [id, location] : down) touchCancelled(id, location);
-}
-
 }  // namespace engine

@@ -73,10 +73,6 @@ void DrawNode::drawSegment(const Vec2& from, const Vec2& to, float halfWidth, co
     drawDot(to, halfWidth, color);
 }
 
-void DrawNode::drawSolidPoly(const Vec2* points, int count, const Color4F& color) {
-    drawPolygon(points, count, color, 0.0f, color);
-}
-
 void DrawNode::drawPolygon(const Vec2* points, int count, const Color4F& fill, float borderWidth,
                            const Color4F& borderColor) {
     if (!points || count < 2) return;

@@ -90,11 +90,7 @@ public:
     AffineTransform getWorldToNodeTransform() const { return getNodeToWorldTransform().inverse(); }
     Vec2 convertToNodeSpace(const Vec2& worldPoint) const;
     Vec2 convertToWorldSpace(const Vec2& nodePoint) const;
-    /// Like convertToNodeSpace, but relative to the anchor point.
-    Vec2 convertToNodeSpaceAR(const Vec2& worldPoint) const;
     Vec2 convertToWorldSpaceAR(const Vec2& nodePoint) const;
-    /// The touch location in this node's local coordinates.
-    Vec2 convertTouchToNodeSpace(const Touch& touch) const;
     /// The content rectangle in the parent's coordinates (axis-aligned bounds).
     Rect getBoundingBox() const;
 
@@ -190,9 +186,6 @@ public:
     /// Starts `action` on this node (retained by the action manager until it ends or is stopped).
     Action* runAction(Action* action);
     void stopAllActions();
-    void stopAction(Action* action);
-    /// Stops the first running action with the tag.
-    void stopActionByTag(int tag);
     /// Stops every running action with the tag.
     void stopAllActionsByTag(int tag);
     Action* getActionByTag(int tag) const;

@@ -130,8 +130,6 @@ public:
     void touchCancelled(int id, const Vec2& world);
     /// Touches currently down.
     std::size_t activeTouchCount() const { return touches_.size(); }
-    /// Cancels every touch that is down (e.g. when the app goes to the background).
-    void cancelAllTouches();
 
 private:
     struct ActiveTouch {

@@ -110,13 +110,6 @@ struct Rect {
     constexpr bool containsPoint(const Vec2& p) const {
         return p.x >= getMinX() && p.x <= getMaxX() && p.y >= getMinY() && p.y <= getMaxY();
     }
-    /// Rectangles that only share an edge do not intersect.
-    constexpr bool intersectsRect(const Rect& r) const {
-        return !(getMaxX() <= r.getMinX() || r.getMaxX() <= getMinX() || getMaxY() <= r.getMinY() ||
-                 r.getMaxY() <= getMinY());
-    }
-    /// The smallest rectangle holding both.
-    Rect unionWithRect(const Rect& r) const;
     constexpr bool operator==(const Rect& o) const { return origin == o.origin && size == o.size; }
     constexpr bool operator!=(const Rect& o) const { return !(*this == o); }
     static constexpr Rect zero() { return {}; }
@@ -191,7 +184,6 @@ struct AffineTransform {
     float ty = 0.0f;
 
     static constexpr AffineTransform identity() { return {}; }
-    static AffineTransform translation(float x, float y);
     static AffineTransform scale(float sx, float sy);
     /// Clockwise on screen (y up) by `degrees`.
     static AffineTransform rotation(float degrees);

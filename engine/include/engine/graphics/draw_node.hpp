@@ -27,7 +27,6 @@ public:
                      const Color4F& borderColor) {
         drawPolygon(points.data(), static_cast<int>(points.size()), fill, borderWidth, borderColor);
     }
-    void drawSolidPoly(const Vec2* points, int count, const Color4F& color);
     /// A filled disc.
     void drawDot(const Vec2& center, float radius, const Color4F& color);
     /// Removes everything drawn so far.

@@ -134,7 +134,4 @@ private:
     std::vector<std::uint32_t> scratchIndices_;
 };
 
-/// The same class under the name the quad-drawing emitter is known by.
-using ParticleSystemQuad = ParticleSystem;
-
 }  // namespace engine
