@@ -14,8 +14,6 @@
 namespace engine {
 namespace {
 
-std::uint64_t g_nextArrival = 1;
-
 template <class T>
 T* coreService() {
     return Services::hasCurrent() ? Services::current().tryGet<T>() : nullptr;
@@ -173,7 +171,6 @@ void Node::setCameraMask(std::uint16_t mask, bool applyChildren) {
 
 void Node::insertChild(Node* child, int localZ) {
     child->localZ_ = localZ;
-    child->orderOfArrival_ = g_nextArrival++;
     // After every sibling of lower or equal z: equal z keeps order of arrival.
     const auto position = std::upper_bound(children_.begin(), children_.end(), localZ,
                                            [](int z, const Node* sibling) { return z < sibling->localZ_; });

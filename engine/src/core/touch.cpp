@@ -189,7 +189,6 @@ void TouchDispatcher::touchBegan(int id, const Vec2& world) {
     for (const auto& listener : orderedListeners()) {
         if (!listener->registered_ || !listener->enabled_ || !listener->onTouchBegan) continue;
         if (listener->node_ != nullptr && !receivesNewTouches(*listener->node_)) continue;
-        event.currentTarget_ = listener->node_;
         const bool claimed = listener->onTouchBegan(touch.get(), &event);
         if (claimed && listener->registered_) {
             listener->claimed_.insert(id);
@@ -213,7 +212,6 @@ void TouchDispatcher::dispatchToClaimers(TouchEvent::Type type, ActiveTouch& act
     const auto claimers = active.claimers;  // handlers may change the live list
     for (const auto& listener : claimers) {
         if (!listener->registered_ || !listener->hasClaimed(touch->getId())) continue;
-        event.currentTarget_ = listener->node_;
         if (listener->enabled_) {
             switch (type) {
                 case TouchEvent::Type::moved:

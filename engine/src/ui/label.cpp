@@ -75,7 +75,6 @@ bool Label::setBMFontFilePath(const std::string& fntFile) {
 bool Label::setTTFFont(const std::string& ttfFile, float fontSize) {
     clearFont();
     ttfFile_ = ttfFile;
-    ttfSize_ = fontSize;
     bmfontFile_.clear();
     ttf_ = FontCache::current().ttf(ttfFile, fontSize);
     relayout();

@@ -49,7 +49,6 @@ protected:
     }
 
     Node* target_ = nullptr;
-    Node* originalTarget_ = nullptr;
 
 private:
     int tag_ = kInvalidTag;

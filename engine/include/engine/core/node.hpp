@@ -255,7 +255,6 @@ private:
 
     int localZ_ = 0;
     float globalZ_ = 0.0f;
-    std::uint64_t orderOfArrival_ = 0;
     std::uint16_t cameraMask_ = 1;
     int tag_ = kInvalidTag;
     std::string name_;

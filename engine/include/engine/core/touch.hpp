@@ -65,7 +65,6 @@ public:
 private:
     friend class TouchDispatcher;
     Type type_ = Type::began;
-    Node* currentTarget_ = nullptr;
     bool stopped_ = false;
 };
 

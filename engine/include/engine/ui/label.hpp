@@ -92,7 +92,6 @@ private:
     std::vector<GlyphQuad> quads_;
 
     std::string ttfFile_;
-    float ttfSize_ = 0;
     std::shared_ptr<TTFFont> ttf_;
     RefPtr<Texture> ttfTexture_;
     Size ttfTextureSize_;
