@@ -32,6 +32,8 @@ class Stage {
 public:
     /// Fixed frame step in seconds.
     static constexpr float kFrameInterval = 1.0f / kFramesPerSecond;
+    /// The frame and design size until someone sets them, in points.
+    static constexpr Size kDefaultFrameSize{960.0f, 640.0f};
 
     Stage();
     ~Stage();
@@ -97,8 +99,8 @@ private:
     Services* services_ = nullptr;  // the context this stage was made in
     RefPtr<Scene> running_;
     RefPtr<Scene> pending_;
-    Size frameSize_{960.0f, 640.0f};
-    Size designSize_{960.0f, 640.0f};
+    Size frameSize_ = kDefaultFrameSize;
+    Size designSize_ = kDefaultFrameSize;
     bool designSet_ = false;
     bool paused_ = false;
     bool loopRunning_ = true;
