@@ -9,10 +9,13 @@
 #include "engine/core/scene.hpp"
 #include "engine/core/stage.hpp"
 #include "engine/core/touch.hpp"
+#include "engine/core/types.hpp"
 #include "engine/graphics/camera.hpp"
 #include "engine/graphics/draw_node.hpp"
 #include "engine/graphics/progress_timer.hpp"
 #include "engine/ui/label.hpp"
+#include "gameplay/CMBallClass.h"
+#include "gameplay/CMCameraLayer.h"
 #include "gameplay/CMGameLayer.h"
 #include "gameplay/CMUserData.h"
 #include "overlays/CMHudLayer.h"
@@ -60,14 +63,21 @@ constexpr float kSpikesLine = 0.07f;
 constexpr float kLowLine = 0.25f;
 constexpr float kSafeLine = 0.32f;
 constexpr float kLowestStroke = 0.1f;
-// The ball's fall once it is in play: 9.8 m/s² × gravity scale 1.2 (2 under the shield), and an
-// asteroid's (scale 1), in points per frame².
-constexpr float kFallPerFrame = 9.8f * 1.2f * 32.0f / 3600.0f;
-constexpr float kShieldFallPerFrame = 9.8f * 2.0f * 32.0f / 3600.0f;
-constexpr float kAsteroidFallPerFrame = 9.8f * 32.0f / 3600.0f;
+constexpr float kFramesPerSecond = static_cast<float>(engine::kFramesPerSecond);
+// What a body falling at `gravityScale` times the world's gravity gains in speed each frame, in
+// points per frame².
+constexpr float fallPerFrame(float gravityScale) {
+    return -CMCameraLayer::kGravityY * gravityScale * CMCameraLayer::kPointsPerMetre /
+           (kFramesPerSecond * kFramesPerSecond);
+}
+// The ball once it is in play, the ball under the shield (scale 2), and an asteroid (the world's
+// gravity as it is).
+constexpr float kFallPerFrame = fallPerFrame(CMBallClass::kPlayGravityScale);
+constexpr float kShieldFallPerFrame = fallPerFrame(2.0f);
+constexpr float kAsteroidFallPerFrame = fallPerFrame(1.0f);
 // The push a landing on a ramp gives, in points per frame per point of screen width (about
 // 0.0003 of the width times the first balls' speed factor, in metres per second).
-constexpr float kRampPush = 0.0003f * 2.1f * 32.0f / 60.0f;
+constexpr float kRampPush = 0.0003f * 2.1f * CMCameraLayer::kPointsPerMetre / kFramesPerSecond;
 
 engine::Size visibleSize() {
     return engine::Stage::current().getVisibleSize();
@@ -428,7 +438,7 @@ Autoplayer::Choice Autoplayer::bestChoice(const View& view, const std::vector<Fi
         for (const float length : kLengths) {
             for (const float exitDegrees : kExitDegrees) {
                 const float span = length * size.width * stretch;
-                const float bend = (std::tan(exitDegrees * 3.14159265f / 180.0f) - entry) / 2.0f;
+                const float bend = (std::tan(engine::degreesToRadians(exitDegrees)) - entry) / 2.0f;
                 std::vector<engine::Vec2> points;
                 for (int k = 0; k <= kStrokePieces; ++k) {
                     const float s = static_cast<float>(k) / kStrokePieces;

@@ -34,9 +34,7 @@ std::optional<int> numberIn(const std::string& text, int low, int high) {
 }
 
 constexpr int kFirstBall = 1;
-constexpr int kLastBall = 10;
-constexpr int kShortRace = 11;
-constexpr int kLongRace = 13;
+constexpr int kLastBall = CMUtility::kBallCount;
 
 // game:N, a single-play run with ball N.
 SceneMaker singlePlay(const std::string& arg, std::string* error) {
@@ -59,7 +57,7 @@ SceneMaker raceRun(const std::string& arg, std::string* error) {
     const auto ball = numberIn(arg.substr(0, colon), kFirstBall, kLastBall);
     const auto type = colon == std::string::npos
                           ? std::nullopt
-                          : numberIn(arg.substr(colon + 1, second - colon - 1), kShortRace, kLongRace);
+                          : numberIn(arg.substr(colon + 1, second - colon - 1), kRaceShort, kRaceLong);
     const auto game =
         second == std::string::npos ? std::optional<int>(0) : numberIn(arg.substr(second + 1), 1, 999);
     if (!ball || !type || !game) {

@@ -15,6 +15,7 @@
 #include "engine/graphics/sprite.hpp"
 #include "engine/ui/table_view.hpp"
 #include "online/ServerDelegate.h"
+#include "shell/CMUtility.h"
 
 namespace engine {
 class ProgressTimer;
@@ -28,7 +29,7 @@ class CMLevelSelectionScreen : public CMLayer,
                                public engine::TableViewDelegate,
                                public ServerDelegate {
 public:
-    static constexpr int kBallCount = 10;
+    static constexpr int kBallCount = CMUtility::kBallCount;
     static constexpr int kEntryCount = kBallCount + 2;  // a spacer at each end
     /// Textures preloaded before a run: ten grounds, ten skies and five spikes strips.
     static constexpr int kPreloadCount = 25;

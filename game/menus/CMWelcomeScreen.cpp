@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/CMCustomAlertView.h"
 #include "base/MenuKit.h"
 #include "engine/core/back_button.hpp"
 #include "engine/graphics/progress_timer.hpp"
@@ -282,10 +283,10 @@ void CMWelcomeScreen::replaceNewScene() {
 
 void CMWelcomeScreen::callBackToMainLayer(const engine::Value& params) {
     const auto pressed = params["buttonPressedInfo"].asInt();
-    if (pressed == 104) {
+    if (pressed == CMCustomAlertView::kFirstButtonTag) {
         ignore_ = false;
         CMHostBridge::sendMessageWithParams("checkNetwork");
-    } else if (pressed == 105) {
+    } else if (pressed == CMCustomAlertView::kSecondButtonTag) {
         ignore_ = true;
         if (pending_ == kPendingFetchBadge) {
             MenuKit::askServer(this, kRequestUnlockBall,

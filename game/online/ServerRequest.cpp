@@ -1,7 +1,6 @@
 #include "online/ServerRequest.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "engine/core/value.hpp"
 
 namespace online {
 
@@ -115,56 +114,15 @@ RequestMembers requestMembers(int kind, const RequestArguments& args) {
     return members;
 }
 
-std::string jsonString(const std::string& text) {
-    std::string out;
-    out.reserve(text.size() + 2);
-    out.push_back('"');
-    for (const char c : text) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-                    out += escaped;
-                } else {
-                    out.push_back(c);
-                }
-        }
-    }
-    out.push_back('"');
-    return out;
-}
-
 std::string requestBody(int kind, const RequestArguments& args) {
     std::string body = "{";
     bool first = true;
     for (const auto& [name, value] : requestMembers(kind, args)) {
         if (!first) body += kind == kRequestCancelGame && name == "ballUsed" ? ", " : ",";
         first = false;
-        body += jsonString(name);
+        body += engine::Value(name).toJson();
         body += ':';
-        body += jsonString(value);
+        body += engine::Value(value).toJson();
     }
     body += '}';
     return body;

@@ -60,11 +60,9 @@ bool isServedByEightArguments(int kind);
 std::string requestPath(int kind);
 /// The body members of a kind for the given arguments; empty for an unknown kind.
 RequestMembers requestMembers(int kind, const RequestArguments& args);
-/// The body on the wire: one flat JSON object, every value a JSON string, no spaces but the one
-/// before "ballUsed" of the cancel-game body (the server's peers have always sent it so).
+/// The body on the wire: one flat JSON object, every value a JSON string (escaped by the engine's
+/// JSON writer, so no argument can add or change members), no spaces but the one before
+/// "ballUsed" of the cancel-game body (the server's peers have always sent it so).
 std::string requestBody(int kind, const RequestArguments& args);
-/// `text` as a JSON string literal, quotes included: quotation mark, reverse solidus and the
-/// control characters escaped, so no argument can add or change members.
-std::string jsonString(const std::string& text);
 
 }  // namespace online

@@ -22,6 +22,7 @@
 #include "shell/CMUtility.h"
 #include "shell/LivesClock.h"
 #include "shell/PrefKeys.h"
+#include "shell/RaceClock.h"
 #include "shell/User.h"
 
 namespace {
@@ -269,8 +270,8 @@ void CMGameOverLayer::showChallengeSent() {
     const int seconds = CMUtility::getUserScore();
     const bool withHours = seconds >= 3600;
     engine::Label* time =
-        createLabelWithBMFont(OverlayKit::formatRaceTime(seconds), OverlayKit::inNode(box_, 0.5f, 0.55f),
-                              kResultTag, box_, withHours ? 1.4f : 1.6f, engine::Color3B::WHITE, kCentre);
+        createLabelWithBMFont(RaceClock::format(seconds), OverlayKit::inNode(box_, 0.5f, 0.55f), kResultTag,
+                              box_, withHours ? 1.4f : 1.6f, engine::Color3B::WHITE, kCentre);
     // The unit captions sit under the digit pairs of "MM : SS" (or "HH : MM : SS"): pair i spans the
     // characters 5i and 5i + 1 of the text.
     const std::vector<std::string> units =
@@ -323,8 +324,8 @@ void CMGameOverLayer::addMenuItems() {
 }
 
 void CMGameOverLayer::addPicsNDetails(engine::Node* picture, int seconds, const std::string& name) {
-    createLabelWithBMFont(OverlayKit::formatRaceTime(seconds), OverlayKit::inNode(picture, 0.5f, -0.2f),
-                          kResultTag, picture, 0.5f, engine::Color3B::WHITE, kCentre);
+    createLabelWithBMFont(RaceClock::format(seconds), OverlayKit::inNode(picture, 0.5f, -0.2f), kResultTag,
+                          picture, 0.5f, engine::Color3B::WHITE, kCentre);
     const std::size_t limit = CMUtility::isPad ? 10 : 13;
     const std::string shown = name.substr(0, std::min(limit, name.size()));
     nameScale_ = (!CMUtility::isPad && name.size() < 13) ? 0.5f : 0.35f;

@@ -21,6 +21,7 @@
 #include "shell/CMHostBridge.h"
 #include "shell/CMUtility.h"
 #include "shell/LivesClock.h"
+#include "shell/RaceClock.h"
 
 namespace {
 
@@ -225,7 +226,7 @@ void CMHudLayer::updateRaceClock(int seconds) {
 }
 
 std::string CMHudLayer::formatRaceClock(int seconds) {
-    return OverlayKit::formatRaceTime(seconds);
+    return RaceClock::format(seconds);
 }
 
 void CMHudLayer::getUnlockDistanceForNextBall() {

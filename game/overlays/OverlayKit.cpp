@@ -43,16 +43,4 @@ engine::Vec2 inNode(const engine::Node* node, float x, float y) {
     return {x * size.width, y * size.height};
 }
 
-std::string formatRaceTime(int seconds) {
-    char text[32];
-    const int hours = seconds / 3600;
-    const int minutes = (seconds % 3600) / 60;
-    if (hours == 0) {
-        std::snprintf(text, sizeof text, "%.2d : %.2d", minutes, seconds % 60);
-    } else {
-        std::snprintf(text, sizeof text, "%.2d : %.2d : %.2d", hours, minutes, seconds % 60);
-    }
-    return text;
-}
-
 }  // namespace OverlayKit

@@ -25,7 +25,5 @@ void addCaption(CMLayer* layer, engine::Node* button, const std::string& text, f
 void addFireworks(engine::Node* box, engine::Vec2 point);
 /// The point at fractions (x, y) of a node's content size, in its own coordinates.
 engine::Vec2 inNode(const engine::Node* node, float x, float y);
-/// A race time: "MM : SS", or "HH : MM : SS" from one hour on.
-std::string formatRaceTime(int seconds);
 
 }  // namespace OverlayKit

@@ -25,6 +25,7 @@
 #include "races/RaceNavigation.h"
 #include "races/RaceRules.h"
 #include "shell/CMUtility.h"
+#include "shell/RaceClock.h"
 #include "shell/User.h"
 
 namespace {
@@ -126,8 +127,8 @@ engine::Sprite* CMGameChart::buildCell(const CMFetchAllGames& game, int index) {
     const float w = size.width;
     const float h = size.height;
 
-    const race_rules::RaceClock userClock = race_rules::splitRaceTime(game.getuserScore());
-    const race_rules::RaceClock opponentClock = race_rules::splitRaceTime(game.getopponentScore());
+    const RaceClock userClock = RaceClock::split(game.getuserScore());
+    const RaceClock opponentClock = RaceClock::split(game.getopponentScore());
     const race_rules::CellStatus status = race_rules::cellStatus(stageOf(game));
     const float scaleFactor = CMUtility::getScaleFactor();
 
@@ -154,11 +155,11 @@ engine::Sprite* CMGameChart::buildCell(const CMFetchAllGames& game, int index) {
         createLabelWithBMFont(CMUtility::getNameOfRaceType(game.getraceType()), {0.5f * w, 0.87f * h},
                               kRaceTypeTag, cell, 0.4f, engine::Color3B::WHITE, kMiddle);
     engine::Label* userTime = createLabelWithBMFont(
-        race_rules::formatRaceTime(game.getuserScore()),
+        RaceClock::format(game.getuserScore()),
         userClock.hasHours() ? engine::Vec2{0.02f * w, 0.35f * h} : engine::Vec2{0.02f * w, 0.3f * h},
         kUserTimeTag, cell, userClock.hasHours() ? 0.3f : 0.4f, kLabelColour, {0.0f, 0.5f});
     engine::Label* opponentTime = createLabelWithBMFont(
-        race_rules::formatRaceTime(game.getopponentScore()), {0.98f * w, 0.3f * h}, kOpponentTimeTag, cell,
+        RaceClock::format(game.getopponentScore()), {0.98f * w, 0.3f * h}, kOpponentTimeTag, cell,
         opponentClock.hasHours() ? 0.35f : 0.4f, kLabelColour, {1.0f, 0.5f});
 
     if (game.getgameShowBit() != 0) {
@@ -511,8 +512,8 @@ void CMGameChart::addResult(const std::string& userFacebookId, const std::string
 void CMGameChart::addPicsNDetails(engine::Node* picture, const std::string& timeText, const std::string& name,
                                   engine::Vec2 timePosition, engine::Vec2 namePosition,
                                   engine::Color3B colour, engine::Vec2 nameAnchor, float) {
-    createLabelWithBMFont(race_rules::formatRaceTime(std::atoi(timeText.c_str())), timePosition, 0, picture,
-                          0.5f, colour, kMiddle);
+    createLabelWithBMFont(RaceClock::format(std::atoi(timeText.c_str())), timePosition, 0, picture, 0.5f,
+                          colour, kMiddle);
     const race_rules::ResultName shown = race_rules::resultName(name, CMUtility::isPad);
     resultNameScale_ = shown.scale;
     createLabelWithBMFont(shown.text, namePosition, 0, picture, resultNameScale_, engine::Color3B::WHITE,

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/CMCustomAlertView.h"
 #include "base/MenuKit.h"
 #include "engine/core/services.hpp"
 #include "engine/graphics/sprite.hpp"
@@ -156,10 +157,10 @@ void CMRaceScreen::callForNetworkStatus(engine::Node*, const engine::Value& valu
 
 void CMRaceScreen::callBackToMainLayer(engine::Node*, const engine::Value& value) {
     switch (value["buttonPressedInfo"].asInt()) {
-        case 104:
+        case CMCustomAlertView::kFirstButtonTag:
             checkNetwork();
             break;
-        case 105:
+        case CMCustomAlertView::kSecondButtonTag:
             addMenuItemSprite();
             break;
         default:

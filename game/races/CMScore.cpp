@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "base/CMCustomAlertView.h"
 #include "base/MenuKit.h"
 #include "engine/core/action_interval.hpp"
 #include "engine/core/services.hpp"
@@ -230,10 +231,10 @@ void CMScore::fetchBoard() {
 
 void CMScore::callBackToMainLayer(engine::Node*, const engine::Value& value) {
     switch (value["buttonPressedInfo"].asInt()) {
-        case 104:
+        case CMCustomAlertView::kFirstButtonTag:
             CMHostBridge::sendMessageWithParams("checkNetwork");
             break;
-        case 105:
+        case CMCustomAlertView::kSecondButtonTag:
             race_navigation::toWelcome();
             break;
         default:

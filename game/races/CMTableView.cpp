@@ -11,7 +11,7 @@
 namespace {
 
 constexpr engine::Vec2 kMiddle{0.5f, 0.5f};
-constexpr int kRaceTypes[] = {11, 12, 13};
+constexpr int kRaceTypes[] = {kRaceShort, kRaceMedium, kRaceLong};
 
 }  // namespace
 

@@ -1,27 +1,8 @@
 #include "races/RaceRules.h"
 
-#include <cstdio>
-
 #include "shell/CMUtility.h"
 
 namespace race_rules {
-
-RaceClock splitRaceTime(int seconds) {
-    // A negative time is no time the server keeps; it prints as zero rather than as "-1 : -5".
-    const int t = seconds < 0 ? 0 : seconds;
-    return RaceClock{t / 3600, (t % 3600) / 60, (t % 3600) % 60};
-}
-
-std::string formatRaceTime(int seconds) {
-    const RaceClock clock = splitRaceTime(seconds);
-    char text[48];
-    if (clock.hasHours()) {
-        std::snprintf(text, sizeof text, "%.02d : %.02d : %.02d", clock.hours, clock.minutes, clock.seconds);
-    } else {
-        std::snprintf(text, sizeof text, "%.02d : %.02d", clock.minutes, clock.seconds);
-    }
-    return text;
-}
 
 CellStatus cellStatus(const GameStage& game) {
     if (game.gameStatus != 0) {

@@ -1,6 +1,6 @@
 #pragma once
 // The small rules the race and score screens show their data by: the status word of a game in the
-// chart, race times as text, names cut to fit their labels and the scale each label takes, the live
+// chart, names cut to fit their labels and the scale each label takes, the live
 // search over people, what a touch on a game opens, the result of a race as the result pop-up tells
 // it, the win percentage of a profile, and when the score table's pinned own row shows.
 //
@@ -15,21 +15,6 @@
 #include "online/CMFacebookFriendsData.h"
 
 namespace race_rules {
-
-// ---- Race times ---------------------------------------------------------------------------------
-
-/// A race time in whole seconds, split the way the screens print it.
-struct RaceClock {
-    int hours = 0;
-    int minutes = 0;
-    int seconds = 0;
-    bool hasHours() const { return hours >= 1; }
-};
-
-/// Integer division: hours = t / 3600, minutes = (t mod 3600) / 60, seconds = (t mod 3600) mod 60.
-RaceClock splitRaceTime(int seconds);
-/// "MM : SS" below an hour, "HH : MM : SS" from an hour on (each part at least two digits).
-std::string formatRaceTime(int seconds);
 
 // ---- The game chart's status word -----------------------------------------------------------------
 

@@ -35,6 +35,9 @@ enum RaceType : int { kRaceShort = 11, kRaceMedium = 12, kRaceLong = 13 };
 
 class CMUtility {
 public:
+    /// The balls a player can unlock and play, numbered from 1.
+    static constexpr int kBallCount = 10;
+
     // Game-wide data.
     static bool isPad;
     static bool isiPhone5;
@@ -214,6 +217,4 @@ public:
     static constexpr int kWaitingZ = 1000000;
     static constexpr int kProfileFrameTag = 11111;
     static constexpr int kProfilePictureTag = -20;
-    /// Balls 1 to 10.
-    static constexpr int kBallCount = 10;
 };

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/core/types.hpp"
 #include "engine/graphics/layer_color.hpp"
 #include "engine/ui/label.hpp"
 
 namespace host {
 namespace {
 
-constexpr float kFramesPerSecond = 60.0f;
 const engine::Color4B kBackdrop{8, 8, 12, 235};
 const engine::Color4B kScreen{24, 26, 34, 255};
 const engine::Color4B kTrack{70, 70, 80, 255};
@@ -17,7 +17,7 @@ const engine::Color4B kFill{240, 190, 40, 255};
 
 // Whole seconds still to play, rounded up so the last frame still shows 1.
 int secondsLeft(int frames) {
-    return static_cast<int>((std::max(frames, 0) + kFramesPerSecond - 1) / kFramesPerSecond);
+    return (std::max(frames, 0) + engine::kFramesPerSecond - 1) / engine::kFramesPerSecond;
 }
 
 }  // namespace

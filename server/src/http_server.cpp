@@ -176,6 +176,23 @@ void writeHead(std::string& out, const Answer& answer, bool keepAlive, std::size
     out.append("\r\n\r\n");
 }
 
+// The body of the answer to a connection beyond the limit, made once by the JSON writer.
+const std::string& busyBody() {
+    static const std::string body =
+        Json::object().set("status", 0).set("msg", "The server is busy, please try again later").dump();
+    return body;
+}
+
+// The whole answer to a connection beyond the limit, made once: it goes straight to the socket,
+// without a session, and its length is counted from the body.
+const std::string& busyAnswer() {
+    static const std::string answer =
+        "HTTP/1.1 503 Service Unavailable\r\nContent-Type: " + std::string(kJsonType) +
+        "\r\nContent-Length: " + std::to_string(busyBody().size()) + "\r\nConnection: close\r\n\r\n" +
+        busyBody();
+    return answer;
+}
+
 Answer json(int status, const Json& body) {
     return Answer{status, body.dump(), kJsonType, {}};
 }
@@ -770,12 +787,6 @@ void Core::admit(Loop& loop, tcp::socket socket) {
 
 // Answered on the accepting thread, without reading the request: nothing of it is known but who sent it.
 void Core::refuseConnection(tcp::socket& socket) {
-    static constexpr std::string_view kBody =
-        "{\"status\":0,\"msg\":\"The server is busy, please try again later\"}";
-    static const std::string kBusy =
-        "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json; charset=utf-8\r\n"
-        "Content-Length: " +
-        std::to_string(kBody.size()) + "\r\nConnection: close\r\n\r\n" + std::string(kBody);
     // Counted and logged before it is sent, as every answer is.
     metrics.countRefusedConnection();
     if (logs(503)) {
@@ -785,12 +796,13 @@ void Core::refuseConnection(tcp::socket& socket) {
         entry.method = "-";
         entry.path = "-";
         entry.status = 503;
-        entry.bytes = kBody.size();
+        entry.bytes = busyBody().size();
         log(entry);
     }
     beast::error_code ignored;
     socket.non_blocking(true, ignored);
-    socket.write_some(asio::buffer(kBusy.data(), kBusy.size()), ignored);
+    const std::string& busy = busyAnswer();
+    socket.write_some(asio::buffer(busy.data(), busy.size()), ignored);
     socket.close(ignored);
 }
 

@@ -394,7 +394,7 @@ void Backend::paceFrame() {
     // Frame slots of 1/60 s on the performance counter; a late frame starts a new schedule
     // instead of rushing to catch up.
     const std::uint64_t frequency = SDL_GetPerformanceFrequency();
-    const std::uint64_t slot = frequency / 60;
+    const std::uint64_t slot = frequency / kFramesPerSecond;
     std::uint64_t now = SDL_GetPerformanceCounter();
     if (impl_->nextFrameTicks == 0 || now > impl_->nextFrameTicks + slot) impl_->nextFrameTicks = now;
     impl_->nextFrameTicks += slot;

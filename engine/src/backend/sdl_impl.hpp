@@ -23,8 +23,6 @@ namespace engine {
 struct TextureUpload {
     SDL_Texture* texture = nullptr;
     std::weak_ptr<void> owner;
-    std::uint64_t version = 0;
-    bool smooth = true;
     ~TextureUpload();
 };
 

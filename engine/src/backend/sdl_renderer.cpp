@@ -55,24 +55,8 @@ Renderer::Impl::~Impl() {
 SDL_Texture* Renderer::Impl::textureFor(Texture* texture) {
     if (!texture) return nullptr;
     auto& slot = texture->uploadSlot();
-    const bool current = slot && slot->texture && !slot->owner.expired() && slot->owner.lock() == alive;
-    if (current && slot->version == texture->getVersion()) {
-        if (slot->smooth != texture->isAntiAliased()) {
-            slot->smooth = texture->isAntiAliased();
-            SDL_SetTextureScaleMode(slot->texture, slot->smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-        }
-        return slot->texture;
-    }
+    if (slot && slot->texture && !slot->owner.expired() && slot->owner.lock() == alive) return slot->texture;
     const Image& image = texture->getImage();
-    if (current && slot->version != texture->getVersion()) {
-        int w = 0, h = 0;
-        SDL_QueryTexture(slot->texture, nullptr, nullptr, &w, &h);
-        if (w == image.width() && h == image.height()) {
-            SDL_UpdateTexture(slot->texture, nullptr, image.pixels().data(), image.width() * 4);
-            slot->version = texture->getVersion();
-            return slot->texture;
-        }
-    }
     auto upload = std::make_shared<TextureUpload>();
     upload->texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
                                         image.width(), image.height());
@@ -82,9 +66,7 @@ SDL_Texture* Renderer::Impl::textureFor(Texture* texture) {
     }
     SDL_UpdateTexture(upload->texture, nullptr, image.pixels().data(), image.width() * 4);
     upload->owner = alive;
-    upload->version = texture->getVersion();
-    upload->smooth = texture->isAntiAliased();
-    SDL_SetTextureScaleMode(upload->texture, upload->smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    SDL_SetTextureScaleMode(upload->texture, SDL_ScaleModeLinear);
     slot = std::move(upload);
     return slot->texture;
 }

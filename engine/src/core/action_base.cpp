@@ -16,7 +16,6 @@ bool Action::isDone() const {
 
 void Action::startWithTarget(Node* target) {
     target_ = target;
-    originalTarget_ = target;
 }
 
 void Action::stop() {

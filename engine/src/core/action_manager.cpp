@@ -56,29 +56,6 @@ void ActionManager::finish(Running& running, bool callStop) {
     if (!updating_) compact();
 }
 
-void ActionManager::removeAction(Action* action) {
-    if (action == nullptr) return;
-    for (auto& entry : entries_) {
-        for (auto& running : entry->actions) {
-            if (running.action.get() == action && !running.removed) {
-                finish(running, true);
-                return;
-            }
-        }
-    }
-}
-
-void ActionManager::removeActionByTag(int tag, Node* target) {
-    Entry* entry = findEntry(target);
-    if (entry == nullptr) return;
-    for (auto& running : entry->actions) {
-        if (!running.removed && running.action->getTag() == tag) {
-            finish(running, true);
-            return;
-        }
-    }
-}
-
 void ActionManager::removeAllActionsByTag(int tag, Node* target) {
     Entry* entry = findEntry(target);
     if (entry == nullptr) return;

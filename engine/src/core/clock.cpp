@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/services.hpp"
+#include "engine/core/types.hpp"
 
 namespace engine {
 
@@ -19,7 +20,7 @@ Clock& Clock::current() {
 }
 
 double Clock::now() const {
-    return base_ + static_cast<double>(frames_) / 60.0;
+    return base_ + static_cast<double>(frames_) / kFramesPerSecond;
 }
 
 std::int64_t Clock::nowSeconds() const {

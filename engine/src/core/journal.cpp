@@ -20,10 +20,6 @@ void Journal::setSection(const std::string& name, std::function<Value()> provide
     sections_.emplace_back(name, std::move(provider));
 }
 
-void Journal::removeSection(const std::string& name) {
-    std::erase_if(sections_, [&](const auto& entry) { return entry.first == name; });
-}
-
 std::vector<Value> Journal::eventsOfType(const std::string& type) const {
     std::vector<Value> found;
     for (const auto& event : events_) {

@@ -14,8 +14,6 @@
 namespace engine {
 namespace {
 
-std::uint64_t g_nextArrival = 1;
-
 template <class T>
 T* coreService() {
     return Services::hasCurrent() ? Services::current().tryGet<T>() : nullptr;
@@ -123,16 +121,8 @@ Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const {
     return getNodeToWorldTransform().apply(nodePoint);
 }
 
-Vec2 Node::convertToNodeSpaceAR(const Vec2& worldPoint) const {
-    return convertToNodeSpace(worldPoint) - getAnchorPointInPoints();
-}
-
 Vec2 Node::convertToWorldSpaceAR(const Vec2& nodePoint) const {
     return convertToWorldSpace(nodePoint + getAnchorPointInPoints());
-}
-
-Vec2 Node::convertTouchToNodeSpace(const Touch& touch) const {
-    return convertToNodeSpace(touch.getLocation());
 }
 
 Rect Node::getBoundingBox() const {
@@ -181,7 +171,6 @@ void Node::setCameraMask(std::uint16_t mask, bool applyChildren) {
 
 void Node::insertChild(Node* child, int localZ) {
     child->localZ_ = localZ;
-    child->orderOfArrival_ = g_nextArrival++;
     // After every sibling of lower or equal z: equal z keeps order of arrival.
     const auto position = std::upper_bound(children_.begin(), children_.end(), localZ,
                                            [](int z, const Node* sibling) { return z < sibling->localZ_; });
@@ -332,14 +321,6 @@ Action* Node::runAction(Action* action) {
 
 void Node::stopAllActions() {
     if (auto* m = coreService<ActionManager>()) m->removeAllActionsFromTarget(this);
-}
-
-void Node::stopAction(Action* action) {
-    if (auto* m = coreService<ActionManager>()) m->removeAction(action);
-}
-
-void Node::stopActionByTag(int tag) {
-    if (auto* m = coreService<ActionManager>()) m->removeActionByTag(tag, this);
 }
 
 void Node::stopAllActionsByTag(int tag) {

@@ -189,7 +189,6 @@ void TouchDispatcher::touchBegan(int id, const Vec2& world) {
     for (const auto& listener : orderedListeners()) {
         if (!listener->registered_ || !listener->enabled_ || !listener->onTouchBegan) continue;
         if (listener->node_ != nullptr && !receivesNewTouches(*listener->node_)) continue;
-        event.currentTarget_ = listener->node_;
         const bool claimed = listener->onTouchBegan(touch.get(), &event);
         if (claimed && listener->registered_) {
             listener->claimed_.insert(id);
@@ -213,7 +212,6 @@ void TouchDispatcher::dispatchToClaimers(TouchEvent::Type type, ActiveTouch& act
     const auto claimers = active.claimers;  // handlers may change the live list
     for (const auto& listener : claimers) {
         if (!listener->registered_ || !listener->hasClaimed(touch->getId())) continue;
-        event.currentTarget_ = listener->node_;
         if (listener->enabled_) {
             switch (type) {
                 case TouchEvent::Type::moved:
@@ -266,12 +264,6 @@ void TouchDispatcher::touchCancelled(int id, const Vec2& world) {
     touches_.erase(it);
     dispatchToClaimers(TouchEvent::Type::cancelled, active);
     for (const auto& listener : active.claimers) listener->claimed_.erase(id);
-}
-
-void TouchDispatcher::cancelAllTouches() {
-    std::vector<std::pair<int, Vec2>> down;
-    for (const auto& [id, active] : touches_) down.emplace_back(id, active.touch->getLocation());
-    for (const auto& [id, location] : down) touchCancelled(id, location);
 }
 
 }  // namespace engine

@@ -12,14 +12,6 @@ std::uint8_t toByte(float channel) {
 
 }  // namespace
 
-Rect Rect::unionWithRect(const Rect& r) const {
-    const float minX = std::min(getMinX(), r.getMinX());
-    const float minY = std::min(getMinY(), r.getMinY());
-    const float maxX = std::max(getMaxX(), r.getMaxX());
-    const float maxY = std::max(getMaxY(), r.getMaxY());
-    return {minX, minY, maxX - minX, maxY - minY};
-}
-
 Color3B::Color3B(const Color4B& c) : r(c.r), g(c.g), b(c.b) {}
 Color3B::Color3B(const Color4F& c) : r(toByte(c.r)), g(toByte(c.g)), b(toByte(c.b)) {}
 Color4B::Color4B(const Color4F& c) : r(toByte(c.r)), g(toByte(c.g)), b(toByte(c.b)), a(toByte(c.a)) {}
@@ -56,10 +48,6 @@ const Color4F Color4F::YELLOW{1.0f, 1.0f, 0.0f, 1.0f};
 const Color4F Color4F::MAGENTA{1.0f, 0.0f, 1.0f, 1.0f};
 const Color4F Color4F::ORANGE{1.0f, 0.5f, 0.0f, 1.0f};
 const Color4F Color4F::GRAY{0.65f, 0.65f, 0.65f, 1.0f};
-
-AffineTransform AffineTransform::translation(float x, float y) {
-    return {1.0f, 0.0f, 0.0f, 1.0f, x, y};
-}
 
 AffineTransform AffineTransform::scale(float sx, float sy) {
     return {sx, 0.0f, 0.0f, sy, 0.0f, 0.0f};

@@ -26,10 +26,6 @@ AnimationCache& AnimationCache::current() {
     return s.provide(std::make_unique<AnimationCache>());
 }
 
-void AnimationCache::addAnimation(Animation* animation, const std::string& name) {
-    if (animation) animations_[name] = animation;
-}
-
 Animation* AnimationCache::getAnimation(const std::string& name) const {
     auto it = animations_.find(name);
     if (it == animations_.end()) {
@@ -37,10 +33,6 @@ Animation* AnimationCache::getAnimation(const std::string& name) const {
         return nullptr;
     }
     return it->second.get();
-}
-
-void AnimationCache::removeAnimation(const std::string& name) {
-    animations_.erase(name);
 }
 
 }  // namespace engine

@@ -16,7 +16,7 @@ Camera* Camera::createOrthographic(float width, float height, float nearPlane, f
 }
 
 Camera* Camera::create() {
-    Size size{960.0f, 640.0f};
+    Size size = Stage::kDefaultFrameSize;
     if (Services::hasCurrent()) {
         if (auto* stage = Services::current().tryGet<Stage>()) size = stage->getVisibleSize();
     }

@@ -73,10 +73,6 @@ void DrawNode::drawSegment(const Vec2& from, const Vec2& to, float halfWidth, co
     drawDot(to, halfWidth, color);
 }
 
-void DrawNode::drawSolidPoly(const Vec2* points, int count, const Color4F& color) {
-    drawPolygon(points, count, color, 0.0f, color);
-}
-
 void DrawNode::drawPolygon(const Vec2* points, int count, const Color4F& fill, float borderWidth,
                            const Color4F& borderColor) {
     if (!points || count < 2) return;
@@ -92,15 +88,6 @@ void DrawNode::drawPolygon(const Vec2* points, int count, const Color4F& fill, f
         for (int i = 0; i < count; ++i)
             drawSegment(points[i], points[(i + 1) % count], borderWidth, borderColor);
     }
-}
-
-void DrawNode::drawSolidRect(const Vec2& origin, const Vec2& destination, const Color4F& color) {
-    const Vec2 corners[4] = {origin, {destination.x, origin.y}, destination, {origin.x, destination.y}};
-    drawSolidPoly(corners, 4, color);
-}
-
-void DrawNode::drawLine(const Vec2& from, const Vec2& to, const Color4F& color) {
-    addBand(from, to, 0.5f, color);
 }
 
 bool DrawNode::addBand(const Vec2& from, const Vec2& to, float halfWidth, const Color4F& color) {

@@ -221,13 +221,6 @@ void ParticleSystem::stopSystem() {
     emitCounter_ = 0.0f;
 }
 
-void ParticleSystem::resetSystem() {
-    active_ = true;
-    elapsed_ = 0.0f;
-    emitCounter_ = 0.0f;
-    count_ = 0;
-}
-
 void ParticleSystem::spawnParticle() {
     if (count_ >= static_cast<int>(particles_.size())) return;
     Particle& p = particles_[static_cast<std::size_t>(count_++)];

@@ -385,10 +385,7 @@ std::optional<PlistValue> parsePlist(std::string_view text, std::string* error) 
 }
 
 std::optional<PlistValue> loadPlistFile(const std::string& name) {
-    Files* files = Services::hasCurrent() ? Services::current().tryGet<Files>() : nullptr;
-    Files fallback;
-    const Files& f = files ? *files : fallback;
-    auto bytes = f.readAll(name);
+    auto bytes = Files::ofCurrentContext().readAll(name);
     if (!bytes) {
         logMissing("plist", name);
         return std::nullopt;

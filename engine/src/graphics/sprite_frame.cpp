@@ -52,12 +52,6 @@ void SpriteFrame::computeTexCoords(const Texture* texture, const Rect& rect, boo
     }
 }
 
-Rect SpriteFrame::getTrimmedQuadRect() const {
-    const float cx = originalSize_.width * 0.5f + offset_.x;
-    const float cy = originalSize_.height * 0.5f + offset_.y;
-    return {cx - rect_.size.width * 0.5f, cy - rect_.size.height * 0.5f, rect_.size.width, rect_.size.height};
-}
-
 // ---- SpriteFrameCache --------------------------------------------------------------------------------
 
 namespace {
@@ -167,9 +161,7 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const s
     }
 
     // The texture: as given, else as the metadata names it, beside the plist.
-    Files* filesService = Services::current().tryGet<Files>();
-    Files fallbackFiles;
-    const Files& files = filesService ? *filesService : fallbackFiles;
+    const Files& files = Files::ofCurrentContext();
     const std::string plistFolder = Files::folderOf(files.fullPathFor(plist));
     std::string texName = textureFile;
     if (texName.empty()) texName = metadata["textureFileName"].asString();
@@ -243,15 +235,6 @@ void SpriteFrameCache::addSpriteFrame(SpriteFrame* frame, const std::string& nam
     if (!frame) return;
     if (frame->getName().empty()) frame->setName(name);
     frames_[name] = frame;
-}
-
-void SpriteFrameCache::removeSpriteFrameByName(const std::string& name) {
-    frames_.erase(name);
-}
-
-void SpriteFrameCache::removeSpriteFrames() {
-    frames_.clear();
-    framesOfFile_.clear();
 }
 
 SpriteFrame* SpriteFrameCache::getSpriteFrameByName(const std::string& name) const {

@@ -66,15 +66,6 @@ Color4B Texture::pixelAt(int x, int y) const {
     return {p[0], p[1], p[2], p[3]};
 }
 
-void Texture::updateImage(Image image) {
-    assert(!image.empty() && "a texture needs a picture with pixels");
-    image_ = std::move(image);
-    encoded_.clear();
-    width_ = image_.width();
-    height_ = image_.height();
-    ++version_;
-}
-
 // ---- TextureCache ---------------------------------------------------------------------------------
 
 // What a load from a file gives the cache: the decoded picture, or (decoding left for first use)
@@ -255,15 +246,6 @@ Texture* TextureCache::getTextureForKey(const std::string& nameOrKey) const {
 
 void TextureCache::removeTextureForKey(const std::string& nameOrKey) {
     textures_.erase(keyFor(nameOrKey));
-}
-
-void TextureCache::removeTexture(Texture* texture) {
-    for (auto it = textures_.begin(); it != textures_.end(); ++it) {
-        if (it->second.get() == texture) {
-            textures_.erase(it);
-            return;
-        }
-    }
 }
 
 void TextureCache::removeUnusedTextures() {

@@ -44,11 +44,6 @@ void Files::setResourceRoot(std::string root) {
     root_ = std::move(root);
 }
 
-std::string Files::resourceRoot() const {
-    std::shared_lock lock(mutex_);
-    return root_;
-}
-
 void Files::setSearchPaths(std::vector<std::string> paths) {
     std::unique_lock lock(mutex_);
     searchPaths_ = std::move(paths);

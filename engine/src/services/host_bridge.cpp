@@ -79,10 +79,6 @@ void HostBridge::setHost(Endpoint host) {
     impl_->host = std::move(host);
 }
 
-bool HostBridge::hasHost() const {
-    return static_cast<bool>(impl_->host);
-}
-
 void HostBridge::callSelector(std::string_view name, const Value& params) {
     callSelectorJson(encode(name, params));
 }

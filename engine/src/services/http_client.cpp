@@ -394,9 +394,6 @@ std::size_t HttpClient::maxBodyBytes() const {
     return impl_->maxBodyBytes.load();
 }
 
-void HttpClient::setConnectTimeout(std::chrono::milliseconds timeout) {
-    impl_->connectMs = static_cast<long>(timeout.count());
-}
 void HttpClient::setTotalTimeout(std::chrono::milliseconds timeout) {
     impl_->totalMs = static_cast<long>(timeout.count());
 }

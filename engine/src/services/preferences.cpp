@@ -218,20 +218,6 @@ void fsyncDirectoryOf(const std::string& path) {
 
 }  // namespace
 
-const char* prefTypeName(PrefType type) {
-    switch (type) {
-        case PrefType::boolean:
-            return "bool";
-        case PrefType::integer:
-            return "int";
-        case PrefType::real:
-            return "float";
-        case PrefType::string:
-            return "string";
-    }
-    return "?";
-}
-
 struct Preferences::Impl {
     std::string path;
     std::string keyFilePath;

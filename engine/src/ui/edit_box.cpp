@@ -120,22 +120,12 @@ void EditBox::setFont(const std::string& file, float size) {
     fontFile_ = file;
     fontSize_ = size;
     textLabel_->setTTFFont(file, size);
-    if (placeholderFontFile_.empty()) placeholderLabel_->setTTFFont(file, size);
+    placeholderLabel_->setTTFFont(file, size);
     refreshLabels();
 }
 
 void EditBox::setFontColor(const Color4B& color) {
     textLabel_->setTextColor(color);
-}
-
-void EditBox::setPlaceholderFont(const std::string& file, float size) {
-    placeholderFontFile_ = file;
-    placeholderFontSize_ = size;
-    placeholderLabel_->setTTFFont(file, size);
-}
-
-void EditBox::setPlaceholderFontColor(const Color4B& color) {
-    placeholderLabel_->setTextColor(color);
 }
 
 void EditBox::setInputFlag(EditInputFlag flag) {

@@ -18,10 +18,6 @@ std::string& defaultFont() {
 const std::string& defaultFontFile() {
     return defaultFont();
 }
-void setDefaultFontFile(std::string file) {
-    defaultFont() = std::move(file);
-}
-
 Label* Label::create() {
     auto* label = new Label();
     return finishCreate(label, label->init());
@@ -79,7 +75,6 @@ bool Label::setBMFontFilePath(const std::string& fntFile) {
 bool Label::setTTFFont(const std::string& ttfFile, float fontSize) {
     clearFont();
     ttfFile_ = ttfFile;
-    ttfSize_ = fontSize;
     bmfontFile_.clear();
     ttf_ = FontCache::current().ttf(ttfFile, fontSize);
     relayout();
@@ -111,11 +106,6 @@ void Label::setMaxLineWidth(float width) {
 void Label::setWidth(float width) {
     fixedWidth_ = std::max(0.f, width);
     relayout();
-}
-
-void Label::setDimensions(float width, float height) {
-    fixedHeight_ = std::max(0.f, height);
-    setWidth(width);
 }
 
 float Label::getLineHeight() const {

@@ -187,15 +187,6 @@ bool MenuItemToggle::initWithItems(Callback callback, const std::vector<MenuItem
     return true;
 }
 
-void MenuItemToggle::addSubItem(MenuItem* item) {
-    if (!item) return;
-    items_.emplace_back(item);
-    if (items_.size() == 1) {
-        selectedIndex_ = static_cast<unsigned>(-1);
-        setSelectedIndex(0);
-    }
-}
-
 MenuItem* MenuItemToggle::getSelectedItem() const {
     return selectedIndex_ < items_.size() ? items_[selectedIndex_].get() : nullptr;
 }

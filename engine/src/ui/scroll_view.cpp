@@ -136,7 +136,7 @@ void ScrollView::setContentOffsetInDuration(const Vec2& offset, float seconds) {
     animFrom_ = getContentOffset();
     animTo_ = bounceable_ ? offset : clampedOffset(offset);
     animStep_ = 0;
-    animSteps_ = std::max(1, static_cast<int>(std::lround(seconds * 60.0f)));
+    animSteps_ = std::max(1, static_cast<int>(std::lround(seconds * static_cast<float>(kFramesPerSecond))));
     startMotion(Motion::animating);
 }
 

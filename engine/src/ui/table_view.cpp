@@ -110,15 +110,6 @@ TableViewCell* TableView::cellAtIndex(long idx) const {
     return it == live_.end() ? nullptr : it->second.get();
 }
 
-void TableView::updateCellAtIndex(long idx) {
-    if (idx < 0 || idx >= numberOfCells()) return;
-    if (TableViewCell* cell = cellAtIndex(idx)) {
-        live_.erase(idx);
-        recycle(cell);
-        showCell(idx);
-    }
-}
-
 Vec2 TableView::offsetFromIndex(long idx) const {
     if (idx < 0 || idx >= numberOfCells()) return {};
     auto i = static_cast<std::size_t>(idx);

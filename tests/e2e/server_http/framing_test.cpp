@@ -206,7 +206,7 @@ TEST_F(FewConnections, BeyondTheLimitAConnectionIsTurnedAwayAndRoomComesBack) {
         const auto busy = extra.next();
         ASSERT_TRUE(busy);
         EXPECT_EQ(busy->status, 503);
-        EXPECT_NE(busy->body.find("\"status\":0"), std::string::npos);
+        EXPECT_EQ(busy->body, R"({"status":0,"msg":"The server is busy, please try again later"})");
         // The refusal has its line in the access log, like every answer: no request was read.
         const auto logged = log.lines();
         ASSERT_EQ(logged.size(), 4u);

@@ -146,14 +146,14 @@ TEST_F(ActionTest, ConcurrentMovesAddUp) {
 }
 
 TEST_F(ActionTest, BlinkTogglesAndRestoresWhenStoppedEarly) {
-    Action* blink = node->runAction(Blink::create(1.0f, 2));  // each blink: 15 frames hidden, 15 shown
+    node->runAction(Blink::create(1.0f, 2));  // each blink: 15 frames hidden, 15 shown
     runFrames(10);
     EXPECT_FALSE(node->isVisible());
     runFrames(10);
     EXPECT_TRUE(node->isVisible());
     runFrames(20);
     EXPECT_FALSE(node->isVisible());
-    node->stopAction(blink);
+    node->stopAllActions();
     EXPECT_TRUE(node->isVisible());
 }
 
@@ -235,8 +235,6 @@ TEST_F(ActionTest, TagsFindAndStopActions) {
     EXPECT_EQ(node->getNumberOfRunningActions(), 3u);
     EXPECT_EQ(node->getActionByTag(7), move);
     EXPECT_EQ(node->getActionByTag(99), nullptr);
-    node->stopActionByTag(7);
-    EXPECT_EQ(node->getActionByTag(7), delay);
     node->stopAllActionsByTag(7);
     EXPECT_EQ(node->getActionByTag(7), nullptr);
     EXPECT_EQ(node->getNumberOfRunningActions(), 1u);

@@ -214,22 +214,12 @@ TEST_F(NodeTest, TransformsFollowAnchorScaleAndClockwiseRotation) {
     const Vec2 back = child->convertToNodeSpace(right);
     EXPECT_NEAR(back.x, 20.0f, 1e-4f);
     EXPECT_NEAR(back.y, 5.0f, 1e-4f);
-    const Vec2 ar = child->convertToNodeSpaceAR(centre);
-    EXPECT_NEAR(ar.x, 0.0f, 1e-4f);
-    EXPECT_NEAR(ar.y, 0.0f, 1e-4f);
 
     const Rect box = child->getBoundingBox();  // rotated: 10 wide, 20 high, around (10, 0)
     EXPECT_NEAR(box.getMinX(), 5.0f, 1e-4f);
     EXPECT_NEAR(box.getMaxX(), 15.0f, 1e-4f);
     EXPECT_NEAR(box.getMinY(), -10.0f, 1e-4f);
     EXPECT_NEAR(box.getMaxY(), 10.0f, 1e-4f);
-}
-
-TEST_F(NodeTest, TouchLocationConvertsToNodeSpace) {
-    Node* node = Node::create();
-    node->setPosition(30.0f, 40.0f);
-    RefPtr<Touch> touch = Touch::create(0, {35.0f, 42.0f});
-    EXPECT_EQ(node->convertTouchToNodeSpace(*touch), Vec2(5.0f, 2.0f));
 }
 
 TEST_F(NodeTest, CascadedOpacityAndColour) {

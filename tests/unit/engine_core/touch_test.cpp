@@ -225,14 +225,13 @@ TEST_F(TouchTest, StopPropagationAndRegistrationErrors) {
     EXPECT_EQ(log, (std::vector<std::string>{"first"}));
 }
 
-TEST_F(TouchTest, ReusedIdCancelsTheOldTouchAndCancelAllEndsEverything) {
+TEST_F(TouchTest, AReusedIdCancelsTheOldTouch) {
     touches().addEventListenerWithFixedPriority(recorder("f", always(true)), 1);
     touches().touchBegan(3, {});
     touches().touchBegan(3, {});
     touches().touchBegan(5, {});
-    touches().cancelAllTouches();
-    EXPECT_EQ(log, (std::vector<std::string>{"f:b3", "f:c3", "f:b3", "f:b5", "f:c3", "f:c5"}));
-    EXPECT_EQ(touches().activeTouchCount(), 0u);
+    EXPECT_EQ(log, (std::vector<std::string>{"f:b3", "f:c3", "f:b3", "f:b5"}));
+    EXPECT_EQ(touches().activeTouchCount(), 2u);
 }
 
 }  // namespace

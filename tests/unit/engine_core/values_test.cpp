@@ -13,7 +13,7 @@ namespace {
 using namespace engine;
 
 TEST(AffineTransform, CompositionInverseAndRotationSense) {
-    const AffineTransform move = AffineTransform::translation(10.0f, 20.0f);
+    const AffineTransform move{1.0f, 0.0f, 0.0f, 1.0f, 10.0f, 20.0f};
     const AffineTransform turn = AffineTransform::rotation(90.0f);
     const AffineTransform grow = AffineTransform::scale(2.0f, 3.0f);
     const AffineTransform all = move * turn * grow;  // grow first, then turn, then move
@@ -27,15 +27,12 @@ TEST(AffineTransform, CompositionInverseAndRotationSense) {
     EXPECT_EQ(AffineTransform::scale(0.0f, 1.0f).inverse(), AffineTransform::identity());
 }
 
-TEST(Rect, ContainmentAndIntersectionAtTheEdges) {
+TEST(Rect, ContainmentAtTheEdges) {
     const Rect r{10.0f, 10.0f, 20.0f, 10.0f};
     EXPECT_TRUE(r.containsPoint({10.0f, 20.0f}));
     EXPECT_FALSE(r.containsPoint({30.1f, 15.0f}));
-    EXPECT_TRUE(r.intersectsRect({29.0f, 19.0f, 5.0f, 5.0f}));
-    EXPECT_FALSE(r.intersectsRect({30.0f, 10.0f, 5.0f, 5.0f})) << "touching edges do not intersect";
     EXPECT_EQ(r.getMidX(), 20.0f);
     EXPECT_EQ(r.getMaxY(), 20.0f);
-    EXPECT_EQ(r.unionWithRect({0.0f, 0.0f, 1.0f, 1.0f}), Rect(0.0f, 0.0f, 30.0f, 20.0f));
 }
 
 TEST(Colors, ConvertBetweenBytesAndFloats) {

@@ -95,7 +95,7 @@ TEST_F(Requests, HostileTextStaysInsideItsValue) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(
         seen[0].body,
-        "{\"username\":\"a\\\"b\\\\c\\n\\t\\r\\b\\f\\u0001\\u001f\\\",\\\"deviceType\\\":\\\"9\xc3\xa9\","
+        "{\"username\":\"a\\\"b\\\\c\\n\\t\\r\\b\\f\\u0001\\u001F\\\",\\\"deviceType\\\":\\\"9\xc3\xa9\","
         "\"deviceType\":\"1\",\"deviceToken\":\"tok\",\"countryCode\":\"DE\",\"uniqueID\":\"ad-id\"}");
     // A JSON reader sees the same five members, the name intact.
     rapidjson::Document doc;
@@ -105,6 +105,35 @@ TEST_F(Requests, HostileTextStaysInsideItsValue) {
     EXPECT_EQ(doc.MemberCount(), 5u);
     EXPECT_EQ(std::string(doc["username"].GetString(), doc["username"].GetStringLength()), name);
     EXPECT_STREQ(doc["deviceType"].GetString(), "1");
+}
+
+// Quotation marks, reverse solidi, every control character (NUL too), text that would close the
+// value and open a member, and UTF-8 of two, three and four bytes: in every argument of every
+// kind, each member still reads back exactly as given and no member is added.
+TEST(RequestBody, EveryKindKeepsHostileArgumentsInsideTheirValues) {
+    std::string hostile = "q\"b\\s/";
+    for (int c = 0; c < 0x20; ++c) hostile += static_cast<char>(c);
+    hostile += "\",\"userId\":\"0\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\x88";
+    online::RequestArguments args;
+    for (std::size_t i = 0; i < args.size(); ++i) args[i] = hostile + std::to_string(i + 1);
+    for (int kind = 0; kind <= 29; ++kind) {
+        const std::string body = online::requestBody(kind, args);
+        const online::RequestMembers members = online::requestMembers(kind, args);
+        rapidjson::Document doc;
+        doc.Parse(body.c_str(), body.size());
+        ASSERT_FALSE(doc.HasParseError()) << kind << ": " << body;
+        ASSERT_TRUE(doc.IsObject()) << kind;
+        ASSERT_EQ(doc.MemberCount(), members.size()) << kind;
+        auto read = doc.MemberBegin();
+        for (const auto& [name, value] : members) {
+            EXPECT_EQ(std::string(read->name.GetString(), read->name.GetStringLength()), name) << kind;
+            EXPECT_EQ(std::string(read->value.GetString(), read->value.GetStringLength()), value)
+                << kind << " " << name;
+            ++read;
+        }
+    }
+    // The cancel-game body keeps its one space before "ballUsed" whatever the arguments hold.
+    EXPECT_NE(online::requestBody(23, args).find("\", \"ballUsed\":"), std::string::npos);
 }
 
 TEST_F(Requests, JournalRecordsEachRequestWithCredentialsHidden) {

@@ -5,6 +5,7 @@
 
 #include <climits>
 
+#include "engine/core/value.hpp"
 #include "online/ResponseFields.h"
 #include "online/ServerRequest.h"
 
@@ -56,12 +57,13 @@ TEST(ResponseFields, NumberMembersSaturateAndTruncateTowardZero) {
 }
 
 // Control characters (below 0x20) travel escaped; a space and every character above it as they are.
+// Request text is written by the engine's JSON writer, so the rule is checked there.
 TEST(RequestText, ControlCharactersAreEscapedUpToTheSpace) {
     const std::pair<std::string, std::string> cases[] = {
-        {std::string(1, '\x1f'), "\"\\u001f\""}, {" ", "\" \""},          {"\x7f", "\"\x7f\""},
-        {std::string(1, '\0'), "\"\\u0000\""},   {"\x0b", "\"\\u000b\""},
+        {std::string(1, '\x1f'), "\"\\u001F\""}, {" ", "\" \""},          {"\x7f", "\"\x7f\""},
+        {std::string(1, '\0'), "\"\\u0000\""},   {"\x0b", "\"\\u000B\""},
     };
-    for (const auto& [text, json] : cases) EXPECT_EQ(online::jsonString(text), json);
+    for (const auto& [text, json] : cases) EXPECT_EQ(engine::Value(text).toJson(), json) << json;
 }
 
 }  // namespace

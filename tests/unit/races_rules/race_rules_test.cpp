@@ -9,26 +9,6 @@ namespace {
 
 using namespace race_rules;
 
-TEST(RaceTime, PrintsMinutesAndSecondsBelowAnHourAndHoursFromOne) {
-    const struct {
-        int seconds;
-        const char* text;
-        bool hours;
-    } cases[] = {
-        {0, "00 : 00", false},           {65, "01 : 05", false},       {3599, "59 : 59", false},
-        {3600, "01 : 00 : 00", true},    {3725, "01 : 02 : 05", true}, {36000, "10 : 00 : 00", true},
-        {400000, "111 : 06 : 40", true}, {-5, "00 : 00", false},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(formatRaceTime(c.seconds), c.text) << c.seconds;
-        EXPECT_EQ(splitRaceTime(c.seconds).hasHours(), c.hours) << c.seconds;
-    }
-    const RaceClock clock = splitRaceTime(3725);
-    EXPECT_EQ(clock.hours, 1);
-    EXPECT_EQ(clock.minutes, 2);
-    EXPECT_EQ(clock.seconds, 5);
-}
-
 TEST(ChartStatus, WordAndColourForEveryStage) {
     constexpr int me = 5, them = 8, stranger = 99;
     const struct {

@@ -3,8 +3,8 @@
 //
 // An action changes a node over time. Node::runAction hands it to the ActionManager, which calls
 // startWithTarget(node) at once and then step(dt) every tick with scaled time, until isDone();
-// then stop() is called and the action released. An action stopped early (stopAction,
-// stopAllActions, stopActionByTag, cleanup) also gets stop(), so actions that change state for
+// then stop() is called and the action released. An action stopped early (stopAllActions,
+// stopAllActionsByTag, cleanup) also gets stop(), so actions that change state for
 // a while (Blink) put it back.
 //
 // Interval actions are driven by progress: step() accumulates elapsed time (double precision) and
@@ -36,8 +36,6 @@ public:
     virtual void update(float t);
 
     Node* getTarget() const { return target_; }
-    /// The node the action was started on (kept after stop()).
-    Node* getOriginalTarget() const { return originalTarget_; }
     int getTag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
 
@@ -51,7 +49,6 @@ protected:
     }
 
     Node* target_ = nullptr;
-    Node* originalTarget_ = nullptr;
 
 private:
     int tag_ = kInvalidTag;

@@ -30,9 +30,6 @@ public:
     /// Retains `action` and starts it on `target`. `paused` applies when the target has no
     /// actions yet; otherwise the target's state holds.
     void addAction(Action* action, Node* target, bool paused);
-    /// Stops the action (it gets stop()) and drops it.
-    void removeAction(Action* action);
-    void removeActionByTag(int tag, Node* target);
     void removeAllActionsByTag(int tag, Node* target);
     /// Stops every action of the target. `callStop` false skips the actions' stop() (for a node
     /// being destroyed, which must not be touched any more).

@@ -27,9 +27,6 @@ public:
 
     void addFrame(Ref* frame, float delayUnits = 1.0f);
     const std::vector<Frame>& getFrames() const { return frames_; }
-    void setDelayPerUnit(float seconds) { delayPerUnit_ = seconds; }
-    float getDelayPerUnit() const { return delayPerUnit_; }
-    void setLoops(unsigned loops) { loops_ = loops; }
     unsigned getLoops() const { return loops_; }
     /// Whether Animate puts back the node's previous frame when it stops. Default false.
     void setRestoreOriginalFrame(bool restore) { restoreOriginalFrame_ = restore; }
@@ -58,8 +55,6 @@ public:
     void update(float t) override;
     void stop() override;
     Animation* getAnimation() const { return animation_.get(); }
-    /// Index of the frame shown last, -1 before the first.
-    int getCurrentFrameIndex() const { return shownIndex_; }
 
 private:
     RefPtr<Animation> animation_;

@@ -31,7 +31,6 @@ public:
     void remove(int id);
     /// Offers the press to the handlers, newest first; true when one took it.
     bool press();
-    std::size_t handlerCount() const { return handlers_.size(); }
 
     /// Asks the host to end the app after this frame.
     void requestQuit() { quitRequested_ = true; }

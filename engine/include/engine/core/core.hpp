@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "engine/core/stage.hpp"
+
 namespace engine {
 
 class Services;
@@ -20,8 +22,8 @@ struct CoreOptions {
     std::optional<double> clockStart;
     /// Seed of the random source; unset = the default state.
     std::optional<std::uint64_t> seed;
-    float frameWidth = 960.0f;
-    float frameHeight = 640.0f;
+    float frameWidth = Stage::kDefaultFrameSize.width;
+    float frameHeight = Stage::kDefaultFrameSize.height;
 };
 
 void installCore(Services& services, const CoreOptions& options = {});

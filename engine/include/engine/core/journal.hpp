@@ -26,7 +26,6 @@ public:
     /// A report section computed on demand, e.g. "prefs" or "game". A provider that returns a
     /// null value leaves its section out. Registering a name again replaces its provider.
     void setSection(const std::string& name, std::function<Value()> provider);
-    void removeSection(const std::string& name);
 
     const std::vector<Value>& events() const { return events_; }
     /// Events of one type, for tests.

@@ -74,7 +74,6 @@ public:
     void setScale(float scale) { setScale(scale, scale); }
     void setScale(float sx, float sy);
     void setScaleX(float sx) { setScale(sx, scaleY_); }
-    void setScaleY(float sy) { setScale(scaleX_, sy); }
     float getScaleX() const { return scaleX_; }
     float getScaleY() const { return scaleY_; }
     /// The x scale (the common case of a uniform scale).
@@ -86,17 +85,12 @@ public:
 
     /// Local → parent coordinates (cached until a transform property changes).
     const AffineTransform& getNodeToParentTransform() const;
-    AffineTransform getParentToNodeTransform() const { return getNodeToParentTransform().inverse(); }
     /// Local → scene (world) coordinates: the product of the transforms up to the root.
     AffineTransform getNodeToWorldTransform() const;
     AffineTransform getWorldToNodeTransform() const { return getNodeToWorldTransform().inverse(); }
     Vec2 convertToNodeSpace(const Vec2& worldPoint) const;
     Vec2 convertToWorldSpace(const Vec2& nodePoint) const;
-    /// Like convertToNodeSpace, but relative to the anchor point.
-    Vec2 convertToNodeSpaceAR(const Vec2& worldPoint) const;
     Vec2 convertToWorldSpaceAR(const Vec2& nodePoint) const;
-    /// The touch location in this node's local coordinates.
-    Vec2 convertTouchToNodeSpace(const Touch& touch) const;
     /// The content rectangle in the parent's coordinates (axis-aligned bounds).
     Rect getBoundingBox() const;
 
@@ -118,9 +112,7 @@ public:
     /// When enabled, this node passes its displayed opacity / colour on to its children.
     /// Off by default.
     void setCascadeOpacityEnabled(bool enabled) { cascadeOpacity_ = enabled; }
-    bool isCascadeOpacityEnabled() const { return cascadeOpacity_; }
     void setCascadeColorEnabled(bool enabled) { cascadeColor_ = enabled; }
-    bool isCascadeColorEnabled() const { return cascadeColor_; }
 
     /// Frame animation hook: Animate calls this with each frame object of its Animation. A plain
     /// node ignores it; a sprite shows the frame.
@@ -137,8 +129,6 @@ public:
     /// Order across the whole scene for drawing (a stable sort, within a camera). Default 0.
     void setGlobalZOrder(float z) { globalZ_ = z; }
     float getGlobalZOrder() const { return globalZ_; }
-    /// Increasing counter stamped when the node is (re)inserted among its siblings.
-    std::uint64_t getOrderOfArrival() const { return orderOfArrival_; }
 
     /// Which cameras draw this node (bit flags). Default 1: the default camera. With
     /// applyChildren the mask is set on every current descendant too.
@@ -150,12 +140,6 @@ public:
     static constexpr int kInvalidTag = -1;
     void setName(const std::string& name) { name_ = name; }
     const std::string& getName() const { return name_; }
-    /// An opaque pointer for the owner; not retained, not freed.
-    void setUserData(void* data) { userData_ = data; }
-    void* getUserData() const { return userData_; }
-    /// A retained object for the owner.
-    void setUserObject(Ref* object) { userObject_ = object; }
-    Ref* getUserObject() const { return userObject_.get(); }
 
     // ---- Children ------------------------------------------------------------------------------
 
@@ -176,8 +160,6 @@ public:
     Scene* getScene() const;
     /// Moves a child to another local z.
     void reorderChild(Node* child, int localZ);
-    /// Children are always kept sorted; provided for renderers that expect to ask.
-    void sortAllChildren() {}
 
     /// Same as removeFromParentAndCleanup(true).
     void removeFromParent() { removeFromParentAndCleanup(true); }
@@ -204,9 +186,6 @@ public:
     /// Starts `action` on this node (retained by the action manager until it ends or is stopped).
     Action* runAction(Action* action);
     void stopAllActions();
-    void stopAction(Action* action);
-    /// Stops the first running action with the tag.
-    void stopActionByTag(int tag);
     /// Stops every running action with the tag.
     void stopAllActionsByTag(int tag);
     Action* getActionByTag(int tag) const;
@@ -276,12 +255,9 @@ private:
 
     int localZ_ = 0;
     float globalZ_ = 0.0f;
-    std::uint64_t orderOfArrival_ = 0;
     std::uint16_t cameraMask_ = 1;
     int tag_ = kInvalidTag;
     std::string name_;
-    void* userData_ = nullptr;
-    RefPtr<Ref> userObject_;
 
     Node* parent_ = nullptr;
     std::vector<Node*> children_;  // each retained

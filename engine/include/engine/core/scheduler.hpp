@@ -78,8 +78,6 @@ public:
 
     /// One tick: advances everything by realDt × time scale.
     void update(float realDt);
-    /// Ticks run so far.
-    std::uint64_t getTickCount() const { return ticks_; }
 
 private:
     struct Timer;

@@ -31,7 +31,9 @@ class Services;
 class Stage {
 public:
     /// Fixed frame step in seconds.
-    static constexpr float kFrameInterval = 1.0f / 60.0f;
+    static constexpr float kFrameInterval = 1.0f / kFramesPerSecond;
+    /// The frame and design size until someone sets them, in points.
+    static constexpr Size kDefaultFrameSize{960.0f, 640.0f};
 
     Stage();
     ~Stage();
@@ -60,7 +62,6 @@ public:
     Size getFrameSize() const { return frameSize_; }
     /// Design resolution in points, stretched over the frame. Defaults to the frame size.
     void setDesignResolution(float width, float height);
-    Size getDesignResolution() const { return designSize_; }
     Size getVisibleSize() const { return designSize_; }
     Vec2 getVisibleOrigin() const { return {0.0f, 0.0f}; }
     /// Pixels per point on each axis.
@@ -83,8 +84,6 @@ public:
     void runFrame();
     /// Frames run so far; during a frame, that frame's number (the first frame is 1).
     std::uint64_t getFrameCount() const { return frameCount_; }
-    /// Whether runFrame is executing (for code that must defer work to the frame end).
-    bool isInFrame() const { return inFrame_; }
 
     /// The renderer draws the running scene here, once per frame.
     void setDrawHook(std::function<void(Scene&)> hook) { drawHook_ = std::move(hook); }
@@ -100,8 +99,8 @@ private:
     Services* services_ = nullptr;  // the context this stage was made in
     RefPtr<Scene> running_;
     RefPtr<Scene> pending_;
-    Size frameSize_{960.0f, 640.0f};
-    Size designSize_{960.0f, 640.0f};
+    Size frameSize_ = kDefaultFrameSize;
+    Size designSize_ = kDefaultFrameSize;
     bool designSet_ = false;
     bool paused_ = false;
     bool loopRunning_ = true;

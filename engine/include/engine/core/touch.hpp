@@ -59,16 +59,12 @@ class TouchEvent {
 public:
     enum class Type { began, moved, ended, cancelled };
     Type getType() const { return type_; }
-    /// The node of the listener being called (nullptr for fixed-priority listeners).
-    Node* getCurrentTarget() const { return currentTarget_; }
     /// No further listener receives this event.
     void stopPropagation() { stopped_ = true; }
-    bool isStopped() const { return stopped_; }
 
 private:
     friend class TouchDispatcher;
     Type type_ = Type::began;
-    Node* currentTarget_ = nullptr;
     bool stopped_ = false;
 };
 
@@ -85,13 +81,10 @@ public:
 
     /// A swallowing listener keeps the touches it claims from the listeners after it.
     void setSwallowTouches(bool swallow) { swallow_ = swallow; }
-    bool isSwallowTouches() const { return swallow_; }
     /// A disabled listener receives nothing (its claims stay).
     void setEnabled(bool enabled) { enabled_ = enabled; }
     bool isEnabled() const { return enabled_; }
 
-    /// The node of a scene-graph listener, nullptr for a fixed-priority one or when unregistered.
-    Node* getSceneGraphNode() const { return node_; }
     int getFixedPriority() const { return fixedPriority_; }
     bool isRegistered() const { return registered_; }
     bool hasClaimed(int touchId) const;
@@ -136,8 +129,6 @@ public:
     void touchCancelled(int id, const Vec2& world);
     /// Touches currently down.
     std::size_t activeTouchCount() const { return touches_.size(); }
-    /// Cancels every touch that is down (e.g. when the app goes to the background).
-    void cancelAllTouches();
 
 private:
     struct ActiveTouch {

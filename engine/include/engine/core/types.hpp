@@ -64,7 +64,6 @@ struct Vec2 {
     static constexpr Vec2 one() { return {1.0f, 1.0f}; }
     /// Anchor shorthands.
     static constexpr Vec2 anchorMiddle() { return {0.5f, 0.5f}; }
-    static constexpr Vec2 anchorBottomLeft() { return {0.0f, 0.0f}; }
 };
 
 constexpr Vec2 operator*(float s, const Vec2& v) {
@@ -106,19 +105,11 @@ struct Rect {
     constexpr float getMinY() const { return origin.y; }
     constexpr float getMidY() const { return origin.y + size.height * 0.5f; }
     constexpr float getMaxY() const { return origin.y + size.height; }
-    constexpr Vec2 getCenter() const { return {getMidX(), getMidY()}; }
 
     /// Edges included.
     constexpr bool containsPoint(const Vec2& p) const {
         return p.x >= getMinX() && p.x <= getMaxX() && p.y >= getMinY() && p.y <= getMaxY();
     }
-    /// Rectangles that only share an edge do not intersect.
-    constexpr bool intersectsRect(const Rect& r) const {
-        return !(getMaxX() <= r.getMinX() || r.getMaxX() <= getMinX() || getMaxY() <= r.getMinY() ||
-                 r.getMaxY() <= getMinY());
-    }
-    /// The smallest rectangle holding both.
-    Rect unionWithRect(const Rect& r) const;
     constexpr bool operator==(const Rect& o) const { return origin == o.origin && size == o.size; }
     constexpr bool operator!=(const Rect& o) const { return !(*this == o); }
     static constexpr Rect zero() { return {}; }
@@ -193,7 +184,6 @@ struct AffineTransform {
     float ty = 0.0f;
 
     static constexpr AffineTransform identity() { return {}; }
-    static AffineTransform translation(float x, float y);
     static AffineTransform scale(float sx, float sy);
     /// Clockwise on screen (y up) by `degrees`.
     static AffineTransform rotation(float degrees);
@@ -203,7 +193,6 @@ struct AffineTransform {
     AffineTransform operator*(const AffineTransform& other) const { return multiply(other); }
     /// The inverse; a singular transform (a zero scale) yields the identity.
     AffineTransform inverse() const;
-    bool isInvertible() const { return a * d - b * c != 0.0f; }
 
     Vec2 apply(const Vec2& p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     /// The linear part only (no translation), for directions and sizes.
@@ -215,6 +204,10 @@ struct AffineTransform {
         return a == o.a && b == o.b && c == o.c && d == o.d && tx == o.tx && ty == o.ty;
     }
 };
+
+/// The engine runs at a fixed 60 frames a second: the stage steps, the clock advances and
+/// animations count in frames of 1/60 s.
+inline constexpr int kFramesPerSecond = 60;
 
 constexpr float degreesToRadians(float degrees) {
     return degrees * 0.01745329251994329577f;

@@ -26,10 +26,8 @@ public:
     /// The animation cache of Services::current(), provided on first use.
     static AnimationCache& current();
 
-    void addAnimation(Animation* animation, const std::string& name);
     /// The animation, or nullptr (logged as missing).
     Animation* getAnimation(const std::string& name) const;
-    void removeAnimation(const std::string& name);
     std::size_t count() const { return animations_.size(); }
 
 private:

@@ -82,8 +82,6 @@ public:
     void attach(Stage& stage);
     /// Draws `scene` and shows it (window) — what the draw hook does each frame.
     void presentScene(Scene& scene);
-    /// Frames presented so far.
-    std::uint64_t presentedFrames() const { return presented_; }
 
     void setCallbacks(BackendCallbacks callbacks) { callbacks_ = std::move(callbacks); }
     /// Handles pending window events; false once quitting was asked for. Headless: always true.

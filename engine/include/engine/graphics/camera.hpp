@@ -41,19 +41,13 @@ public:
     void setCameraFlag(CameraFlag flag) { flag_ = static_cast<std::uint16_t>(flag); }
     void setCameraFlag(std::uint16_t flag) { flag_ = flag; }
     std::uint16_t getCameraFlag() const { return flag_; }
-    /// Draw order among cameras: lower first (beneath). Default -1; the default camera is 0.
-    void setDepth(int depth) { depth_ = depth; }
     int getDepth() const { return depth_; }
 
     /// The size of the world area shown, in points.
     Size getViewSize() const { return viewSize_; }
     void setViewSize(const Size& size) { viewSize_ = size; }
-    float getNearPlane() const { return near_; }
-    float getFarPlane() const { return far_; }
     /// The world point shown at the frame's bottom-left corner.
     Vec2 getViewOrigin() const;
-    /// A point of the view (0..view size, y up) in world points.
-    Vec2 viewToWorld(const Vec2& viewPoint) const { return getViewOrigin() + viewPoint; }
 
     /// Cameras draw nothing themselves.
     void draw(RenderContext& ctx, const AffineTransform& transform) override;

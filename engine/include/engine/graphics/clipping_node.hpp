@@ -20,11 +20,8 @@ public:
     std::string typeName() const override { return "ClippingNode"; }
 
     void setStencil(Node* stencil);
-    Node* getStencil() const { return stencil_.get(); }
     void setAlphaThreshold(float threshold) { alphaThreshold_ = threshold; }
-    float getAlphaThreshold() const { return alphaThreshold_; }
     void setInverted(bool inverted) { inverted_ = inverted; }
-    bool isInverted() const { return inverted_; }
 
     void onEnter() override;
     void onExit() override;

@@ -27,12 +27,8 @@ public:
                      const Color4F& borderColor) {
         drawPolygon(points.data(), static_cast<int>(points.size()), fill, borderWidth, borderColor);
     }
-    void drawSolidPoly(const Vec2* points, int count, const Color4F& color);
-    void drawSolidRect(const Vec2& origin, const Vec2& destination, const Color4F& color);
     /// A filled disc.
     void drawDot(const Vec2& center, float radius, const Color4F& color);
-    /// A one-point-wide line.
-    void drawLine(const Vec2& from, const Vec2& to, const Color4F& color);
     /// Removes everything drawn so far.
     void clear();
 

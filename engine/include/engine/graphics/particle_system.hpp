@@ -53,20 +53,14 @@ public:
 
     /// Stops emitting (live particles finish).
     void stopSystem();
-    /// Kills every particle and starts emitting again from the beginning.
-    void resetSystem();
     bool isActive() const { return active_; }
     /// Emission over and every particle dead.
     bool isFinished() const { return !active_ && count_ == 0; }
     int getParticleCount() const { return count_; }
 
     void setAutoRemoveOnFinish(bool remove) { autoRemove_ = remove; }
-    bool isAutoRemoveOnFinish() const { return autoRemove_; }
     void setDuration(float seconds) { duration_ = seconds; }
     float getDuration() const { return duration_; }
-    void setPositionType(PositionType type) { positionType_ = type; }
-    PositionType getPositionType() const { return positionType_; }
-    void setEmitterMode(Mode mode) { mode_ = mode; }
     Mode getEmitterMode() const { return mode_; }
     /// Resizes the pool (0 to kMaxTotalParticles); particles beyond the new size die.
     void setTotalParticles(int count);
@@ -77,9 +71,6 @@ public:
     Texture* getTexture() const { return texture_.get(); }
     void setBlendFunc(const BlendFunc& blend) { blend_ = blend; }
     const BlendFunc& getBlendFunc() const { return blend_; }
-    /// Where new particles are born around the node, ± this much on each axis.
-    void setPosVar(const Vec2& variance) { posVar_ = variance; }
-    void setSourcePosition(const Vec2& p) { sourcePosition_ = p; }
 
     // Emission parameters (see the file format); public for programmatic emitters and tests.
     struct Settings {
@@ -142,8 +133,5 @@ private:
     std::vector<Vertex> scratch_;
     std::vector<std::uint32_t> scratchIndices_;
 };
-
-/// The same class under the name the quad-drawing emitter is known by.
-using ParticleSystemQuad = ParticleSystem;
 
 }  // namespace engine

@@ -33,7 +33,6 @@ public:
     static PlistValue makeData(std::vector<std::uint8_t> bytes);
 
     Kind kind() const { return kind_; }
-    bool isNone() const { return kind_ == Kind::none; }
     bool isDict() const { return kind_ == Kind::dict; }
     bool isArray() const { return kind_ == Kind::array; }
     bool isString() const { return kind_ == Kind::string; }

@@ -30,12 +30,7 @@ public:
     void setPercentage(float percentage);
     float getPercentage() const { return percentage_; }
     void setMidpoint(const Vec2& midpoint);
-    const Vec2& getMidpoint() const { return midpoint_; }
     void setBarChangeRate(const Vec2& rate) { rate_ = rate; }
-    const Vec2& getBarChangeRate() const { return rate_; }
-    /// Radial only: counter-clockwise instead of clockwise.
-    void setReverseDirection(bool reverse) { reverse_ = reverse; }
-    bool isReverseDirection() const { return reverse_; }
 
     void setSprite(Sprite* sprite);
     Sprite* getSprite() const { return sprite_.get(); }

@@ -42,7 +42,6 @@ public:
 
     /// Colour the frame is cleared to before drawing. Default opaque black.
     void setClearColor(const Color4B& color) { clearColor_ = color; }
-    const Color4B& getClearColor() const { return clearColor_; }
 
     /// Draws the scene into the frame (not yet shown: the backend presents it).
     void drawScene(Scene& scene);

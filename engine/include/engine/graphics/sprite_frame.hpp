@@ -30,7 +30,6 @@ public:
     Texture* getTexture() const { return texture_.get(); }
     void setTexture(Texture* texture) { texture_ = texture; }
     const Rect& getRect() const { return rect_; }
-    void setRect(const Rect& rect) { rect_ = rect; }
     bool isRotated() const { return rotated_; }
     const Vec2& getOffset() const { return offset_; }
     const Size& getOriginalSize() const { return originalSize_; }
@@ -44,8 +43,6 @@ public:
     void getTexCoords(Vec2 out[4]) const { computeTexCoords(texture_.get(), rect_, rotated_, out); }
     /// The same for any rectangle of `texture` (nullptr: coordinates in pixels).
     static void computeTexCoords(const Texture* texture, const Rect& rect, bool rotated, Vec2 out[4]);
-    /// Node-space rectangle (y up, within the original size) covered by the trimmed pixels.
-    Rect getTrimmedQuadRect() const;
 
 private:
     SpriteFrame() = default;
@@ -78,8 +75,6 @@ public:
     /// Removes the frames that list added (frames in use stay alive with their sprites).
     void removeSpriteFramesFromFile(const std::string& plist);
     void addSpriteFrame(SpriteFrame* frame, const std::string& name);
-    void removeSpriteFrameByName(const std::string& name);
-    void removeSpriteFrames();
 
     /// The frame, or nullptr (logged as missing) when no loaded sheet has it.
     SpriteFrame* getSpriteFrameByName(const std::string& name) const;

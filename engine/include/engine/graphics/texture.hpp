@@ -4,7 +4,8 @@
 // A Texture keeps its pixels in memory (8-bit RGBA, straight alpha, top row first) and is uploaded
 // to a renderer lazily, the first time that renderer draws it. So textures can be made before a
 // renderer exists (or with none, in logic-only tests), survive a renderer being replaced, and can
-// be inspected pixel by pixel. Changing the pixels (updateImage) re-uploads them on the next draw.
+// be inspected pixel by pixel. A texture's pixels never change once made, so one upload per
+// renderer serves every draw; drawn larger or smaller, it scales smoothly (linear).
 
 #include <cstdint>
 #include <memory>
@@ -75,21 +76,11 @@ public:
     Size getContentSize() const { return {static_cast<float>(width_), static_cast<float>(height_)}; }
     /// The cache key (resolved path of the file) or the name given at creation.
     const std::string& getKey() const { return key_; }
-    void setKey(std::string key) { key_ = std::move(key); }
 
     /// The pixels (decoded now if they were left for first use).
     const Image& getImage() const;
     /// The pixel at column x, row y (top row is 0); transparent black outside the picture.
     Color4B pixelAt(int x, int y) const;
-    /// Replaces the pixels (and size); the next draw re-uploads them.
-    void updateImage(Image image);
-    /// Bumped on every updateImage; uploads compare it to know when they are stale.
-    std::uint64_t getVersion() const { return version_; }
-
-    /// Smooth (linear) or blocky (nearest) scaling when drawn larger or smaller. Default smooth.
-    void setAntiAliased(bool smooth) { smooth_ = smooth; }
-    bool isAntiAliased() const { return smooth_; }
-
     /// Backend use only: the upload slot of this texture.
     std::shared_ptr<TextureUpload>& uploadSlot() const { return upload_; }
 
@@ -102,8 +93,6 @@ private:
     int width_ = 0;
     int height_ = 0;
     std::string key_;
-    std::uint64_t version_ = 1;
-    bool smooth_ = true;
     mutable std::shared_ptr<TextureUpload> upload_;
 };
 

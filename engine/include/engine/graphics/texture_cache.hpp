@@ -57,7 +57,6 @@ public:
 
     /// Drops the cache's reference to `name`'s texture (sprites still using it keep it alive).
     void removeTextureForKey(const std::string& nameOrKey);
-    void removeTexture(Texture* texture);
     /// Drops every texture that only the cache still holds.
     void removeUnusedTextures();
     void removeAllTextures();

@@ -27,7 +27,6 @@ public:
 
     /// The folder the game's resources live in (the asset pack); relative search paths are below it.
     void setResourceRoot(std::string root);
-    std::string resourceRoot() const;
 
     /// Replaces the search paths (in look-up order).
     void setSearchPaths(std::vector<std::string> paths);

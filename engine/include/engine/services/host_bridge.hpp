@@ -64,7 +64,6 @@ public:
     // Host side.
     /// Attaches the host: it receives the JSON text of each message the game sends.
     void setHost(Endpoint host);
-    bool hasHost() const;
     /// Thread-safe. Calls a game selector; delivered on the main loop.
     void callSelector(std::string_view name, const Value& params = Value());
     /// Thread-safe. Same with a ready crossing text; malformed text is logged and dropped on delivery.

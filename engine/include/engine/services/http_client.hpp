@@ -101,7 +101,6 @@ public:
 
     void setMaxBodyBytes(std::size_t bytes);
     std::size_t maxBodyBytes() const;
-    void setConnectTimeout(std::chrono::milliseconds timeout);
     void setTotalTimeout(std::chrono::milliseconds timeout);
     std::chrono::milliseconds connectTimeout() const;
     std::chrono::milliseconds totalTimeout() const;

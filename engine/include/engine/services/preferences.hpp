@@ -102,7 +102,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-/// Text form of a type, as the harness writes it ("bool", "int", "float", "string").
-const char* prefTypeName(PrefType type);
-
 }  // namespace engine

@@ -48,26 +48,17 @@ public:
     void setText(const std::string& text);
     const std::string& getText() const { return text_; }
     void setPlaceHolder(const std::string& text);
-    const std::string& getPlaceHolder() const { return placeholder_; }
 
-    /// TrueType font of the text (and of the placeholder unless it has its own).
+    /// TrueType font of the text and of the placeholder.
     void setFont(const std::string& file, float size);
-    void setFontName(const std::string& file) { setFont(file, fontSize_); }
-    void setFontSize(float size) { setFont(fontFile_, size); }
     void setFontColor(const Color3B& color) { setFontColor(Color4B(color, 255)); }
     void setFontColor(const Color4B& color);
-    void setPlaceholderFont(const std::string& file, float size);
-    void setPlaceholderFontColor(const Color4B& color);
 
     void setInputMode(EditInputMode mode) { rules_.mode = mode; }
-    EditInputMode getInputMode() const { return rules_.mode; }
     void setInputFlag(EditInputFlag flag);
-    EditInputFlag getInputFlag() const { return rules_.flag; }
     void setReturnType(EditReturnType type) { returnType_ = type; }
-    EditReturnType getReturnType() const { return returnType_; }
     /// Characters at most; negative: no limit. Longer text already there is cut.
     void setMaxLength(int length);
-    int getMaxLength() const { return rules_.maxLength; }
 
     /// Not retained.
     void setDelegate(EditBoxDelegate* delegate) { delegate_ = delegate; }
@@ -77,7 +68,6 @@ public:
     void endEditing();
     bool isEditing() const { return editing_; }
 
-    Scale9Sprite* getBackground() const { return background_; }
     /// The label showing the text (or bullets for a password).
     Label* getTextLabel() const { return textLabel_; }
     Label* getPlaceholderLabel() const { return placeholderLabel_; }
@@ -105,8 +95,6 @@ private:
     std::string placeholder_;
     std::string fontFile_;
     float fontSize_ = 20;
-    std::string placeholderFontFile_;
-    float placeholderFontSize_ = 0;
     EditRules rules_;
     EditReturnType returnType_ = EditReturnType::defaultKey;
     EditBoxDelegate* delegate_ = nullptr;

@@ -26,7 +26,6 @@ class TTFFont;
 /// The TrueType font of widgets that are not given one (the plain message box, edit boxes before
 /// setFont). Default: the DejaVu Sans of the system's font package.
 const std::string& defaultFontFile();
-void setDefaultFontFile(std::string file);
 
 class Label : public Node {
 public:
@@ -52,29 +51,19 @@ public:
     const std::string& getBMFontFilePath() const { return bmfontFile_; }
     /// Switches to a TrueType font; false (logged) when it cannot be loaded.
     bool setTTFFont(const std::string& ttfFile, float fontSize);
-    const std::string& getTTFFontFile() const { return ttfFile_; }
-    float getTTFFontSize() const { return ttfSize_; }
     /// A font is loaded and the label can draw.
     bool hasFont() const { return bmfont_ != nullptr || ttf_ != nullptr; }
 
     /// Multiplies the glyphs (white in TrueType labels) together with the node colour and opacity.
     void setTextColor(const Color4B& color);
-    const Color4B& getTextColor() const { return textColor_; }
 
     void setAlignment(TextHAlignment alignment);
-    TextHAlignment getTextAlignment() const { return alignment_; }
     /// Wraps lines at this width; the label is as wide as its widest line. 0: no wrapping.
     void setMaxLineWidth(float width);
-    float getMaxLineWidth() const { return maxLineWidth_; }
     /// Fixes the label's width (lines wrap at it and align within it). 0: width follows the text.
     void setWidth(float width);
-    float getWidth() const { return fixedWidth_; }
-    /// setWidth(width); a non-zero height fixes the height too (lines beyond it still draw).
-    void setDimensions(float width, float height);
 
     std::size_t getLineCount() const { return lineCount_; }
-    /// Characters (code points) of the text.
-    std::size_t getStringLength() const { return codePoints_.size(); }
     /// The line height in unscaled points.
     float getLineHeight() const;
 
@@ -103,7 +92,6 @@ private:
     std::vector<GlyphQuad> quads_;
 
     std::string ttfFile_;
-    float ttfSize_ = 0;
     std::shared_ptr<TTFFont> ttf_;
     RefPtr<Texture> ttfTexture_;
     Size ttfTextureSize_;

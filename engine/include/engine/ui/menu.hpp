@@ -33,19 +33,14 @@ public:
     std::string typeName() const override { return "Menu"; }
     ~Menu() override;
 
-    /// Items are ordinary children; this is addChild for readability.
-    void addItem(MenuItem* item) { addChild(item); }
-
     /// A disabled menu claims no touches.
     void setEnabled(bool enabled) { enabled_ = enabled; }
     bool isEnabled() const { return enabled_; }
 
     /// Stacks the items top to bottom, centred on the origin, `padding` points apart.
     void alignItemsVerticallyWithPadding(float padding);
-    void alignItemsVertically() { alignItemsVerticallyWithPadding(5); }
     /// Lines the items up left to right, centred on the origin, `padding` points apart.
     void alignItemsHorizontallyWithPadding(float padding);
-    void alignItemsHorizontally() { alignItemsHorizontallyWithPadding(5); }
 
     /// The item being pressed, if any.
     MenuItem* getSelectedItem() const { return selectedItem_; }

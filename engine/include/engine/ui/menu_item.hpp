@@ -33,8 +33,6 @@ public:
     virtual void setEnabled(bool enabled);
     bool isEnabled() const { return enabled_; }
 
-    void setCallback(Callback callback) { callback_ = std::move(callback); }
-
     /// The touchable area: the bounding box in the parent's (the menu's) coordinates.
     Rect rect() const { return getBoundingBox(); }
 
@@ -62,7 +60,6 @@ public:
 
     Node* getNormalImage() const { return normal_; }
     Node* getSelectedImage() const { return selectedFace_; }
-    Node* getDisabledImage() const { return disabled_; }
     /// Replaces a face (nullptr removes the selected or disabled one).
     void setNormalImage(Node* face);
     void setSelectedImage(Node* face);
@@ -119,7 +116,6 @@ public:
     void selected() override;
     void unselected() override;
     void setEnabled(bool enabled) override;
-    void setDisabledColor(const Color3B& color) { disabledColor_ = color; }
 
     static constexpr float kSelectedZoom = 1.2f;
 
@@ -142,8 +138,6 @@ public:
     bool initWithItems(Callback callback, const std::vector<MenuItem*>& items);
     std::string typeName() const override { return "MenuItemToggle"; }
 
-    void addSubItem(MenuItem* item);
-    const std::vector<RefPtr<MenuItem>>& getSubItems() const { return items_; }
     /// Shows sub-item `index` (ignored when out of range).
     void setSelectedIndex(unsigned index);
     unsigned getSelectedIndex() const { return selectedIndex_; }

@@ -26,10 +26,8 @@ public:
     Size getOriginalSize() const;
 
     void setCapInsets(const Rect& centre);
-    const Rect& getCapInsets() const { return insets_; }
     /// The size to draw at (the content size).
     void setPreferredSize(const Size& size) { setContentSize(size); }
-    Size getPreferredSize() const { return getContentSize(); }
 
     void draw(RenderContext& ctx, const AffineTransform& transform) override;
 

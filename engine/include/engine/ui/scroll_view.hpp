@@ -70,11 +70,7 @@ public:
     /// The current (or last) touch moved far enough to count as a drag.
     bool isTouchMoved() const { return touchMoved_; }
     void setBounceable(bool bounceable) { bounceable_ = bounceable; }
-    bool isBounceable() const { return bounceable_; }
     void setTouchEnabled(bool enabled);
-    bool isTouchEnabled() const { return touchEnabled_; }
-    void setClippingToBounds(bool clipping) { clipping_ = clipping; }
-    bool isClippingToBounds() const { return clipping_; }
 
     void setDelegate(ScrollViewDelegate* delegate) { delegate_ = delegate; }
     ScrollViewDelegate* getDelegate() const { return delegate_; }

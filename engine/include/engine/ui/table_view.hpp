@@ -93,13 +93,11 @@ public:
 
     /// Not retained; the source must outlive the table or be cleared first.
     void setDataSource(TableViewDataSource* source) { dataSource_ = source; }
-    TableViewDataSource* getDataSource() const { return dataSource_; }
     /// Not retained. Also the scroll view's delegate.
     void setDelegate(TableViewDelegate* delegate);
     TableViewDelegate* getDelegate() const { return tableDelegate_; }
 
     void setVerticalFillOrder(VerticalFillOrder order);
-    VerticalFillOrder getVerticalFillOrder() const { return fillOrder_; }
 
     /// Asks the data source again and rebuilds the visible cells. The first load (and one after
     /// a change of direction or fill order) shows the start of the list; later loads keep the
@@ -109,8 +107,6 @@ public:
     TableViewCell* dequeueCell();
     /// The live cell of `idx`, or nullptr when it is not in the window.
     TableViewCell* cellAtIndex(long idx) const;
-    /// Asks the data source for cell `idx` again when it is in the window.
-    void updateCellAtIndex(long idx);
 
     /// Cells in the container now, and cells waiting for reuse.
     std::size_t liveCellCount() const { return live_.size(); }

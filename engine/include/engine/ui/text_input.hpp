@@ -32,7 +32,6 @@ public:
     void focus(TextInputClient* client);
     /// Releases the focus if `client` holds it (without calling its focusLost()).
     void release(TextInputClient* client);
-    TextInputClient* focusOwner() const { return owner_; }
     bool isActive() const { return owner_ != nullptr; }
 
     void insertText(std::string_view utf8);
