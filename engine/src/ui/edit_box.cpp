@@ -83,6 +83,7 @@ void EditBox::setContentSize(const Size& size) {
     for (Label* l : {textLabel_, placeholderLabel_}) {
         if (l) l->setPosition(kTextInset, size.height / 2);
     }
+    if (textLabel_ && placeholderLabel_) refreshLabels();
 }
 
 void EditBox::onEnter() {
@@ -149,12 +150,15 @@ void EditBox::setMaxLength(int length) {
 }
 
 void EditBox::refreshLabels() {
-    std::string shown = text_;
-    if (rules_.flag == EditInputFlag::password) {
-        shown.clear();
-        for (std::size_t i = 0; i < codePoints_.size(); ++i) appendUtf8(shown, U'\u2022');
+    std::u32string shown = codePoints_;
+    if (rules_.flag == EditInputFlag::password) shown.assign(codePoints_.size(), U'\u2022');
+    // Text wider than the box shows its end, where typing goes on, as a field scrolled to the caret.
+    const float room = getContentSize().width - 2 * kTextInset;
+    textLabel_->setString(encodeUtf8(shown));
+    while (shown.size() > 1 && textLabel_->getContentSize().width > room) {
+        shown.erase(0, 1);
+        textLabel_->setString(encodeUtf8(shown));
     }
-    textLabel_->setString(shown);
     placeholderLabel_->setString(placeholder_);
     placeholderLabel_->setVisible(text_.empty());
 }
