@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/core/action.hpp"
+#include "engine/core/foreground.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/services.hpp"
 #include "engine/graphics/particle_system.hpp"
@@ -114,8 +115,25 @@ void CMHudLayer::buildHealthBar() {
     addSpriteFromSpriteSheet("thunder.png", OverlayKit::inNode(bar, 0.98f, 0.5f), 0, bar, kCentre);
 }
 
+void CMHudLayer::pauseRun() {
+    if (gameLayer_->startScreenShown) {
+        gameLayer_->startScreenShown = false;
+        if (gameLayer_->startScreen != nullptr) gameLayer_->startScreen->removeFromParent();
+        gameLayer_->startScreen = nullptr;
+    }
+    gameLayer_->addPauseLayer(kPausedPopUpPauseMenu);
+}
+
+void CMHudLayer::pauseOnReturn() {
+    // Only a run in play: one held still (paused, over, on the lives box, waiting for its first
+    // tap) has nothing going on that the player could have missed.
+    if (gameLayer_ == nullptr || gameLayer_->frozen || gameLayer_->startScreenShown) return;
+    pauseRun();
+}
+
 void CMHudLayer::onEnter() {
     CMLayer::onEnter();
+    returnListener_ = engine::Foreground::current().listen([this] { pauseOnReturn(); });
     digits_ = ScoreDigits{};
     CMHostBridge::addSelector(
         kHostGroup, "AdNetworkCalled",
@@ -126,6 +144,8 @@ void CMHudLayer::onEnter() {
 }
 
 void CMHudLayer::onExit() {
+    engine::Foreground::current().remove(returnListener_);
+    returnListener_ = 0;
     CMHostBridge::removeSelectorGroup(kHostGroup);
     CMLayer::onExit();
     removeAllChildren();
@@ -377,12 +397,7 @@ void CMHudLayer::menuCallBack(engine::Ref* sender) {
     }
     switch (tag) {
         case kPauseButtonTag:
-            if (gameLayer_->startScreenShown) {
-                gameLayer_->startScreenShown = false;
-                if (gameLayer_->startScreen != nullptr) gameLayer_->startScreen->removeFromParent();
-                gameLayer_->startScreen = nullptr;
-            }
-            gameLayer_->addPauseLayer(kPausedPopUpPauseMenu);
+            pauseRun();
             break;
         case kQuitTag:
             RunExits::toWelcomeScreen();

@@ -122,8 +122,8 @@ TEST_F(ScreenBoxes, EachSettingsSwitchShowsTheValueStored) {
             preparePlayers();
             std::string events = tapSwitch(20, c.tag);
             if (taps == 2) events += ", " + tapSwitch(40, c.tag);
-            const engine::Value dump =
-                dumpOf(withAnn({"--scene", "settings", "--host", host("true"), "--input", script(events)}), 60);
+            const engine::Value dump = dumpOf(
+                withAnn({"--scene", "settings", "--host", host("true"), "--input", script(events)}), 60);
             const bool on = taps == 2;
             EXPECT_EQ(report()["prefs"][c.key].asReal(), on ? 1.0 : 0.0) << taps << " tap(s)";
             EXPECT_EQ(switchFaces(dump, c.tag), std::vector<std::string>{on ? c.onFace : c.offFace})
@@ -148,8 +148,7 @@ TEST_F(ScreenBoxes, EveryLabelLiesInsideItsBoxAtBothPhoneWidths) {
             {"settings", {"--scene", "settings"}, 20},
             {"the first login box", {"--scene", "login"}, 20},
             {"the guest box with a long name typed",
-             {"--scene", "login", "--input",
-              script(typeLongName)},
+             {"--scene", "login", "--input", script(typeLongName)},
              30},
         };
         for (const Shot& shot : shots) {
