@@ -159,7 +159,7 @@ public:
     static void playAnimation(const std::string& prefix, int frameCount, float delay, engine::Node* node,
                               bool forever, int tag);
     /// A particle effect from the .plist file at `position`; duration in seconds, -1 endless. The
-    /// caller adds it to the scene.
+    /// caller adds it to the scene; one that ends removes itself once its particles are gone.
     static engine::ParticleSystem* playParticleEffect(const std::string& file, float duration,
                                                       engine::Vec2 position);
 

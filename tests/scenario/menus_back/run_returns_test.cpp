@@ -73,13 +73,14 @@ TEST_F(RunReturns, ARunInPlayComingBackOpensThePauseMenu) {
     const struct {
         const char* what;
         std::string events;
-        const char* shows;     // the overlay on the last frame
-        bool continueShown;    // the pause menu's "Continue" (a menu, not its countdown)
+        const char* shows;   // the overlay on the last frame
+        bool continueShown;  // the pause menu's "Continue" (a menu, not its countdown)
     } cases[] = {
         {"a run in play", std::string(game_run::kTapToBegin) + ", " + away, "CMPauseLayer", true},
         {"a run still under its start screen", away, "CMStartScreen", false},
-        {"a run paused before it went", std::string(game_run::kTapToBegin) + ", " + game_run::pauseAt(30) + ", " + away,
-         "CMPauseLayer", true},
+        {"a run paused before it went",
+         std::string(game_run::kTapToBegin) + ", " + game_run::pauseAt(30) + ", " + away, "CMPauseLayer",
+         true},
         {"a run in play that stays", game_run::kTapToBegin, "CMHudLayer", false},
     };
     for (const auto& c : cases) {
