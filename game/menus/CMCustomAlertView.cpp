@@ -13,14 +13,6 @@
 #include "shell/CMHostBridge.h"
 #include "shell/CMUtility.h"
 
-namespace {
-
-// The part of "MenuBox.png" inside its wooden frame that text may use: the frame takes some 4 %
-// of the width on each side, and the lines keep a little clear of it.
-constexpr float kBoardWidth = 0.88f;
-
-}  // namespace
-
 CMCustomAlertView* CMCustomAlertView::create(const engine::Value& description, engine::Node* parent) {
     auto* alert = new CMCustomAlertView();
     alert->parent_ = parent;
@@ -74,7 +66,8 @@ bool CMCustomAlertView::build(const engine::Value& description) {
     // The limit is 0.9 of the layer's width in the box's own units (the label is scaled, the box is
     // not yet), but never wider than the board inside the box's frame: on the wide layouts 0.9 of
     // the layer is more than that.
-    const float lineWidth = std::min(0.9f * getContentSize().width, kBoardWidth * boxSize.width);
+    const float lineWidth =
+        std::min(0.9f * getContentSize().width, (1.0f - 2.0f * CMUtility::kMenuBoxFrame) * boxSize.width);
     text->setMaxLineWidth(lineWidth / text->getScale());
 
     // "SecondButton" counts only when the description has more than four entries.

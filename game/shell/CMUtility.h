@@ -207,6 +207,9 @@ public:
     static void addWatingScreen(engine::Node* parent);
     static void removeWatingScreen(engine::Node* parent);
 
+    /// The share of "MenuBox.png"'s width its wooden frame takes on each side, with a little room:
+    /// text and buttons on the box keep inside it, on the board.
+    static constexpr float kMenuBoxFrame = 0.05f;
     static constexpr int kAlertTag = 121452;
     static constexpr int kAlertZ = 100000000;
     static constexpr int kWaitingTag = 12365478;

@@ -1,7 +1,7 @@
 // What the settings switches and the screens' texts show, from the scene dumps of the game binary:
 // each switch shows the face of the value stored (its "on" face on a fresh install, where music,
 // sound and notifications are on), and every label lies inside the box it belongs to, at both
-// phone widths, with the title clear of the settings box.
+// phone widths, with the create-race buttons on their box and the title clear of the settings box.
 
 #include <gtest/gtest.h>
 
@@ -40,30 +40,78 @@ struct Box {
     }
 };
 
-/// Every visible label with text, with the box it belongs to: an edit box's own text inside the
-/// edit box, any other label inside the nearest picture (a sprite with a frame) it is drawn on.
-void checkLabelsInTheirBoxes(const engine::Value& node, std::vector<const engine::Value*>& above) {
+/// A screen's box: its picture, and the share of its width the wooden frame round it takes on
+/// each side; what is on the box lies on the board inside the frame.
+struct Panel {
+    const char* frame;
+    double border;
+
+    Box boardOf(const Box& box) const {
+        const double inset = border * box.w;
+        return {box.x + inset, box.y + inset, box.w - 2 * inset, box.h - 2 * inset};
+    }
+};
+// The frames' points over the boxes' widths, as the pack draws them.
+constexpr Panel kMenuBox{"MenuBox.png", 37.5 / 864.0};
+constexpr Panel kSettingsBox{"ButtonBase.png", 27.5 / 640.0};
+constexpr Panel kProfileCard{"ProfilePicBase.png", 22.5 / 560.0};
+
+bool isPicture(const engine::Value& node) {
+    return (node["type"].asString() == "Sprite" && !node["frame"].asString().empty()) ||
+           node["type"].asString() == "MenuItemSprite";
+}
+
+/// Every visible label with text lies inside the boxes it belongs to: an edit box's own text in
+/// the edit box; a label centred on a picture or button (its caption) in that picture; and any
+/// label over the screen's box (`panel`) on the box's `board`. Labels of a list
+/// that are scrolled or folded out of its view are not shown, and not checked.
+void checkLabelsInTheirBoxes(const engine::Value& node, const Box& panel, const Box& board,
+                             std::vector<const engine::Value*>& above) {
     if (!node["visible"].asBool()) return;
-    if (node["type"].asString() == "Label" && !node["text"].asString().empty()) {
-        const engine::Value* owner = nullptr;
-        if (!above.empty() && (*above.back())["type"].asString() == "EditBox" && node["tag"].asInt() == -1) {
-            owner = above.back();
-        } else {
-            for (auto it = above.rbegin(); it != above.rend() && owner == nullptr; ++it) {
-                if ((**it)["type"].asString() == "Sprite" && !(**it)["frame"].asString().empty()) owner = *it;
-            }
+    const std::string type = node["type"].asString();
+    if (type == "TableView" || type == "ScrollView") {
+        if (Box::of(node).empty()) return;  // folded: nothing of it shows
+    }
+    if (type == "Label" && !node["text"].asString().empty()) {
+        EXPECT_NE(node["text"].asString().find_first_not_of('_'), std::string::npos)
+            << "an underline of underscores, shown as a row of dashes";
+        const Box label = Box::of(node);
+        std::ostringstream said;
+        said << '"' << node["text"].asString() << "\" " << label.text();
+        const std::string text = said.str();
+        const double cx = label.x + label.w / 2;
+        const double cy = label.y + label.h / 2;
+        const auto centredOn = [&](const Box& box) {
+            return cx >= box.x && cx <= box.x + box.w && cy >= box.y && cy <= box.y + box.h;
+        };
+        bool shown = true;
+        for (const engine::Value* each : above) {
+            const std::string listType = (*each)["type"].asString();
+            if ((listType == "TableView" || listType == "ScrollView") && !centredOn(Box::of(*each)))
+                shown = false;
         }
-        if (owner == nullptr) {
-            ADD_FAILURE() << "\"" << node["text"].asString() << "\" is on no box";
-        } else {
-            EXPECT_TRUE(Box::of(*owner).holds(Box::of(node)))
-                << "\"" << node["text"].asString() << "\" " << Box::of(node).text() << " outside "
-                << (*owner)["type"].asString() << " " << (*owner)["frame"].asString() << " "
-                << Box::of(*owner).text();
+        if (!shown) return;  // scrolled away
+        if (centredOn(panel)) {
+            EXPECT_TRUE(board.holds(label)) << text << " off the board " << board.text();
+        }
+        for (const engine::Value* each : above) {
+            const engine::Value& owner = *each;
+            const std::string ownerType = owner["type"].asString();
+            const Box box = Box::of(owner);
+            if (box.empty() || ownerType == "Scene") continue;
+            if (ownerType == "EditBox") {
+                if (node["tag"].asInt() == -1 && each == above.back()) {
+                    EXPECT_TRUE(box.holds(label)) << text << " outside its edit box " << box.text();
+                }
+            } else if (isPicture(owner) && owner["frame"].asString().find(".jpeg") == std::string::npos &&
+                       centredOn(box)) {
+                EXPECT_TRUE(box.holds(label)) << text << " runs out of " << ownerType << " "
+                                              << owner["frame"].asString() << " " << box.text();
+            }
         }
     }
     above.push_back(&node);
-    for (const auto& child : node["children"].items()) checkLabelsInTheirBoxes(child, above);
+    for (const auto& child : node["children"].items()) checkLabelsInTheirBoxes(child, panel, board, above);
     above.pop_back();
 }
 
@@ -133,6 +181,7 @@ TEST_F(ScreenBoxes, EachSettingsSwitchShowsTheValueStored) {
 }
 
 TEST_F(ScreenBoxes, EveryLabelLiesInsideItsBoxAtBothPhoneWidths) {
+    preparePlayers();  // Ann, for her name in settings, her card and the guests to race
     // Play as guest, the name box, a name far wider than the box.
     std::string typeLongName = game_run::tapAt(10, 1133);
     typeLongName.append(", ").append(game_run::tapAt(15, 1136));
@@ -141,15 +190,23 @@ TEST_F(ScreenBoxes, EveryLabelLiesInsideItsBoxAtBothPhoneWidths) {
         SCOPED_TRACE(size);
         struct Shot {
             const char* what;
+            Panel panel;  // the screen's box
             std::vector<std::string> args;
             int frames;
         };
         const Shot shots[] = {
-            {"settings", {"--scene", "settings"}, 20},
-            {"the first login box", {"--scene", "login"}, 20},
+            {"settings", kSettingsBox, withAnn({"--scene", "settings"}), 20},
+            {"the first login box", kMenuBox, {"--scene", "login"}, 20},
             {"the guest box with a long name typed",
-             {"--scene", "login", "--input", script(typeLongName)},
+             kMenuBox,
+             {"--scene", "login", "--input",
+              write("login.json", std::string("[").append(typeLongName).append("]"))},
              30},
+            {"create race", kMenuBox, withAnn({"--scene", "create-race:1", "--host", host("true")}), 30},
+            {"the profile card", kProfileCard,
+             withAnn({"--scene", "settings", "--host", host("true"), "--input",
+                      write("card.json", std::string("[").append(game_run::tapAt(10, 8)).append("]"))}),
+             40},
         };
         for (const Shot& shot : shots) {
             SCOPED_TRACE(shot.what);
@@ -157,9 +214,25 @@ TEST_F(ScreenBoxes, EveryLabelLiesInsideItsBoxAtBothPhoneWidths) {
             args.insert(args.end(), {"--size", size});
             const engine::Value dump = dumpOf(args, shot.frames);
             ASSERT_TRUE(dump.isObject());
+            const engine::Value* panel = findNode(
+                dump, [&shot](const engine::Value& n) { return n["frame"].asString() == shot.panel.frame; });
+            ASSERT_NE(panel, nullptr) << shot.panel.frame << " not shown";
             std::vector<const engine::Value*> above;
-            checkLabelsInTheirBoxes(dump, above);
-            std::filesystem::remove_all(dataDir());
+            checkLabelsInTheirBoxes(dump, Box::of(*panel), shot.panel.boardOf(Box::of(*panel)), above);
+        }
+        // Create race: OK and Cancel near the box's sides, on its board, not over its frame.
+        const engine::Value create =
+            dumpOf(withAnn({"--scene", "create-race:1", "--host", host("true"), "--size", size}), 30);
+        const engine::Value* menuBox =
+            findNode(create, [](const engine::Value& n) { return n["frame"].asString() == kMenuBox.frame; });
+        ASSERT_NE(menuBox, nullptr);
+        for (int tag : {6171, 6172}) {
+            const engine::Value* button = findNode(create, [tag](const engine::Value& n) {
+                return n["type"].asString() == "MenuItemSprite" && n["tag"].asInt() == tag;
+            });
+            ASSERT_NE(button, nullptr) << tag;
+            EXPECT_TRUE(kMenuBox.boardOf(Box::of(*menuBox)).holds(Box::of(*button)))
+                << tag << " " << Box::of(*button).text() << " over the frame of " << Box::of(*menuBox).text();
         }
         // The settings box stays clear of the title's letters, which fill the middle of the
         // picture from a quarter of its height up.
@@ -176,7 +249,6 @@ TEST_F(ScreenBoxes, EveryLabelLiesInsideItsBoxAtBothPhoneWidths) {
         ASSERT_FALSE(base.empty());
         EXPECT_LE(base.y + base.h, title.y + 0.25 * title.h + 0.5) << "the box reaches into the title";
         EXPECT_GT(base.y + base.h, title.y) << "the box keeps its size where it fits";
-        std::filesystem::remove_all(dataDir());
     }
 }
 
