@@ -1,7 +1,8 @@
 // What the settings switches and the screens' texts show, from the scene dumps of the game binary:
 // each switch shows the face of the value stored (its "on" face on a fresh install, where music,
 // sound and notifications are on), and every label lies inside the box it belongs to, at both
-// phone widths, with the create-race buttons on their box and the title clear of the settings box.
+// phone widths, with the create-race buttons on their box, each listed guest's name beside its
+// picture and the title clear of the settings box.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@ namespace {
 
 using testsupport::collectNodes;
 using testsupport::findNode;
+using testsupport::ofType;
 
 /// A node's "box" from a dump: its content on screen, in points from the bottom left.
 struct Box {
@@ -234,6 +236,27 @@ TEST_F(ScreenBoxes, EveryLabelLiesInsideItsBoxAtBothPhoneWidths) {
             EXPECT_TRUE(kMenuBox.boardOf(Box::of(*menuBox)).holds(Box::of(*button)))
                 << tag << " " << Box::of(*button).text() << " over the frame of " << Box::of(*menuBox).text();
         }
+        // The list of guests to race, opened: each row's name stands beside its picture, not on it.
+        const engine::Value list = dumpOf(
+            withAnn({"--scene", "create-race:1", "--host", host("true"), "--size", size, "--input",
+                     write("list.json", std::string("[").append(game_run::tapAt(20, 6174)).append("]"))}),
+            60);
+        std::vector<const engine::Value*> rows;
+        collectNodes(
+            list, [](const engine::Value& n) { return n["frame"].asString() == "FriendList.png"; }, rows);
+        int named = 0;
+        for (const engine::Value* row : rows) {
+            const engine::Value* picture = findNode(
+                *row, [](const engine::Value& n) { return n["frame"].asString() == "profilePic.png"; });
+            const engine::Value* name = findNode(*row, ofType("Label"));
+            if (picture == nullptr || name == nullptr || (*name)["text"].asString().empty()) continue;
+            ++named;
+            const Box face = Box::of(*picture);
+            const Box text = Box::of(*name);
+            EXPECT_GE(text.x, face.x + face.w) << (*name)["text"].asString() << " on its picture";
+            EXPECT_TRUE(Box::of(*row).holds(text)) << (*name)["text"].asString() << " out of its row";
+        }
+        EXPECT_GT(named, 0) << "no guest listed";
         // The settings box stays clear of the title's letters, which fill the middle of the
         // picture from a quarter of its height up.
         const engine::Value settings = dumpOf({"--scene", "settings", "--size", size}, 20);
