@@ -152,12 +152,21 @@ void EditBox::setMaxLength(int length) {
 void EditBox::refreshLabels() {
     std::u32string shown = codePoints_;
     if (rules_.flag == EditInputFlag::password) shown.assign(codePoints_.size(), U'\u2022');
-    // Text wider than the box shows its end, where typing goes on, as a field scrolled to the caret.
+    // Text wider than the box shows its end, where typing goes on, as a field scrolled to the caret:
+    // the most characters from the end that fit (one at least), found by halving the count to drop,
+    // since every try lays the text out again.
     const float room = getContentSize().width - 2 * kTextInset;
-    textLabel_->setString(encodeUtf8(shown));
-    while (shown.size() > 1 && textLabel_->getContentSize().width > room) {
-        shown.erase(0, 1);
-        textLabel_->setString(encodeUtf8(shown));
+    const auto showEnd = [&](std::size_t drop) { textLabel_->setString(encodeUtf8(shown.substr(drop))); };
+    showEnd(0);
+    if (shown.size() > 1 && textLabel_->getContentSize().width > room) {
+        std::size_t tooWide = 0;
+        std::size_t fits = shown.size() - 1;
+        while (fits - tooWide > 1) {
+            const std::size_t drop = tooWide + (fits - tooWide) / 2;
+            showEnd(drop);
+            (textLabel_->getContentSize().width > room ? tooWide : fits) = drop;
+        }
+        showEnd(fits);
     }
     placeholderLabel_->setString(placeholder_);
     placeholderLabel_->setVisible(text_.empty());
