@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -87,15 +88,21 @@ std::string assetDirectory() {
     return TUMBLIX_ASSET_DIR;
 }
 
-bool writeTextFile(const std::string& path, const std::string& text) {
+// A file of text that `write` puts out, ended by a newline; false (told) when it cannot be written.
+bool writeFileWith(const std::string& path, const std::function<void(std::ostream&)>& write) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text << '\n';
+    write(out);
+    out << '\n';
     out.close();
     if (!out) {
         std::fprintf(stderr, "tumblix: cannot write %s\n", path.c_str());
         return false;
     }
     return true;
+}
+
+bool writeTextFile(const std::string& path, const std::string& text) {
+    return writeFileWith(path, [&text](std::ostream& out) { out << text; });
 }
 
 // The name a report gives the screen on show: the screen layer's class inside a plain scene.
@@ -308,7 +315,8 @@ bool Harness::openFrame(std::string* error) {
 
 bool Harness::buildEngine(std::string* error) {
     auto& services = context_->services;
-    services.provide(std::make_unique<engine::Journal>());
+    // A run may last hours: its events wait in a temporary file for the report, not in memory.
+    services.provide(std::make_unique<engine::Journal>()).spillEvents();
 
     auto& files = services.provide(std::make_unique<engine::Files>());
     files.setResourceRoot(assetDirectory());
@@ -557,9 +565,11 @@ bool Harness::finish() {
     }
     if (!options_.reportFile.empty()) {
         const auto& services = context_->services;
-        const engine::Value report =
-            services.get<engine::Journal>().report(services.get<engine::Stage>().getFrameCount());
-        ok = writeTextFile(options_.reportFile, report.toPrettyJson()) && ok;
+        const auto frames = services.get<engine::Stage>().getFrameCount();
+        ok = writeFileWith(
+                 options_.reportFile,
+                 [&](std::ostream& out) { services.get<engine::Journal>().writeReport(frames, out); }) &&
+             ok;
     }
     return ok;
 }

@@ -23,6 +23,18 @@ void describeContent(const engine::Node& node, engine::Value& out) {
     }
 }
 
+// Where the node's content lies on screen: the bounds of its content rectangle through every
+// transform above it, as [x, y, width, height] in points from the bottom left. Nodes without a
+// size of their own (menus, layers used as groups) have none.
+void describeBox(const engine::Node& node, engine::Value& out) {
+    const engine::Size size = node.getContentSize();
+    if (size.width <= 0.0f || size.height <= 0.0f) return;
+    const engine::Rect box =
+        node.getNodeToWorldTransform().applyToRect({0.0f, 0.0f, size.width, size.height});
+    out.set("box", engine::Value::Array{rounded(box.getMinX()), rounded(box.getMinY()),
+                                        rounded(box.size.width), rounded(box.size.height)});
+}
+
 }  // namespace
 
 engine::Value dumpNode(const engine::Node& node) {
@@ -33,6 +45,7 @@ engine::Value dumpNode(const engine::Node& node) {
     out.set("position", engine::Value::Array{rounded(node.getPositionX()), rounded(node.getPositionY())});
     out.set("visible", node.isVisible());
     describeContent(node, out);
+    describeBox(node, out);
     engine::Value children = engine::Value::array();
     for (const engine::Node* child : node.getChildren()) children.push(dumpNode(*child));
     if (!children.items().empty()) out.set("children", std::move(children));

@@ -64,8 +64,10 @@ bool CMCustomAlertView::build(const engine::Value& description) {
                                                 kMessageTag, box, 0.8f, engine::Color3B::WHITE, middle);
     text->setAlignment(engine::TextHAlignment::center);
     // The limit is 0.9 of the layer's width in the box's own units (the label is scaled, the box is
-    // not yet), but never wider than the box: on the wide layouts 0.9 of the layer is more than it.
-    const float lineWidth = std::min(0.9f * getContentSize().width, boxSize.width);
+    // not yet), but never wider than the board inside the box's frame: on the wide layouts 0.9 of
+    // the layer is more than that.
+    const float lineWidth =
+        std::min(0.9f * getContentSize().width, (1.0f - 2.0f * CMUtility::kMenuBoxFrame) * boxSize.width);
     text->setMaxLineWidth(lineWidth / text->getScale());
 
     // "SecondButton" counts only when the description has more than four entries.

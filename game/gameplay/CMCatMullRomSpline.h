@@ -16,7 +16,7 @@
 // (the "end clamp"): a look-ahead that runs past the last point compares against the last point.
 //
 // Ownership: every point array the spline makes comes autoreleased and is handed to the game
-// layer's keep list (CMGameLayer::keepPointArray), which holds it until the layer goes. A spline
+// layer's keep list (CMGameLayer::keepPointArray), which holds it until the next stroke. A spline
 // made without a game layer (tools, tests) leaves the arrays to the autorelease pool.
 //
 // Bad input stays contained: a non-finite coordinate never reaches an integer conversion, and a

@@ -351,6 +351,9 @@ bool CMGameLayer::onTouchBegan(engine::Touch* touch, engine::TouchEvent*) {
     }
     run_.obstacleHit = run_.strokeDone = run_.strokeBlocked = false;
     addCreatedBodiesInDeletionArray();
+    // The arrays of the strokes before are done with (their ramps hold copies of the points), so
+    // the keep list holds one stroke's arrays, not every stroke's of a run that may last hours.
+    keptPointArrays_.clear();
     rawPoints_ = PointArray::create(kMaxStrokePoints);
     schedule([this](float dt) { setWaitingTimeForTouchMove(dt); }, kIdleTimerInterval, kIdleTimerKey);
     return true;

@@ -165,7 +165,7 @@ public:
     /// Reports a marked ramp the tick is removing (the run's "ramp" events).
     void rampRetired(CMRampAndDeflectors* ramp);
 
-    /// Keeps a point array made for this run until the layer goes.
+    /// Keeps a point array made for the current stroke until the next stroke begins.
     PointArray* keepPointArray(PointArray* array);
 
     /// The ball's x in metres at the previous frame (the score step's reference).

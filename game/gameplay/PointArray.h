@@ -4,7 +4,7 @@
 // the last point: the spline code reads its neighbours that way at both ends of a stroke.
 //
 // Reference counted like every engine object; the game layer keeps the arrays the spline makes
-// (its point-array keep list) until the layer goes.
+// (its point-array keep list) until the next stroke begins.
 
 #include <cstddef>
 #include <vector>

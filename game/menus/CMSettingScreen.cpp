@@ -33,6 +33,20 @@ engine::Audio* audio() {
     return engine::Services::current().tryGet<engine::Audio>();
 }
 
+// The title picture's letters stop a quarter of its height above its bottom edge (the rest is
+// room for their shadow).
+constexpr float kTitleLettersBottom = 0.25f;
+
+// A box centred on the screen reaches up into the title's letters: it shrinks until its top edge
+// meets their bottom, everything on it with it.
+void keepBelow(engine::Sprite* box, const engine::Sprite* title) {
+    if (title == nullptr) return;
+    const engine::Rect titleBox = title->getBoundingBox();
+    const float halfHeight = box->getContentSize().height / 2;
+    const float room = titleBox.getMinY() + kTitleLettersBottom * titleBox.size.height - box->getPositionY();
+    if (room > 0.0f && room < halfHeight) box->setScale(room / halfHeight);
+}
+
 std::string formatName(const char* format, const std::string& name) {
     char text[256];
     std::snprintf(text, sizeof text, format, name.c_str());
@@ -61,9 +75,11 @@ bool CMSettingScreen::init() {
     const engine::Size visible = CMUtility::getVisibleSize();
     const engine::Vec2 centre{visible.width / 2, visible.height / 2};
     addBackground("welcomeBg.jpeg", centre, this, kBackgroundTag, -1);
-    addBackground("tumblixTitle.png", {0.5f * visible.width, 0.8f * visible.height}, this, kTitleTag, 0);
+    const engine::Sprite* title =
+        addBackground("tumblixTitle.png", {0.5f * visible.width, 0.8f * visible.height}, this, kTitleTag, 0);
     base_ = addBackgroundWithSpriteFrame("ButtonBase.png", centre, this, kBaseTag, 1);
     if (base_ == nullptr) return true;
+    keepBelow(base_, title);
     const engine::Size base = base_->getContentSize();
 
     music_ =
@@ -112,7 +128,8 @@ engine::MenuItemToggle* CMSettingScreen::makeSwitch(const char* onFrame, const c
 }
 
 void CMSettingScreen::showSwitch(engine::MenuItemToggle* item, bool on) {
-    if (item != nullptr) item->setSelectedIndex(on ? 0 : 1);
+    // Each pair lists the off face first: the face shown is the stored value (1 on, 0 off).
+    if (item != nullptr) item->setSelectedIndex(on ? 1 : 0);
 }
 
 void CMSettingScreen::addProfilePicture() {

@@ -305,6 +305,7 @@ void CMGameOverLayer::addMenuItems() {
         button->setScale(1.4f);
         button->setAnchorPoint({0.5f, 1.0f});
         OverlayKit::addCaption(this, button, caption, 0.5f, captionTag);
+        if (tag == kDoneTag) addBackItem(button);  // the back button leaves as Done does
         items.push_back(button);
     };
     if (single) addButton(firstCaption_, kPlayAgainTag, kPlayAgainCaptionTag);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/core/action.hpp"
+#include "engine/core/foreground.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/services.hpp"
 #include "engine/graphics/particle_system.hpp"
@@ -112,8 +113,22 @@ void CMHudLayer::buildHealthBar() {
     addSpriteFromSpriteSheet("thunder.png", OverlayKit::inNode(bar, 0.98f, 0.5f), 0, bar, kCentre);
 }
 
+void CMHudLayer::pauseRun() {
+    gameLayer_->dismissStartScreen();
+    gameLayer_->addPauseLayer(kPausedPopUpPauseMenu);
+}
+
+void CMHudLayer::pauseOnReturn() {
+    // Only a run in play: one held still (paused, over, on the lives box, waiting for its first
+    // tap) has nothing going on that the player could have missed.
+    if (gameLayer_ == nullptr || gameLayer_->runState().frozen || gameLayer_->runState().startScreenShown)
+        return;
+    pauseRun();
+}
+
 void CMHudLayer::onEnter() {
     CMLayer::onEnter();
+    returnListener_ = engine::Foreground::current().listen([this] { pauseOnReturn(); });
     digits_ = ScoreDigits{};
     CMHostBridge::addSelector(
         kHostGroup, "AdNetworkCalled",
@@ -124,6 +139,8 @@ void CMHudLayer::onEnter() {
 }
 
 void CMHudLayer::onExit() {
+    engine::Foreground::current().remove(returnListener_);
+    returnListener_ = 0;
     CMHostBridge::removeSelectorGroup(kHostGroup);
     CMLayer::onExit();
     removeAllChildren();
@@ -371,8 +388,7 @@ void CMHudLayer::menuCallBack(engine::Ref* sender) {
     }
     switch (tag) {
         case kPauseButtonTag:
-            gameLayer_->dismissStartScreen();
-            gameLayer_->addPauseLayer(kPausedPopUpPauseMenu);
+            pauseRun();
             break;
         case kQuitTag:
             RunExits::toWelcomeScreen();

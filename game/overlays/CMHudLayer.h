@@ -112,8 +112,13 @@ private:
     void addLivesBoxButton(engine::Node* box, const std::string& caption, float x, int tag);
     void showLivesChoice();
     void showFullLives();
+    /// The pause button's press: the start screen, if up, gives way to the pause menu.
+    void pauseRun();
+    /// Back from the background (or the window's focus back): a run in play pauses.
+    void pauseOnReturn();
 
     RunControl* gameLayer_ = nullptr;
+    int returnListener_ = 0;  // the id of this HUD's Foreground listener while on stage, else 0
     int nextLevelScore_ = 0;
     engine::Sprite* scoreBox_ = nullptr;
     engine::Sprite* bar_ = nullptr;

@@ -180,6 +180,9 @@ void CMPopLayer::addMenuItemSprite(engine::Node* box) {
         if (engine::MenuItemSprite* button = createMenuItemSprite(
                 "OKButton.png", "OKSelected.png", {x * bs.width, 0.15f * bs.height}, tag, callback, box)) {
             const engine::Size s = button->getContentSize();
+            // Near the box's sides, but on its board: never over the frame around it.
+            const float inside = CMUtility::kMenuBoxFrame * bs.width + 0.5f * s.width * button->getScaleX();
+            button->getParent()->setPositionX(std::clamp(x * bs.width, inside, bs.width - inside));
             createLabelWithBMFont(text, {s.width / 2, s.height / 2}, tag, button, 0.5f,
                                   engine::Color3B::WHITE, kMiddle);
             if (tag == kCancelTag) addBackItem(button);

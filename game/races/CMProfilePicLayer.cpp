@@ -1,8 +1,10 @@
 #include "races/CMProfilePicLayer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/graphics/draw_node.hpp"
 #include "engine/graphics/layer_color.hpp"
 #include "engine/graphics/sprite.hpp"
 #include "engine/ui/label.hpp"
@@ -22,6 +24,59 @@ constexpr engine::Vec2 kMiddle{0.5f, 0.5f};
 constexpr float kPictureScale = 1.0f;
 // The texts on the picture keep the size they have on a picture scaled 2.5.
 constexpr float kOnPicture = 2.5f / kPictureScale;
+
+// The card's wooden frame takes this share of its width on each side, with a little room: its
+// texts stay on the board inside.
+constexpr float kCardFrame = 0.05f;
+
+// A label that reaches over the card's frame at a side shrinks, about its anchor, until it fits
+// on the board (a long rank, a long caption at the larger layouts' scale); one over the top edge
+// moves down.
+void keepOnBoard(engine::Label& label, const engine::Node& card) {
+    const engine::Size cs = card.getContentSize();
+    const float left = card.convertToWorldSpace({kCardFrame * cs.width, 0.0f}).x;
+    const float right = card.convertToWorldSpace({(1.0f - kCardFrame) * cs.width, 0.0f}).x;
+    const engine::Size ls = label.getContentSize();
+    const float anchorX = label.convertToWorldSpace({label.getAnchorPoint().x * ls.width, 0.0f}).x;
+    const float minX = label.convertToWorldSpace({0.0f, 0.0f}).x;
+    const float maxX = label.convertToWorldSpace({ls.width, 0.0f}).x;
+    float fit = 1.0f;
+    if (minX < left && anchorX > left) fit = std::min(fit, (anchorX - left) / (anchorX - minX));
+    if (maxX > right && anchorX < right) fit = std::min(fit, (right - anchorX) / (maxX - anchorX));
+    if (fit < 1.0f) label.setScale(label.getScale() * fit);
+    // One that reaches over the top edge (the title under it) moves down onto the board.
+    const float top = card.convertToWorldSpace({0.0f, cs.height - kCardFrame * cs.width}).y;
+    const float over = label.convertToWorldSpace({0.0f, ls.height}).y - top;
+    if (over > 0.0f && label.getParent() != nullptr) {
+        const engine::Node& parent = *label.getParent();
+        const engine::Vec2 at = parent.convertToWorldSpace(label.getPosition());
+        label.setPosition(parent.convertToNodeSpace({at.x, at.y - over}));
+    }
+}
+
+// One solid rule under a caption, as wide as the caption's five underscores would be: the font's
+// underscores set side by side show as a row of dashes, each with its own outline.
+void underline(CMLayer& layer, const engine::Label& caption, engine::Node& card) {
+    engine::Label* underscores =
+        layer.createLabelWithBMFont("_____", {0.0f, 0.0f}, 0, nullptr, 0.6f, engine::Color3B::WHITE, kMiddle);
+    const float width = underscores->getContentSize().width * underscores->getScaleX();
+    const engine::Rect box = caption.getBoundingBox();
+    const float y = box.getMinY();
+    const float half = std::max(1.0f, 0.06f * box.size.height);
+    auto* rule = engine::DrawNode::create();
+    const engine::Vec2 from{box.getMidX() - width / 2, y};
+    const engine::Vec2 to{box.getMidX() + width / 2, y};
+    rule->drawSegment(from, to, 1.8f * half, engine::Color4F(0.25f, 0.25f, 0.29f, 1.0f));
+    rule->drawSegment(from, to, half, engine::Color4F(1.0f, 1.0f, 1.0f, 1.0f));
+    card.addChild(rule);
+}
+
+void keepLabelsOnBoard(engine::Node& node, const engine::Node& card) {
+    for (engine::Node* child : node.getChildren()) {
+        if (auto* label = dynamic_cast<engine::Label*>(child)) keepOnBoard(*label, card);
+        keepLabelsOnBoard(*child, card);
+    }
+}
 
 }  // namespace
 
@@ -104,8 +159,9 @@ void CMProfilePicLayer::buildCard() {
     }
 
     const float x = 0.8f * cs.width;
-    createLabelWithBMFont("Race", {x, 0.635f * cs.height}, 0, card, 0.6f, engine::Color3B::WHITE, kMiddle);
-    createLabelWithBMFont("_____", {x, 0.62f * cs.height}, 0, card, 0.6f, engine::Color3B::WHITE, kMiddle);
+    engine::Label* race = createLabelWithBMFont("Race", {x, 0.635f * cs.height}, 0, card, 0.6f,
+                                                engine::Color3B::WHITE, kMiddle);
+    underline(*this, *race, *card);
     createLabelWithBMFont("Win Percentage", {x, 0.48f * cs.height}, 0, card, 0.5f, kOrange, kMiddle);
     char text[64];
     std::snprintf(text, sizeof text, "%d%%",
@@ -115,6 +171,8 @@ void CMProfilePicLayer::buildCard() {
     std::snprintf(text, sizeof text, "%d - %d", profile->getgameWon(),
                   profile->gettotalGames() - profile->getgameWon());
     createLabelWithBMFont(text, {x, 0.19f * cs.height}, kRaceRecordTag, card, 0.45f, kCream, kMiddle);
+
+    keepLabelsOnBoard(*card, *card);
 
     if (engine::MenuItemSprite* close = createMenuItemSprite(
             "Close.png", "Close.png", {0.95f * cs.width, 0.93f * cs.height}, kCloseTag,

@@ -88,10 +88,16 @@ void CMTableView::changeTableRecord(FriendsList entries) {
         engine::Sprite* picture = CMUtility::addFaceBookProfilePic("profilePic.png", entries_[j]->profileID,
                                                                    {0.1f * r.width, 0.5f * r.height}, row,
                                                                    0.3f, engine::Color3B::BLACK);
-        const float pictureWidth = picture != nullptr ? picture->getBoundingBox().size.width : 0.0f;
-        const float x = (picture != nullptr ? picture->getPositionX() : 0.1f * r.width) + 0.2f * pictureWidth;
-        createLabelWithBMFont(race_rules::cutName(entries_[j]->name, 15), {x, 0.5f * r.height}, tag, row,
-                              CMUtility::getScaleFactor(), engine::Color3B::BLACK, {0.0f, 0.5f});
+        // The name starts a fifth of the picture's width past the picture's right edge (from its
+        // centre it would start on the picture, under the face), and shrinks to end on the row.
+        const engine::Rect face = picture != nullptr ? picture->getBoundingBox() : engine::Rect{};
+        const float x = (picture != nullptr ? face.getMaxX() : 0.1f * r.width) + 0.2f * face.size.width;
+        engine::Label* name =
+            createLabelWithBMFont(race_rules::cutName(entries_[j]->name, 15), {x, 0.5f * r.height}, tag, row,
+                                  CMUtility::getScaleFactor(), engine::Color3B::BLACK, {0.0f, 0.5f});
+        const float room = 0.97f * r.width - x;
+        const float width = name->getContentSize().width * name->getScaleX();
+        if (width > room && room > 0.0f) name->setScale(name->getScale() * room / width);
         cellSprites_.emplace_back(row);
     }
 }

@@ -1,5 +1,6 @@
 #include "shell/AppDelegate.h"
 
+#include "engine/core/foreground.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/core/services.hpp"
@@ -93,6 +94,9 @@ void AppDelegate::applicationWillEnterForeground() {
     if (CMUtility::getMusicValue() != 0.0f) {
         if (auto* sound = audio()) sound->resumeMusic();
     }
+    // Last, on the screen that stays: a run in play opens its pause menu rather than going on
+    // under a player who is only just looking again.
+    engine::Foreground::current().announceReturn();
 }
 
 void AppDelegate::runOrReplace(const SceneMaker& maker, const char* what) {

@@ -50,7 +50,8 @@ public:
     /// the frame loop and the music.
     void applicationDidEnterBackground();
     /// The app is back: credits lives, restarts the frame loop, rebuilds the welcome screen or race
-    /// lobby when one was showing, resumes the music.
+    /// lobby when one was showing, resumes the music, and then announces the return
+    /// (engine::Foreground), so a run in play pauses.
     void applicationWillEnterForeground();
 
     Screens& screens() { return screens_; }

@@ -163,7 +163,7 @@ public:
     static void playAnimation(const std::string& prefix, int frameCount, float delay, engine::Node* node,
                               bool forever, int tag);
     /// A particle effect from the .plist file at `position`; duration in seconds, -1 endless. The
-    /// caller adds it to the scene.
+    /// caller adds it to the scene; one that ends removes itself once its particles are gone.
     static engine::ParticleSystem* playParticleEffect(const std::string& file, float duration,
                                                       engine::Vec2 position);
 
@@ -211,6 +211,9 @@ public:
     static void addWatingScreen(engine::Node* parent);
     static void removeWatingScreen(engine::Node* parent);
 
+    /// The share of "MenuBox.png"'s width its wooden frame takes on each side, with a little room:
+    /// text and buttons on the box keep inside it, on the board.
+    static constexpr float kMenuBoxFrame = 0.05f;
     static constexpr int kAlertTag = 121452;
     static constexpr int kAlertZ = 100000000;
     static constexpr int kWaitingTag = 12365478;

@@ -63,6 +63,10 @@ engine::ParticleSystem* CMUtility::playParticleEffect(const std::string& file, f
     if (effect == nullptr) return nullptr;
     effect->setPosition(position);
     effect->setDuration(duration);
+    // An effect of a set duration leaves its parent once its last particle is gone: the glow of
+    // every health pack taken and every burst of fireworks would otherwise stay in the scene,
+    // empty, for as long as the screen lasts.
+    effect->setAutoRemoveOnFinish(duration >= 0.0f);
     return effect;
 }
 

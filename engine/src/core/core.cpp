@@ -5,6 +5,7 @@
 #include "engine/core/action_manager.hpp"
 #include "engine/core/back_button.hpp"
 #include "engine/core/clock.hpp"
+#include "engine/core/foreground.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/ref.hpp"
 #include "engine/core/scheduler.hpp"
@@ -47,6 +48,7 @@ void installCore(Services& services, const CoreOptions& options) {
     tickActions(scheduler, actions);
     services.provide<TouchDispatcher>(std::make_unique<TouchDispatcher>());
     services.provide<BackButton>(std::make_unique<BackButton>());
+    services.provide<Foreground>(std::make_unique<Foreground>());
     auto& stage = services.provide<Stage>(std::make_unique<Stage>());
     stage.setFrameSize(options.frameWidth, options.frameHeight);
     services.provide<AutoreleasePool>(std::make_unique<AutoreleasePool>());

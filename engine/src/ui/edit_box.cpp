@@ -83,6 +83,7 @@ void EditBox::setContentSize(const Size& size) {
     for (Label* l : {textLabel_, placeholderLabel_}) {
         if (l) l->setPosition(kTextInset, size.height / 2);
     }
+    if (textLabel_ && placeholderLabel_) refreshLabels();
 }
 
 void EditBox::onEnter() {
@@ -139,12 +140,24 @@ void EditBox::setMaxLength(int length) {
 }
 
 void EditBox::refreshLabels() {
-    std::string shown = text_;
-    if (rules_.flag == EditInputFlag::password) {
-        shown.clear();
-        for (std::size_t i = 0; i < codePoints_.size(); ++i) appendUtf8(shown, U'\u2022');
+    std::u32string shown = codePoints_;
+    if (rules_.flag == EditInputFlag::password) shown.assign(codePoints_.size(), U'\u2022');
+    // Text wider than the box shows its end, where typing goes on, as a field scrolled to the caret:
+    // the most characters from the end that fit (one at least), found by halving the count to drop,
+    // since every try lays the text out again.
+    const float room = getContentSize().width - 2 * kTextInset;
+    const auto showEnd = [&](std::size_t drop) { textLabel_->setString(encodeUtf8(shown.substr(drop))); };
+    showEnd(0);
+    if (shown.size() > 1 && textLabel_->getContentSize().width > room) {
+        std::size_t tooWide = 0;
+        std::size_t fits = shown.size() - 1;
+        while (fits - tooWide > 1) {
+            const std::size_t drop = tooWide + (fits - tooWide) / 2;
+            showEnd(drop);
+            (textLabel_->getContentSize().width > room ? tooWide : fits) = drop;
+        }
+        showEnd(fits);
     }
-    textLabel_->setString(shown);
     placeholderLabel_->setString(placeholder_);
     placeholderLabel_->setVisible(text_.empty());
 }

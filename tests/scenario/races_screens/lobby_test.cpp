@@ -303,15 +303,22 @@ TEST_F(StagedLobby, RevealingAWonGameShowsFireworksOnTheLeft) {
     EXPECT_TRUE(showsText(box, "01 : 02 : 05"));
     EXPECT_EQ(box->getChildByTag(CMGameChart::kResultPictureTag)->getColor(), engine::Color3B::GREEN);
     EXPECT_EQ(box->getChildByTag(CMGameChart::kResultPictureTag + 1)->getColor(), engine::Color3B::RED);
-    context.runFrames(200);
-    int bursts = 0;
-    for (engine::Node* child : box->getChildren()) {
-        if (child->getTag() != CMGameChart::kFireworksTag) continue;
-        ++bursts;
-        EXPECT_LT(child->getPositionX(), 0.4f * box->getContentSize().width + 0.5f);
-        EXPECT_GE(child->getPositionX(), 0.1f * box->getContentSize().width - 0.5f);
+    // Each burst leaves the box once its particles are gone: every one is counted while it shows
+    // (held here, so no later burst can take the address of one gone).
+    std::vector<engine::RefPtr<engine::Node>> bursts;
+    for (int frame = 0; frame < 200; ++frame) {
+        context.runFrames(1);
+        for (engine::Node* child : box->getChildren()) {
+            if (child->getTag() != CMGameChart::kFireworksTag) continue;
+            if (std::any_of(bursts.begin(), bursts.end(),
+                            [child](const auto& seen) { return seen.get() == child; }))
+                continue;
+            bursts.emplace_back(child);
+            EXPECT_LT(child->getPositionX(), 0.4f * box->getContentSize().width + 0.5f);
+            EXPECT_GE(child->getPositionX(), 0.1f * box->getContentSize().width - 0.5f);
+        }
     }
-    EXPECT_GE(bursts, 9);  // three effects a second for more than three seconds
+    EXPECT_GE(bursts.size(), 9u);  // three effects a second for more than three seconds
     const auto results = context.journal->eventsOfType("race-result");
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0]["outcome"].asString(), "won");

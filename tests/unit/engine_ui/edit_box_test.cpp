@@ -108,6 +108,37 @@ TEST_F(EditBoxTest, PlaceholderAndPasswordDisplay) {
     EXPECT_EQ(box->getTextLabel()->getString().find("secret"), std::string::npos) << "shown as bullets";
 }
 
+// Text wider than the box shows its end inside the box; the text itself stays whole, and text that
+// fits (or is made to fit again) shows whole.
+TEST_F(EditBoxTest, TextWiderThanTheBoxShowsItsEndInsideTheBox) {
+    EditBox* box = makeBox();
+    const auto labelFits = [&] {
+        const Rect shown = box->getTextLabel()->getBoundingBox();
+        return shown.getMinX() >= 0 && shown.getMaxX() <= box->getContentSize().width;
+    };
+    const std::string longName = "Maximiliane Wolkenstein-Rabenau";
+    box->setText(longName);
+    EXPECT_EQ(box->getText(), longName);
+    EXPECT_TRUE(labelFits()) << box->getTextLabel()->getString();
+    const std::string shown = box->getTextLabel()->getString();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_LT(shown.size(), longName.size());
+    EXPECT_EQ(longName.substr(longName.size() - shown.size()), shown) << "the end of the text";
+
+    box->beginEditing();
+    for (int i = 0; i < 20; ++i) keys().insertText("W");
+    EXPECT_TRUE(labelFits()) << "while typing";
+    EXPECT_EQ(box->getTextLabel()->getString().back(), 'W') << "the last letter typed shows";
+
+    box->setText("Ann");
+    EXPECT_EQ(box->getTextLabel()->getString(), "Ann");
+    box->setContentSize(Size(36, 40));  // narrower than "Ann"
+    EXPECT_TRUE(labelFits());
+    EXPECT_EQ(box->getText(), "Ann");
+    box->setContentSize(Size(200, 40));
+    EXPECT_EQ(box->getTextLabel()->getString(), "Ann") << "whole again in a wide box";
+}
+
 TEST_F(EditBoxTest, LeavingTheStageWhileEditingReleasesTheKeyboard) {
     EditBox* box = makeBox();
     box->beginEditing();

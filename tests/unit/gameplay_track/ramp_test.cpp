@@ -11,9 +11,12 @@
 #include "engine/core/log.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/core/scheduler.hpp"
+#include "engine/core/touch.hpp"
 #include "engine/graphics/draw_node.hpp"
 #include "engine/services/audio.hpp"
+#include "gameplay/CMBallClass.h"
 #include "gameplay/CMCameraLayer.h"
+#include "gameplay/CMCatMullRomSpline.h"
 #include "gameplay/CMCommonMethod.h"
 #include "gameplay/CMGameLayer.h"
 #include "gameplay/CMRampAndDeflectors.h"
@@ -183,6 +186,22 @@ TEST_F(RampInARun, MarkingAndRemovingARamp) {
     EXPECT_EQ(layer->getChildByTag(tag), nullptr);
     EXPECT_TRUE(ramp->getDrawNodeTable().empty());
     ramp->drawNode(nullptr, CMUtility::drawnodeColor);  // nothing left to draw into
+}
+
+// The arrays a stroke's smoothing makes are held for that stroke only: once the next stroke
+// begins, the run holds none of them (a run of hours draws thousands of strokes).
+TEST_F(RampInARun, AStrokesPointArraysAreLetGoWhenTheNextStrokeBegins) {
+    layer->runState().startScreenShown = false;
+    layer->ball()->touched = true;
+    engine::RefPtr<PointArray> made(layer->spline()->getAllPoints(
+        5, PointArray::create({{100, 300}, {160, 280}, {220, 270}, {280, 265}})));
+    context.runFrames(1);  // the autorelease pool lets go of its share
+    EXPECT_EQ(made->referenceCount(), 2u) << "held by the run while its stroke lasts";
+
+    engine::RefPtr<engine::Touch> finger(engine::Touch::create(0, {300, 300}));
+    ASSERT_TRUE(layer->onTouchBegan(finger.get(), nullptr));
+    EXPECT_EQ(made->referenceCount(), 1u) << "only this test holds it now";
+    layer->onTouchEnded(finger.get(), nullptr);
 }
 
 TEST_F(RampInARun, CreateBodyPlacesBodiesInMetres) {

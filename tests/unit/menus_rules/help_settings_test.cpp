@@ -148,7 +148,8 @@ TEST_F(HelpAndSettings, SwitchesFollowTheFloatRules) {
         ASSERT_NE(toggle, nullptr);
         tapOn(toggle);
         EXPECT_EQ(context.prefs->getFloat(c.key, -1.0f), c.after);
-        EXPECT_EQ(toggle->getSelectedIndex(), c.after != 0.0f ? 0u : 1u) << "the switch shows the new value";
+        // Each switch lists its off face first: the face shown is the new value.
+        EXPECT_EQ(toggle->getSelectedIndex(), c.after != 0.0f ? 1u : 0u) << "the switch shows the new value";
     }
 }
 
@@ -171,7 +172,7 @@ TEST_F(HelpAndSettings, NotificationsNeedTheDevicesPermission) {
     showScene(CMSettingScreen::createScene());
     auto* settings = screen<CMSettingScreen>();
     tapOn(settings->notificationSwitch());
-    EXPECT_EQ(settings->notificationSwitch()->getSelectedIndex(), 1u) << "forced off";
+    EXPECT_EQ(settings->notificationSwitch()->getSelectedIndex(), 0u) << "forced off";
     ASSERT_FALSE(events("alert").empty());
     EXPECT_EQ(events("alert").back()["title"].asString(), "Notificaton Alert!");
     EXPECT_TRUE(requestKinds().empty());

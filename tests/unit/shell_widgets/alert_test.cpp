@@ -265,6 +265,44 @@ TEST_P(AlertOnLayout, TheMessageStaysInsideTheBox) {
         << "on " << GetParam().width << "x" << GetParam().height;
 }
 
+// The board inside "MenuBox.png"'s wooden frame: the frame is 37.5 of the box's 864 points wide on
+// each side (4.3 %). The longest stock messages wrap on the board, never over the frame.
+TEST_P(AlertOnLayout, TheLongestStockMessagesStayOnTheBoardInsideTheFrame) {
+    constexpr float kFrame = 37.5f / 864.0f;
+    const char* messages[] = {
+        "You must connect to network to fetch recent challenge notification",
+        "Please turn on Notifications in your device settings for Tumblix",
+        "Connect to network to get your ranking amongst other's player",
+        "Unable to conenct to server, Check your internet connection",
+    };
+    ProbeScreen* screen = show(ProbeScreen::create());
+    for (const char* text : messages) {
+        SCOPED_TRACE(text);
+        CMUtility::showCustomAlertWithSingleButton("Alert!", text, screen);
+        context.runFrames(10);
+        auto* alert = dynamic_cast<CMCustomAlertView*>(screen->getChildByTag(CMUtility::kAlertTag));
+        ASSERT_NE(alert, nullptr);
+        auto* message = dynamic_cast<engine::Label*>(findTagged(alert, CMCustomAlertView::kMessageTag));
+        ASSERT_NE(message, nullptr);
+        const engine::Node* box = message->getParent();
+        const engine::Size size = box->getContentSize();
+        const engine::Vec2 boardMin = box->convertToWorldSpace({kFrame * size.width, kFrame * size.width});
+        const engine::Vec2 boardMax =
+            box->convertToWorldSpace({(1 - kFrame) * size.width, size.height - kFrame * size.width});
+        const engine::Size shown = message->getContentSize();
+        const engine::Vec2 textMin = message->convertToWorldSpace({0, 0});
+        const engine::Vec2 textMax = message->convertToWorldSpace({shown.width, shown.height});
+        EXPECT_GE(textMin.x, boardMin.x);
+        EXPECT_LE(textMax.x, boardMax.x);
+        EXPECT_GE(textMin.y, boardMin.y);
+        EXPECT_LE(textMax.y, boardMax.y);
+        tapOn(findTagged(alert, CMCustomAlertView::kFirstButtonTag,
+                         [](engine::Node* n) { return dynamic_cast<engine::MenuItem*>(n) != nullptr; }));
+        context.runFrames(2);
+        ASSERT_EQ(screen->getChildByTag(CMUtility::kAlertTag), nullptr);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, AlertOnLayout,
                          ::testing::Values(engine::Size{960, 640}, engine::Size{1136, 640}),
                          [](const ::testing::TestParamInfo<engine::Size>& layout) {

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "engine/graphics/particle_system.hpp"
 #include "engine/graphics/sprite.hpp"
 #include "engine/services/audio.hpp"
 #include "engine/services/image.hpp"
@@ -124,6 +125,38 @@ TEST_F(UtilitySpritesTest, TheRaceResultTintsBothPlayersAndPlaysItsSound) {
     audio.unloadEffect("WinSound.ogg");
     CMUtility::showResult(nullptr, nullptr, nullptr, 1, 2, false, 0, 7);
     EXPECT_FALSE(audio.isEffectLoaded("WinSound.ogg")) << "sounds off: nothing plays";
+}
+
+}  // namespace
+
+namespace {
+
+// An effect of a set duration (a health pack's glow, a burst of fireworks) leaves its parent once
+// its last particle has gone; an endless one stays. Screens that burst fireworks every second would
+// otherwise gather empty effects for as long as they last.
+TEST_F(UtilitySpritesTest, AnEffectThatEndsLeavesItsParentAndAnEndlessOneStays) {
+    ProbeScreen* screen = show(ProbeScreen::create());
+    const struct {
+        const char* file;
+        float duration;
+        bool stays;
+    } cases[] = {
+        {"Winner1.plist", 0.5f, false},
+        {"ProgressBarEffect.plist", 0.0f, false},
+        {"HealthPack2.plist", -1.0f, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        engine::RefPtr<engine::ParticleSystem> effect(
+            CMUtility::playParticleEffect(c.file, c.duration, {100, 100}));
+        ASSERT_NE(effect, nullptr);
+        screen->addChild(effect.get());
+        context.runFrames(2);
+        EXPECT_EQ(effect->getParent(), screen) << "on show at first";
+        context.runFrames(60 * 20);  // twenty seconds: longer than any particle of the pack lives
+        EXPECT_EQ(effect->getParent() == screen, c.stays);
+        effect->removeFromParent();
+    }
 }
 
 }  // namespace

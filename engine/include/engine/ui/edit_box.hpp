@@ -1,5 +1,6 @@
 #pragma once
-// EditBox: a single-line text field on a stretched background frame.
+// EditBox: a single-line text field on a stretched background frame. Text wider than the box
+// shows as much of its end as fits, the way a field scrolls with the caret; getText() is whole.
 //
 // A tap on the box starts editing: the box takes the focus of the context's TextInput, whose
 // insertText / deleteBackward / returnKey calls (from the window's keyboard, or a test) change
