@@ -1,6 +1,7 @@
 // The cost of finishing a stroke — smoothing its 65 points (Lang simplification, Catmull-Rom
 // sampling) and rebuilding the ramp's chain from the curve — against one bare Box2D step of a busy
-// world of the run: the ball on a drawn ramp, the spikes, a full hazard table and a pack.
+// world built by hand (the ball on a drawn ramp, the spikes, a full hazard table and a pack), and
+// in the busiest world of a real autoplayed run.
 //
 // BM_SmoothingOverBareStep alternates, in one loop: the smoothing (smooth_us), the rebuild of the
 // final ramp's chains from the curve (chain_us), the step right after it, which also pairs the new
@@ -104,8 +105,9 @@ void addBox(b2Body* body, float halfWidth, float halfHeight, bool sensor) {
     body->CreateFixture(&def);
 }
 
-/// The busiest world a run makes, in metres; dynamic bodies go back to where they started every
-/// two seconds of game time, so the world stays busy however long the benchmark runs.
+/// A busy world built by hand, in metres (more bodies than the kept run's busiest world, which
+/// BM_StrokeEndInARun plays); dynamic bodies go back to where they started every two seconds of
+/// game time, so the world stays busy however long the benchmark runs.
 class BusyWorld {
 public:
     explicit BusyWorld(CMCatMullRomSpline& spline) : world_(b2Vec2(0.0f, -9.8f)) {
