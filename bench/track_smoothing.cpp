@@ -13,22 +13,25 @@
 // BM_StrokeEndInARun measures the same in the real game: the kept autoplayed run
 // (bench/data/busiest_world.json) played to its busiest frame, the autoplayer's finger let go, then
 // a stroke of 64 moved points a frame apart (its ramp holds one chain per piece) and the lift-off.
-// lift_us is the touch-ended handler (the 65 points smoothed, the final ramp made, its strokes drawn
-// and its chain added), first_frame_us the frame after it, whose step (first_step_us) pairs the new
-// chain's edges before it collides (first_pairing_us = step − collide − solve; first_collide_us is
-// the collision update) and after which the ramp built while moving goes, and later_frame_us the
-// frame after that. world_step_us is a bare step of a copy of the busiest world before the stroke,
-// the reference: ratio = (lift + first frame − later frame) ÷ world_step_us. lifted_step_us is a
-// bare step of a copy of the world the lift-off left. piece_us is one move of the finger (a piece
-// smoothed, drawn and added to the ramp). The label names both worlds.
+// lift_us is the touch-ended handler (the 65 points smoothed, the final ramp made, its strokes
+// drawn and its chain added), first_frame_us the frame after it, whose step (first_step_us) pairs
+// the new chain's edges before it collides (first_pairing_us = step − collide − solve − time of
+// impact; first_collide_us is the collision update) and after which the ramp built while moving
+// goes, and later_frame_us the frame after that. world_step_us is a bare step of a copy of the
+// busiest world before the stroke, the reference: ratio = (lift + first frame − later frame) ÷
+// world_step_us. lifted_step_us is a bare step of a copy of the world the lift-off left. piece_us
+// is one move of the finger (a piece smoothed, drawn and added to the ramp). The label names both
+// worlds.
 //
 // Box2D makes one broadphase proxy per chain edge (some 600 for the final ramp, two-sided), and
 // each new proxy queries the tree at the next step. A callgrind profile of this benchmark puts the
 // cost there, in b2BroadPhase::UpdatePairs (a quarter of all its instructions, four times what
-// creating the proxies costs): the ramp built while moving still lies along the same curve when
-// the new chain is paired, so each query walks down to its edges, and every pair found goes through
-// b2ContactManager::AddPair, which looks through the contacts the bodies already hold. The edges
-// are part of play: the ball gets its ramp push each time a contact with a ramp edge begins.
+// creating the proxies costs): the ramp built while moving still lies along the same curve when the
+// new chain is paired, so each query also walks down to its edges, and every pair found (the
+// chain's neighbours and the old ramp's edges) goes through b2ContactManager::AddPair, which looks
+// through the contacts the old ramp's body still holds before it finds that two static bodies do
+// not collide. The edges are part of play: the ball gets its ramp push each time a contact with a
+// ramp edge begins.
 
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
@@ -223,6 +226,7 @@ void BM_BareStepOfABusyWorld(benchmark::State& state) {
     state.counters["bodies"] = busy.world().GetBodyCount();
     for (auto _ : state) busy.step();
     state.counters["contacts"] = busy.world().GetContactCount();
+    state.SetLabel("the hand-built world: " + benchrun::countsOf(busy.world()).text() + "; bare steps");
 }
 BENCHMARK(BM_BareStepOfABusyWorld);
 
@@ -262,6 +266,8 @@ void BM_SmoothingOverBareStep(benchmark::State& state) {
     state.counters["ratio"] = bareStep > 0 ? (smoothing + chain + pairing) / bareStep : 0;
     state.counters["ratio_no_pairing"] = bareStep > 0 ? (smoothing + chain) / bareStep : 0;
     state.counters["ratio_smooth_only"] = bareStep > 0 ? smoothing / bareStep : 0;
+    state.SetLabel("the hand-built world: " + benchrun::countsOf(busy.world()).text() +
+                   "; reference a bare step of it");
 }
 BENCHMARK(BM_SmoothingOverBareStep);
 
@@ -326,7 +332,7 @@ void BM_StrokeEndInARun(benchmark::State& state) {
         }
         const b2Profile& profile = played->GetProfile();
         firstStep += 1000.0 * profile.step;
-        firstPairing += 1000.0 * (profile.step - profile.collide - profile.solve);
+        firstPairing += 1000.0 * (profile.step - profile.collide - profile.solve - profile.solveTOI);
         firstCollide += 1000.0 * profile.collide;
         stage.runFrame();
         const auto t3 = Clock::now();
