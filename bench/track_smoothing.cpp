@@ -56,7 +56,6 @@
 
 namespace {
 
-constexpr float kPointsPerMetre = 32.0f;
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kFinger = 0;
 constexpr int kFramesToLetGo = 120;
