@@ -1,106 +1,155 @@
 #pragma once
-// The busiest world the game makes, for the benchmarks that measure play against bare Box2D steps:
-// a headless engine core, a run on ball 1 with the hazard table full (an asteroid group, a bomb, a
-// rocket, a boomerang), a pack, the ball, the spikes and a ramp built from a stroke while the finger
-// moves (one two-sided chain per smoothed piece), and a bare copy of a world's bodies and shapes.
-
-#include <unistd.h>
+// The busiest world of a real autoplayed run, for the benchmarks that measure play against bare
+// Box2D steps. bench/data/busiest_world.json keeps the run (its screen, which names the ball and
+// the race type, and its seed) and the frame after which its world held the most contacts when it
+// was kept. The run's random stream may change with the game, so the benchmarks play the first
+// minute again at start and measure at the frame they find; when that is not the kept frame they
+// say so in a line.
 
 #include <box2d/box2d.h>
 
-#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
-#include <vector>
+#include <sstream>
+#include <string>
 
-#include "engine/core/core.hpp"
-#include "engine/core/journal.hpp"
-#include "engine/core/log.hpp"
-#include "engine/core/scene.hpp"
-#include "engine/core/services.hpp"
+#include "autoplayed_run.hpp"
 #include "engine/core/stage.hpp"
-#include "engine/core/touch.hpp"
-#include "engine/services/files.hpp"
-#include "engine/services/host_bridge.hpp"
-#include "engine/services/http_client.hpp"
-#include "engine/services/preferences.hpp"
-#include "gameplay/CMBallClass.h"
+#include "engine/core/value.hpp"
+#include "game_report.hpp"
 #include "gameplay/CMCameraLayer.h"
 #include "gameplay/CMGameLayer.h"
-#include "shell/CMUtility.h"
-#include "shell/SharedNode.h"
-#include "shell/User.h"
+#include "harness.hpp"
 
 namespace benchrun {
 
-inline constexpr float kW = 1136.0f;
-inline constexpr float kH = 640.0f;
-
-/// The engine core of a headless run: files on the asset pack, a fresh data directory, the journal,
-/// quiet logs, and the sprite sheets the application loads at launch.
-struct Context {
-    std::filesystem::path dir;
-    engine::Services services;
-
-    Context() {
-        dir = std::filesystem::temp_directory_path() / ("bench_busiest_run_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        engine::installCore(services,
-                            {.clockStart = 1'700'000'000.0, .seed = 4, .frameWidth = kW, .frameHeight = kH});
-        auto& files = services.provide(std::make_unique<engine::Files>());
-        files.setWritableDir(dir.string());
-        files.setResourceRoot(TUMBLIX_ASSET_DIR);
-        services.provide(
-            engine::Preferences::open((dir / "prefs.db").string(), (dir / "prefs.key").string()));
-        services.provide(std::make_unique<engine::Journal>());
-        services.provide(std::make_unique<engine::HttpClient>(services.mainQueue()));
-        services.provide(std::make_unique<engine::HostBridge>(services.mainQueue()));
-        engine::setLogLevel(engine::LogLevel::error);
-        CMUtility::gameType = 0;
-        CMUtility::setSearchPathForiOS();
-        CMUtility::addSpriteSheet("commonGraphics");
-        CMUtility::addSpriteSheet("Ball");
-    }
-    ~Context() {
-        engine::shutdownCore(services);
-        SharedNode::purgeInstance();
-        User::purgeShared();
-        std::filesystem::remove_all(dir);
-    }
-    engine::Stage& stage() { return services.get<engine::Stage>(); }
+/// An autoplayed run kept as data: its screen (e.g. "game:1", single play with ball 1), its seed,
+/// the frame its world was busiest after, and how many frames from the start the search covers.
+struct KeptRun {
+    std::string scene;
+    std::uint64_t seed = 0;
+    std::uint64_t frame = 0;
+    std::uint64_t searchFrames = 0;
 };
 
-/// A run with everything the game puts in one world at most, held still enough to stay so, and a
-/// stroke of `moves` touch points (a finger still down) whose pieces the ramp holds.
-inline CMGameLayer* busiestRun(Context& context, int moves = CMGameLayer::kMaxStrokePoints) {
-    engine::Scene* scene = CMGameLayer::createScene(1);
-    auto* layer = dynamic_cast<CMGameLayer*>(scene->getChildren().front());
-    context.stage().replaceScene(scene);
-    context.stage().runFrame();
-    layer->initilatizeGameComponents();
-    for (int i = 0; i < 90 && !layer->ball()->touched; ++i) context.stage().runFrame();
-    // The ball hangs where it is and ignores contacts: nothing ends the run while it is measured.
-    layer->runState().ballDisabled = true;
-    CMCameraLayer* camera = layer->cameraLayer();
-    camera->addAsteroidInCameraLayer();
-    camera->addBombsInCameraLayer();
-    camera->addRocketsInCameraLayer();
-    camera->addBoomerangInCameraLayer();
-    camera->addLifePackInCameraLayer(0);
-    auto& touches = engine::TouchDispatcher::current();
-    layer->runState().ballDisabled = false;
-    layer->ball()->touched = true;
-    touches.touchBegan(0, {0.1f * kW, 0.3f * kH});
-    for (int i = 0; i < moves; ++i) {
-        const float x = 0.1f * kW + 13.0f * static_cast<float>(i);
-        touches.touchMoved(0, {x, 0.3f * kH + 40.0f * std::sin(0.2f * static_cast<float>(i))});
+/// The kept run of bench/data/busiest_world.json; a missing or malformed file ends the program
+/// with a line saying so, since every figure would be of another world.
+inline KeptRun loadKeptRun() {
+    const std::string path = std::string(TUMBLIX_BENCH_DATA_DIR) + "/busiest_world.json";
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string error;
+    const auto value = engine::Value::parseJson(text.str(), &error);
+    KeptRun run;
+    if (value) {
+        run.scene = (*value)["scene"].asString();
+        run.seed = static_cast<std::uint64_t>((*value)["seed"].asInt(-1));
+        run.frame = static_cast<std::uint64_t>((*value)["frame"].asInt(0));
+        run.searchFrames = static_cast<std::uint64_t>((*value)["search_frames"].asInt(0));
     }
-    layer->runState().ballDisabled = true;
-    return layer;
+    if (!value || run.scene.empty() || run.frame < 2 || run.searchFrames < run.frame) {
+        std::fprintf(stderr, "bench: %s is missing or malformed%s%s\n", path.c_str(),
+                     error.empty() ? "" : ": ", error.c_str());
+        std::exit(1);
+    }
+    return run;
 }
 
-/// A world of its own with copies of every body and fixture of `source`.
+/// What a world holds: bodies, fixtures, their broadphase proxies (one per chain edge), the
+/// contacts the broadphase paired and those touching.
+struct WorldCounts {
+    int bodies = 0;
+    int fixtures = 0;
+    int proxies = 0;
+    int contacts = 0;
+    int touching = 0;
+
+    std::string text() const {
+        return std::to_string(bodies) + " bodies, " + std::to_string(fixtures) + " fixtures, " +
+               std::to_string(proxies) + " proxies, " + std::to_string(contacts) + " contacts (" +
+               std::to_string(touching) + " touching)";
+    }
+};
+
+inline WorldCounts countsOf(b2World& world) {
+    WorldCounts counts;
+    counts.bodies = world.GetBodyCount();
+    counts.contacts = world.GetContactCount();
+    for (b2Body* b = world.GetBodyList(); b != nullptr; b = b->GetNext()) {
+        for (b2Fixture* f = b->GetFixtureList(); f != nullptr; f = f->GetNext()) {
+            ++counts.fixtures;
+            counts.proxies += f->GetShape()->GetChildCount();
+        }
+    }
+    for (b2Contact* c = world.GetContactList(); c != nullptr; c = c->GetNext()) {
+        if (c->IsTouching()) ++counts.touching;
+    }
+    return counts;
+}
+
+/// The physics world of the run on stage, or nullptr between runs.
+inline b2World* runningWorld() {
+    CMGameLayer* layer = harness::runningGameLayer(engine::Stage::current().getRunningScene());
+    return layer != nullptr ? layer->cameraLayer()->getWorld() : nullptr;
+}
+
+/// The harness options that play `run` headless for `frames` frames in a fresh `dir`.
+inline harness::Options playOptions(const KeptRun& run, std::uint64_t frames,
+                                    const std::filesystem::path& dir) {
+    harness::Options options = benchplay::autoplayedRun(dir, run.seed, frames);
+    options.scene = run.scene;
+    return options;
+}
+
+/// Plays the run's search frames and returns the frame after which its world held the most
+/// contacts (the earliest of equals), and what that world held.
+inline std::uint64_t busiestFrame(const KeptRun& run, const std::filesystem::path& dir, WorldCounts* held) {
+    std::uint64_t busiest = 0;
+    WorldCounts most;
+    harness::Harness play(playOptions(run, run.searchFrames, dir));
+    play.watchFrames({}, [&](std::uint64_t frame) {
+        b2World* world = runningWorld();
+        if (world == nullptr) return;
+        const WorldCounts counts = countsOf(*world);
+        if (busiest == 0 || counts.contacts > most.contacts) {
+            busiest = frame;
+            most = counts;
+        }
+    });
+    play.run();
+    *held = most;
+    return busiest;
+}
+
+/// The frame the benchmarks measure after: the busiest of the run's search frames as the game
+/// plays it now, with a line on standard error when that is no longer the kept frame.
+inline std::uint64_t measuredFrame(const KeptRun& run, const std::filesystem::path& dir) {
+    WorldCounts held;
+    const std::uint64_t frame = busiestFrame(run, dir, &held);
+    if (frame != run.frame) {
+        std::fprintf(stderr,
+                     "bench: the kept frame %llu of %s seed %llu is no longer its busiest; measuring after "
+                     "frame %llu (%s) instead: keep that in bench/data/busiest_world.json\n",
+                     static_cast<unsigned long long>(run.frame), run.scene.c_str(),
+                     static_cast<unsigned long long>(run.seed), static_cast<unsigned long long>(frame),
+                     held.text().c_str());
+    }
+    return frame;
+}
+
+/// What the benchmarks say about the world they step: the run, the frame and what it holds.
+inline std::string describe(const KeptRun& run, std::uint64_t frame, const WorldCounts& counts) {
+    return run.scene + " seed " + std::to_string(run.seed) + " after frame " + std::to_string(frame) + ": " +
+           counts.text();
+}
+
+/// A world of its own with copies of every body and fixture of `source`. Its contacts come with
+/// its first step, which pairs every proxy.
 inline std::unique_ptr<b2World> bareCopy(b2World& source) {
     auto world = std::make_unique<b2World>(source.GetGravity());
     for (b2Body* body = source.GetBodyList(); body != nullptr; body = body->GetNext()) {
@@ -111,6 +160,8 @@ inline std::unique_ptr<b2World> bareCopy(b2World& source) {
         def.linearVelocity = body->GetLinearVelocity();
         def.angularVelocity = body->GetAngularVelocity();
         def.gravityScale = body->GetGravityScale();
+        def.bullet = body->IsBullet();
+        def.fixedRotation = body->IsFixedRotation();
         def.awake = body->IsAwake();
         def.enabled = body->IsEnabled();
         b2Body* copy = world->CreateBody(&def);
@@ -126,6 +177,14 @@ inline std::unique_ptr<b2World> bareCopy(b2World& source) {
         }
     }
     return world;
+}
+
+/// A bare copy of `source` stepped once, untimed, so that it holds its contacts when measured.
+inline std::unique_ptr<b2World> pairedCopy(b2World& source) {
+    std::unique_ptr<b2World> copy = bareCopy(source);
+    copy->Step(engine::Stage::kFrameInterval, CMCameraLayer::kVelocityIterations,
+               CMCameraLayer::kPositionIterations);
+    return copy;
 }
 
 }  // namespace benchrun

@@ -1,6 +1,7 @@
 // The cost of finishing a stroke — smoothing its 65 points (Lang simplification, Catmull-Rom
 // sampling) and rebuilding the ramp's chain from the curve — against one bare Box2D step of a busy
-// world of the run: the ball on a drawn ramp, the spikes, a full hazard table and a pack.
+// world built by hand (the ball on a drawn ramp, the spikes, a full hazard table and a pack), and
+// in the busiest world of a real autoplayed run.
 //
 // BM_SmoothingOverBareStep alternates, in one loop: the smoothing (smooth_us), the rebuild of the
 // final ramp's chains from the curve (chain_us), the step right after it, which also pairs the new
@@ -9,26 +10,38 @@
 // without the pairing (ratio_no_pairing), and the spline alone (ratio_smooth_only).
 // BM_BareStepOfABusyWorld times the bare step alone.
 //
-// BM_StrokeEndInARun measures the same in the real game: a run's busiest world, a stroke of 64
-// moved points a frame apart (its ramp holds one chain per piece), then the lift-off. lift_us is the
-// touch-ended handler (the 65 points smoothed, the final ramp made, its strokes drawn and its chain
-// added), first_frame_us the frame after it, whose step (first_step_us) pairs the new chain's edges
-// before it collides (first_pairing_us; first_collide_us is the collision update) and after which
-// the ramp built while moving goes, and later_frame_us the frame after that. step_us is a bare step
-// of a copy of the world the lift-off left (both ramps; the ball held still, as the run holds it).
-// ratio = (lift + first frame − later frame) ÷ bare step. piece_us is one move of the finger (a
-// piece smoothed, drawn and added to the ramp).
+// BM_StrokeEndInARun measures the same in the real game: the kept autoplayed run
+// (bench/data/busiest_world.json) played to its busiest frame, the autoplayer's finger let go, then
+// a stroke of 64 moved points a frame apart (its ramp holds one chain per piece) and the lift-off.
+// lift_us is the touch-ended handler (the 65 points smoothed, the final ramp made, its strokes
+// drawn and its chain added), first_frame_us the frame after it, whose step (first_step_us) pairs
+// the new chain's edges before it collides (first_pairing_us = step − collide − solve − time of
+// impact; first_collide_us is the collision update) and after which the ramp built while moving
+// goes, and later_frame_us the frame after that. world_step_us is a bare step of a copy of the
+// busiest world before the stroke, the reference: ratio = (lift + first frame − later frame) ÷
+// world_step_us. lifted_step_us is a bare step of a copy of the world the lift-off left. piece_us
+// is one move of the finger (a piece smoothed, drawn and added to the ramp). The label names both
+// worlds.
 //
-// Box2D makes one broadphase proxy per chain edge, and each new proxy is paired with everything
-// its box overlaps at the next step; with a curve of some 180 points, there and back, beside
-// the ramp built while drawing, that pairing is the largest part of a stroke's end. The edges are
-// part of play: the ball gets its ramp push each time a contact with a ramp edge begins.
+// Box2D makes one broadphase proxy per chain edge (some 600 for the final ramp, two-sided), and
+// each new proxy queries the tree at the next step. A callgrind profile of this benchmark puts the
+// cost there, in b2BroadPhase::UpdatePairs (a quarter of all its instructions, four times what
+// creating the proxies costs): the ramp built while moving still lies along the same curve when the
+// new chain is paired, so each query also walks down to its edges, and every pair found (the
+// chain's neighbours and the old ramp's edges) goes through b2ContactManager::AddPair, which looks
+// through the contacts the old ramp's body still holds before it finds that two static bodies do
+// not collide. The edges are part of play: the ball gets its ramp push each time a contact with a
+// ramp edge begins.
 
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "busiest_run.hpp"
@@ -43,8 +56,9 @@
 
 namespace {
 
-constexpr float kPointsPerMetre = 32.0f;
 constexpr float kFrame = 1.0f / 60.0f;
+constexpr int kFinger = 0;
+constexpr int kFramesToLetGo = 120;
 
 using Clock = std::chrono::steady_clock;
 
@@ -93,8 +107,9 @@ void addBox(b2Body* body, float halfWidth, float halfHeight, bool sensor) {
     body->CreateFixture(&def);
 }
 
-/// The busiest world a run makes, in metres; dynamic bodies go back to where they started every
-/// two seconds of game time, so the world stays busy however long the benchmark runs.
+/// A busy world built by hand, in metres (more bodies than the kept run's busiest world, which
+/// BM_StrokeEndInARun plays); dynamic bodies go back to where they started every two seconds of
+/// game time, so the world stays busy however long the benchmark runs.
 class BusyWorld {
 public:
     explicit BusyWorld(CMCatMullRomSpline& spline) : world_(b2Vec2(0.0f, -9.8f)) {
@@ -210,6 +225,7 @@ void BM_BareStepOfABusyWorld(benchmark::State& state) {
     state.counters["bodies"] = busy.world().GetBodyCount();
     for (auto _ : state) busy.step();
     state.counters["contacts"] = busy.world().GetContactCount();
+    state.SetLabel("the hand-built world: " + benchrun::countsOf(busy.world()).text() + "; bare steps");
 }
 BENCHMARK(BM_BareStepOfABusyWorld);
 
@@ -249,62 +265,94 @@ void BM_SmoothingOverBareStep(benchmark::State& state) {
     state.counters["ratio"] = bareStep > 0 ? (smoothing + chain + pairing) / bareStep : 0;
     state.counters["ratio_no_pairing"] = bareStep > 0 ? (smoothing + chain) / bareStep : 0;
     state.counters["ratio_smooth_only"] = bareStep > 0 ? smoothing / bareStep : 0;
+    state.SetLabel("the hand-built world: " + benchrun::countsOf(busy.world()).text() +
+                   "; reference a bare step of it");
 }
 BENCHMARK(BM_SmoothingOverBareStep);
 
 void BM_StrokeEndInARun(benchmark::State& state) {
-    benchrun::Context context;
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("bench_stroke_end_" + std::to_string(::getpid()));
+    const benchrun::KeptRun kept = benchrun::loadKeptRun();
+    const std::uint64_t busiest = benchrun::measuredFrame(kept, dir);
+    const std::vector<engine::Vec2> stroke = fingerStroke();
+    const std::size_t moves =
+        CMGameLayer::kMaxStrokePoints - 1;  // the most a stroke keeps before its lift-off
     double piece = 0;
     double lift = 0;
     double firstFrame = 0;
     double laterFrame = 0;
-    double bareStep = 0;
+    double worldStep = 0;
+    double liftedStep = 0;
     double firstStep = 0;
     double firstPairing = 0;
     double firstCollide = 0;
+    int finished = 0;
+    benchrun::WorldCounts world;
+    benchrun::WorldCounts lifted;
     for (auto _ : state) {
-        state.PauseTiming();
-        CMGameLayer* layer = benchrun::busiestRun(context, CMGameLayer::kMaxStrokePoints - 2);
+        auto run = std::make_unique<harness::Harness>(benchrun::playOptions(kept, busiest, dir));
+        run->run();
+        engine::Stage& stage = engine::Stage::current();
+        CMGameLayer* layer = harness::runningGameLayer(stage.getRunningScene());
+        b2World* played = benchrun::runningWorld();
+        if (played == nullptr) continue;
+        world = benchrun::countsOf(*played);
+        std::unique_ptr<b2World> bare = benchrun::pairedCopy(*played);
+        auto b0 = Clock::now();
+        bare->Step(kFrame, CMCameraLayer::kVelocityIterations, CMCameraLayer::kPositionIterations);
+        worldStep += micros(b0, Clock::now());
+
+        // The autoplayer's finger, if down, is held still until the game ends its stroke by itself;
+        // then this finger draws, its moves a frame apart as a finger's come.
+        for (int i = 0; i < kFramesToLetGo && layer != nullptr && layer->runState().activeTouch >= 0; ++i) {
+            stage.runFrame();
+        }
         auto& touches = engine::TouchDispatcher::current();
-        const engine::Vec2 last{0.1f * benchrun::kW + 13.0f * (CMGameLayer::kMaxStrokePoints - 1),
-                                0.3f * benchrun::kH};
-        // A finger's moves come a frame apart: the step after each pairs its piece.
-        context.stage().runFrame();
-        layer->runState().ballDisabled = false;
+        touches.touchBegan(kFinger, stroke[0]);
+        if (layer == nullptr || layer->runState().activeTouch != kFinger) continue;  // the run refused it
+        for (std::size_t i = 0; i + 1 < moves; ++i) {
+            touches.touchMoved(kFinger, stroke[i]);
+            stage.runFrame();
+        }
         const auto m0 = Clock::now();
-        touches.touchMoved(0, last);
+        touches.touchMoved(kFinger, stroke[moves - 1]);
         const auto m1 = Clock::now();
-        layer->runState().ballDisabled = true;
-        context.stage().runFrame();
-        state.ResumeTiming();
+        stage.runFrame();
 
         const auto t0 = Clock::now();
-        touches.touchEnded(0, last + engine::Vec2{13.0f, 0.0f});
+        touches.touchEnded(kFinger, stroke[moves]);
         const auto t1 = Clock::now();
-        context.stage().runFrame();
+        stage.runFrame();
         const auto t2 = Clock::now();
-        const b2Profile& profile = layer->cameraLayer()->getWorld()->GetProfile();
+        if (layer == nullptr || harness::runningGameLayer(stage.getRunningScene()) != layer ||
+            !layer->runState().strokeDone) {
+            continue;  // the run ended or refused the stroke: nothing of a stroke's end to count
+        }
+        const b2Profile& profile = played->GetProfile();
         firstStep += 1000.0 * profile.step;
-        firstPairing += 1000.0 * (profile.step - profile.collide - profile.solve);
+        firstPairing += 1000.0 * (profile.step - profile.collide - profile.solve - profile.solveTOI);
         firstCollide += 1000.0 * profile.collide;
-        context.stage().runFrame();
+        stage.runFrame();
         const auto t3 = Clock::now();
 
-        state.PauseTiming();
-        // The world as the lift-off left it: the marked ramp still beside the final one.
-        std::unique_ptr<b2World> bare = benchrun::bareCopy(*layer->cameraLayer()->getWorld());
-        bare->Step(kFrame, 8, 8);  // a fresh copy pairs every proxy in its first step
-        const auto s0 = Clock::now();
-        bare->Step(kFrame, 8, 8);
-        const auto s1 = Clock::now();
-        state.ResumeTiming();
+        // The world as the lift-off left it: the ramp built while moving gone, the final one there.
+        bare = benchrun::pairedCopy(*played);
+        lifted = benchrun::countsOf(*bare);
+        b0 = Clock::now();
+        bare->Step(kFrame, CMCameraLayer::kVelocityIterations, CMCameraLayer::kPositionIterations);
+        liftedStep += micros(b0, Clock::now());
         piece += micros(m0, m1);
         lift += micros(t0, t1);
         firstFrame += micros(t1, t2);
         laterFrame += micros(t2, t3);
-        bareStep += micros(s0, s1);
+        state.SetIterationTime(1e-6 * (micros(t0, t1) + micros(t1, t2)));
+        ++finished;
+        bare.reset();
+        run.reset();
     }
-    const double n = static_cast<double>(state.iterations());
+    std::filesystem::remove_all(dir);
+    const double n = finished > 0 ? static_cast<double>(finished) : 1.0;
     state.counters["piece_us"] = piece / n;
     state.counters["lift_us"] = lift / n;
     state.counters["first_frame_us"] = firstFrame / n;
@@ -312,9 +360,13 @@ void BM_StrokeEndInARun(benchmark::State& state) {
     state.counters["first_step_us"] = firstStep / n;
     state.counters["first_pairing_us"] = firstPairing / n;
     state.counters["first_collide_us"] = firstCollide / n;
-    state.counters["step_us"] = bareStep / n;
-    state.counters["ratio"] = bareStep > 0 ? (lift + firstFrame - laterFrame) / bareStep : 0;
+    state.counters["world_step_us"] = worldStep / n;
+    state.counters["lifted_step_us"] = liftedStep / n;
+    state.counters["ratio"] = worldStep > 0 ? (lift + firstFrame - laterFrame) / worldStep : 0;
+    state.counters["strokes_finished"] = finished;
+    state.SetLabel("world " + benchrun::describe(kept, busiest, world) +
+                   "; reference its bare copy; after the lift-off: " + lifted.text());
 }
-BENCHMARK(BM_StrokeEndInARun)->Iterations(300);
+BENCHMARK(BM_StrokeEndInARun)->Iterations(20)->UseManualTime();
 
 }  // namespace

@@ -216,7 +216,9 @@ int Harness::run() {
             context_->autoplayer->beforeFrame(stage.getRunningScene(),
                                               context_->services.get<engine::TouchDispatcher>());
         }
+        if (beforeFrame_) beforeFrame_(frame);
         stage.runFrame();
+        if (afterFrame_) afterFrame_(frame);
         afterFrame(frame);
         if (context_->services.get<engine::BackButton>().quitRequested()) break;  // the app ends itself
         if (options_.headless) {
@@ -227,6 +229,12 @@ int Harness::run() {
         backend.paceFrame();
     }
     return finish() ? 0 : 1;
+}
+
+void Harness::watchFrames(std::function<void(std::uint64_t)> before,
+                          std::function<void(std::uint64_t)> after) {
+    beforeFrame_ = std::move(before);
+    afterFrame_ = std::move(after);
 }
 
 // Standard error shows --log-level and up; the report's log keeps info and up (debug too when

@@ -4,6 +4,7 @@
 // touches and application events, captures), and writes the report at the end.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,11 @@ public:
     /// start, a capture or report that cannot be written, a scripted tap that found no node).
     int run();
 
+    /// Called just before and just after the stage runs each frame (the script's and the
+    /// autoplayer's touches already given), with the frame's number: benchmarks time a real frame
+    /// and look at the world it leaves. Set before run().
+    void watchFrames(std::function<void(std::uint64_t)> before, std::function<void(std::uint64_t)> after);
+
 private:
     struct Context;
 
@@ -53,6 +59,8 @@ private:
     std::vector<ScriptEvent> script_;
     std::size_t nextEvent_ = 0;
     std::unique_ptr<Context> context_;
+    std::function<void(std::uint64_t)> beforeFrame_;
+    std::function<void(std::uint64_t)> afterFrame_;
 };
 
 }  // namespace harness
