@@ -44,6 +44,8 @@ engine::Value dumpNode(const engine::Node& node) {
     if (!node.getName().empty()) out.set("name", node.getName());
     out.set("position", engine::Value::Array{rounded(node.getPositionX()), rounded(node.getPositionY())});
     out.set("visible", node.isVisible());
+    // A turned node's box is the bounds of its turned content; its angle tells how far it turned.
+    if (node.getRotation() != 0.0f) out.set("rotation", rounded(node.getRotation()));
     describeContent(node, out);
     describeBox(node, out);
     engine::Value children = engine::Value::array();

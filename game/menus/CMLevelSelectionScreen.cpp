@@ -209,7 +209,7 @@ void CMLevelSelectionScreen::checkSelection(float) {
         if (centred && ball == selected_) {
             large->setVisible(true);
             carouselEntry->setVisible(false);
-            if (large->getScale() < 1.0f) large->setScale(large->getScale() + 0.05f);
+            growOverSlot(ball);
             continue;
         }
         large->stopAllActions();
@@ -219,6 +219,49 @@ void CMLevelSelectionScreen::checkSelection(float) {
         // The selection is over once its ball has left the window: the next one to come in takes it.
         if (ball == selected_) selecting_ = false;
     }
+}
+
+namespace {
+
+// A picture's centre and radius on screen: the carousel and the large balls are round pictures.
+struct Disc {
+    engine::Vec2 centre;
+    float radius = 0;
+};
+
+// The large balls spin, so the radius is measured along the picture's own x axis.
+Disc discOf(const engine::Sprite* sprite) {
+    const engine::Size size = sprite->getContentSize();
+    const engine::Vec2 centre = sprite->convertToWorldSpace({size.width / 2, size.height / 2});
+    const engine::Vec2 edge = sprite->convertToWorldSpace({size.width, size.height / 2});
+    return {centre, centre.distance(edge)};
+}
+
+}  // namespace
+
+void CMLevelSelectionScreen::growOverSlot(int ball) {
+    engine::Sprite* large = largeBall(ball);
+    const Disc slot = discOf(entry(ball));
+    large->setPositionX(box_->convertToNodeSpace(slot.centre).x);
+    if (engine::Node* requirement = box_->getChildByTag(kRequirementTag))
+        requirement->setPositionX(large->getPositionX());
+    const float most = clearScaleOf(ball);
+    if (large->getScale() < most) large->setScale(std::min(large->getScale() + 0.05f, most));
+    if (large->getScale() > most) large->setScale(std::max(most, kLargeBallSmallest));
+}
+
+float CMLevelSelectionScreen::clearScaleOf(int ball) const {
+    const engine::Sprite* large = largeBall(ball);
+    const Disc shown = discOf(large);
+    const float radiusAtFullScale = shown.radius / large->getScale();
+    float most = 1.0f;
+    for (const int beside : {ball - 1, ball + 1}) {
+        if (beside < 1 || beside > kBallCount || !entry(beside)->isVisible()) continue;
+        const Disc neighbour = discOf(entry(beside));
+        const float room = shown.centre.distance(neighbour.centre) - neighbour.radius;
+        most = std::min(most, room / radiusAtFullScale);
+    }
+    return most;
 }
 
 void CMLevelSelectionScreen::changeBackground() {
@@ -247,11 +290,11 @@ void CMLevelSelectionScreen::showUnlockRequirement() {
         if (CMUtility::getHighScoreScore(User::shared()->getUserID()) > kBallNineHighScore)
             colour = {34, 144, 50};
     }
-    const engine::Size box = box_->getContentSize();
     const float width = large->getContentSize().width;
-    engine::Label* label = createLabelWithBMFont(numbered("Score : %d", unlockScoreFor(selected_)),
-                                                 {box.width / 2, large->getPositionY() - 0.6f * width},
-                                                 kRequirementTag, box_, 0.6f, colour, {0.5f, 0.5f});
+    engine::Label* label =
+        createLabelWithBMFont(numbered("Score : %d", unlockScoreFor(selected_)),
+                              {large->getPositionX(), large->getPositionY() - 0.6f * width}, kRequirementTag,
+                              box_, 0.6f, colour, {0.5f, 0.5f});
     label->setAlignment(engine::TextHAlignment::center);
     label->setMaxLineWidth(1.5f * width / label->getScale());
     box_->reorderChild(label, 300);

@@ -91,6 +91,12 @@ private:
     void buildBaseTab();
     void changeBackground();
     void showUnlockRequirement();
+    /// The selected ball grows over its own place on the carousel, up to the size that still
+    /// leaves its neighbours in view, and its unlock requirement goes with it.
+    void growOverSlot(int ball);
+    /// The largest scale at which the large ball of `ball`, where it stands, covers neither
+    /// carousel ball beside it (1.0 at the most).
+    float clearScaleOf(int ball) const;
     void startLoading();
     void textureLoaded(engine::Texture* texture);
 

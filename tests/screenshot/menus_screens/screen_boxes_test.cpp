@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -272,6 +273,65 @@ TEST_F(ScreenBoxes, EveryLabelLiesInsideItsBoxAtBothPhoneWidths) {
         ASSERT_FALSE(base.empty());
         EXPECT_LE(base.y + base.h, title.y + 0.25 * title.h + 0.5) << "the box reaches into the title";
         EXPECT_GT(base.y + base.h, title.y) << "the box keeps its size where it fits";
+    }
+}
+
+// The chosen ball grows over its own place on the carousel and stops short of the balls beside it,
+// at rest where the screen opens (ball 1 beside ball 2) and after the carousel was flung along.
+TEST_F(ScreenBoxes, TheChosenBallLeavesItsNeighboursInView) {
+    // A square picture's side from the box of its turned content.
+    const auto radiusOf = [](const engine::Value& node) {
+        const double turn = node["rotation"].asReal() * 3.14159265358979 / 180.0;
+        return Box::of(node).w / (std::abs(std::cos(turn)) + std::abs(std::sin(turn))) / 2.0;
+    };
+    const auto centreOf = [](const engine::Value& node) {
+        const Box box = Box::of(node);
+        return std::pair{box.x + box.w / 2, box.y + box.h / 2};
+    };
+    const std::string fling = R"({"frame": 20, "type": "began", "x": 800, "y": 325},
+        {"frame": 22, "type": "moved", "x": 760, "y": 325}, {"frame": 24, "type": "moved", "x": 720, "y": 325},
+        {"frame": 26, "type": "moved", "x": 690, "y": 325}, {"frame": 28, "type": "ended", "x": 660, "y": 325})";
+    for (const std::string size : {"1136x640", "960x640"}) {
+        for (const bool flung : {false, true}) {
+            std::vector<std::string> args = {"--scene", "balls:1", "--size", size};
+            if (flung) args.insert(args.end(), {"--input", script(fling)});
+            const engine::Value dump = dumpOf(args, 150);
+            const engine::Value* large = findNode(dump, [](const engine::Value& n) {
+                return n["type"].asString() == "Sprite" && n["visible"].asBool() && n["tag"].asInt() > 1000 &&
+                       n["tag"].asInt() <= 1010;
+            });
+            ASSERT_NE(large, nullptr) << size << (flung ? " flung" : " at rest") << ": no ball chosen";
+            const engine::Value* table =
+                findNode(dump, [](const engine::Value& n) { return n["type"].asString() == "TableView"; });
+            ASSERT_NE(table, nullptr);
+            const int chosen = (*large)["tag"].asInt() - 1000;
+            std::vector<const engine::Value*> carousel;
+            collectNodes(
+                *table,
+                [](const engine::Value& n) {
+                    return n["type"].asString() == "Sprite" && n["visible"].asBool() &&
+                           !n["frame"].asString().empty() && n["tag"].asInt() >= 1 && n["tag"].asInt() <= 10;
+                },
+                carousel);
+            int beside = 0;
+            for (const engine::Value* ball : carousel) {
+                if (std::abs((*ball)["tag"].asInt() - chosen) != 1) continue;
+                ++beside;
+                const auto [x1, y1] = centreOf(*large);
+                const auto [x2, y2] = centreOf(*ball);
+                EXPECT_GE(std::hypot(x1 - x2, y1 - y2) + 0.5, radiusOf(*large) + radiusOf(*ball))
+                    << size << (flung ? " flung" : " at rest") << ": ball " << chosen << " covers ball "
+                    << (*ball)["tag"].asInt();
+            }
+            EXPECT_GT(beside, 0) << size << ": no neighbour in view";
+            EXPECT_GT(radiusOf(*large), 1.5 * radiusOf(*findNode(*table,
+                                                                 [chosen](const engine::Value& n) {
+                                                                     return n["type"].asString() ==
+                                                                                "Sprite" &&
+                                                                            n["tag"].asInt() == chosen;
+                                                                 })))
+                << size << ": the chosen ball still grows";
+        }
     }
 }
 
