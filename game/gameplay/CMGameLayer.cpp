@@ -25,13 +25,16 @@
 #include "gameplay/CMHealthPack.h"
 #include "gameplay/CMRampAndDeflectors.h"
 #include "gameplay/TableKeys.h"
+#include "online/CMCurrentGameData.h"
 #include "overlays/CMHudLayer.h"
 #include "overlays/CMPauseLayer.h"
 #include "overlays/CMStartScreen.h"
+#include "replay/RunRandom.h"
 #include "run/RunRules.h"
 #include "shell/CMHostBridge.h"
 #include "shell/CMUtility.h"
 #include "shell/PrefKeys.h"
+#include "shell/User.h"
 
 float CMGameLayer::previousX = 0;
 
@@ -49,6 +52,10 @@ constexpr float kFirstTouchNudge = 2.0f;
 // on it: its point would only make a chain Box2D cannot place. Such points, and non-finite ones,
 // are dropped.
 constexpr float kFarTouchScreens = 50.0f;
+
+// Single-play runs started in the process: a single-play run's number in its seed, where a race
+// has its game id.
+std::int64_t singlePlayRuns = 0;
 
 const char* const kSpriteSheets[] = {
     "ShieldAnimation", "gamePlaySpritesheet", "ParticleEffect", "floatingBomb",  "bombExplosion",
@@ -110,8 +117,25 @@ CMGameLayer* CMGameLayer::create(int ballIndex) {
 
 CMGameLayer::~CMGameLayer() = default;
 
+void CMGameLayer::startRunRandom() {
+    const bool race = CMUtility::gameType == 1;
+    // The random part comes from the engine's source, never from an older run's stream still live.
+    engine::Random& shared = engine::Random::current();
+    const std::uint64_t high = shared.nextU32();
+    const std::uint64_t randomPart = high << 32 | shared.nextU32();
+    runRandom_ = std::make_unique<RunRandom>(RunSeed{
+        .playerId = User::shared()->getUserID(),
+        .gameId = race ? CMCurrentGameData::shared()->getcurrentGameId() : ++singlePlayRuns,
+        .raceType = race ? CMUtility::raceType : 0,
+        .randomPart = randomPart,
+    });
+}
+
 bool CMGameLayer::initWithBallIndex(int index) {
     if (!CMLayer::init()) return false;
+    startRunRandom();
+    run_.firstRampTag = CMRampAndDeflectors::upcomingRampTag();
+    run_.firstHazardTag = CMAntagonistBaseClass::upcomingTag();
     run_.ballIndex = index;
     CMUtility::ballSelectForGamePlay = index;
     preloadGameSounds();
@@ -232,6 +256,7 @@ void CMGameLayer::onExit() {
     ball_.reset();
     spline_.reset();
     removeAllChildren();
+    runRandom_.reset();  // the run is over: the game's helpers draw from the engine's source again
     cameraLayer_ = nullptr;
     hud_ = nullptr;
     background_ = nullptr;
@@ -477,7 +502,8 @@ void CMGameLayer::addCreatedBodiesInDeletionArray() {
 
 void CMGameLayer::recordRamp(const char* action, int tag, bool straightRamp) {
     if (auto* journal = engine::Services::current().tryGet<engine::Journal>()) {
-        journal->record("ramp", {{"action", action}, {"tag", tag}, {"straight", straightRamp}});
+        journal->record("ramp",
+                        {{"action", action}, {"tag", tag - run_.firstRampTag}, {"straight", straightRamp}});
     }
 }
 

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "engine/core/value.hpp"
 #include "gameplay/HeldRef.h"
 #include "gameplay/PointArray.h"
+#include "gameplay/TableKeys.h"
 #include "online/ServerDelegate.h"
 #include "run/RunControl.h"
 #include "run/RunRules.h"
@@ -44,6 +46,7 @@ class CMHudLayer;
 class CMPauseLayer;
 class CMRampAndDeflectors;
 class CMStartScreen;
+class RunRandom;
 
 namespace engine {
 class EventListenerTouchOneByOne;
@@ -84,10 +87,11 @@ public:
     static constexpr int kMaxLevel = RunRules::kMaxLevel;
     static constexpr int kFirstUnlockDistance = RunState::kFirstUnlockDistance;
 
-    // The run's tables, walked in key order (so a run replays the same from its seed and input).
-    using RampTable = std::map<std::string, HeldRef<CMRampAndDeflectors>>;
-    using HazardTable = std::map<std::string, HeldRef<CMAntagonistBaseClass>>;
-    using PackTable = std::map<std::string, HeldRef<CMHealthPack>>;
+    // The run's tables, walked in the order their objects were made (TableKeyOrder), so a run
+    // replays the same from its seed and input whatever the tags' digit counts.
+    using RampTable = std::map<std::string, HeldRef<CMRampAndDeflectors>, TableKeyOrder>;
+    using HazardTable = std::map<std::string, HeldRef<CMAntagonistBaseClass>, TableKeyOrder>;
+    using PackTable = std::map<std::string, HeldRef<CMHealthPack>, TableKeyOrder>;
 
     /// A new scene holding a new game layer for ball `ballIndex` (autoreleased). An empty scene
     /// when the layer cannot be built.
@@ -174,6 +178,8 @@ public:
     // ---- The run's state and objects ----------------------------------------------------------
     RunState& runState() override { return run_; }
     const RunState& runState() const { return run_; }
+    /// The run's own random stream, from the layer's initialiser until it leaves the stage.
+    const RunRandom* runRandom() const { return runRandom_.get(); }
     engine::Node* ballSprite() override;
     void startScreenLeft(engine::Node* screen) override;
     void dismissStartScreen() override;
@@ -198,6 +204,8 @@ protected:
     CMGameLayer() = default;
 
 private:
+    /// Installs the run's random stream, seeded from who plays which run.
+    void startRunRandom();
     void addTouchListener();
     void addStartOrLivesBox();
     void addBallEffects();
@@ -207,6 +215,7 @@ private:
     void recordRamp(const char* action, int tag, bool straightRamp);
 
     RunState run_;
+    std::unique_ptr<RunRandom> runRandom_;
 
     CMCameraLayer* cameraLayer_ = nullptr;
     CMHudLayer* hud_ = nullptr;
