@@ -4,9 +4,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "base/MenuKit.h"
 #include "engine/core/action.hpp"
+#include "engine/core/clock.hpp"
 #include "engine/core/journal.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/core/scheduler.hpp"
@@ -16,6 +19,7 @@
 #include "engine/graphics/sprite.hpp"
 #include "engine/graphics/texture_cache.hpp"
 #include "engine/services/audio.hpp"
+#include "engine/services/files.hpp"
 #include "engine/services/preferences.hpp"
 #include "gameplay/CMAntagonistBaseClass.h"
 #include "gameplay/CMBackground.h"
@@ -29,6 +33,8 @@
 #include "overlays/CMHudLayer.h"
 #include "overlays/CMPauseLayer.h"
 #include "overlays/CMStartScreen.h"
+#include "replay/ReplayRecorder.h"
+#include "replay/ReplayShelf.h"
 #include "replay/RunRandom.h"
 #include "run/RunRules.h"
 #include "shell/CMHostBridge.h"
@@ -131,12 +137,57 @@ void CMGameLayer::startRunRandom() {
     });
 }
 
+Replay::Header CMGameLayer::replayHeader() const {
+    Replay::Header header;
+    const RunSeed& fields = runRandom_->fields();
+    header.playerId = fields.playerId;
+    header.ball = run_.ballIndex;
+    header.raceType = fields.raceType;
+    header.gameId = fields.gameId;
+    header.randomPart = fields.randomPart;
+    header.seed = runRandom_->seed();
+    const auto levelData = engine::Files::ofCurrentContext().readAll(
+        CMUtility::getFilePathForLevelData(CMHudLayer::kUnlockTable));
+    if (levelData) header.levelDataHash = Replay::levelDataHashOf(*levelData);
+    header.generateLife = prefs().getInt(PrefKey::kGenerateLife, PrefDefault::kGenerateLife);
+    header.livesAtStart = CMUtility::getNumberOfLives();
+    header.bestScoreAtStart = CMUtility::getHighScoreScore(User::shared()->getUserID());
+    header.unlockedBalls = 0;
+    for (int ball = 1; ball <= kMaxLevel; ++ball) {
+        if (CMUtility::getBallUnlocked(ball)) header.unlockedBalls |= 1u << (ball - 1);
+    }
+    const engine::Size size = CMUtility::getVisibleSize();
+    header.visibleWidth = size.width;
+    header.visibleHeight = size.height;
+    return header;
+}
+
+void CMGameLayer::startRecording() {
+    // A run opened with no life left shows the lives box and never plays: nothing to record.
+    if (CMUtility::getNumberOfLives() < 1) return;
+    recorder_ = std::make_unique<ReplayRecorder>(replayHeader(), ReplayRecorder::stageFrameNow());
+}
+
+void CMGameLayer::finishRecording() {
+    if (!recorder_ || recorder_->finished()) return;
+    const Replay::End end = run_.raceFinished ? Replay::End::raceFinished : recorder_->end();
+    recorder_->finish({.score = run_.score, .raceSeconds = run_.raceSeconds, .end = end},
+                      ReplayRecorder::stageFrameNow());
+    // Absolute, as the shelf lists and writes by plain paths (a --data-dir may be relative).
+    std::error_code error;
+    const std::filesystem::path data =
+        std::filesystem::absolute(engine::Files::ofCurrentContext().writableDir(), error);
+    ReplayShelf((data / ReplayShelf::kFolder).string())
+        .keep(recorder_->replay(), engine::Clock::current().nowSeconds());
+}
+
 bool CMGameLayer::initWithBallIndex(int index) {
     if (!CMLayer::init()) return false;
+    run_.ballIndex = index;
     startRunRandom();
     run_.firstRampTag = CMRampAndDeflectors::upcomingRampTag();
     run_.firstHazardTag = CMAntagonistBaseClass::upcomingTag();
-    run_.ballIndex = index;
+    startRecording();
     CMUtility::ballSelectForGamePlay = index;
     preloadGameSounds();
     loadGamePlaySpritesheets();
@@ -226,17 +277,31 @@ void CMGameLayer::onEnter() {
 void CMGameLayer::addTouchListener() {
     auto* listener = engine::EventListenerTouchOneByOne::create();
     listener->setSwallowTouches(false);
+    // Every touch the layer receives goes into the run's replay as it came, before the layer
+    // judges it: a playback that feeds the same touches gets the same judgements.
     listener->onTouchBegan = [this](engine::Touch* touch, engine::TouchEvent* event) {
+        noteTouch(Replay::EventKind::touchBegan, touch);
         return onTouchBegan(touch, event);
     };
     listener->onTouchMoved = [this](engine::Touch* touch, engine::TouchEvent* event) {
+        noteTouch(Replay::EventKind::touchMoved, touch);
         onTouchMoved(touch, event);
     };
     listener->onTouchEnded = [this](engine::Touch* touch, engine::TouchEvent* event) {
+        noteTouch(Replay::EventKind::touchEnded, touch);
         onTouchEnded(touch, event);
+    };
+    listener->onTouchCancelled = [this](engine::Touch* touch, engine::TouchEvent*) {
+        noteTouch(Replay::EventKind::touchCancelled, touch);
     };
     engine::TouchDispatcher::current().addEventListenerWithFixedPriority(listener, 1);
     touchListener_ = listener;
+}
+
+void CMGameLayer::noteTouch(Replay::EventKind kind, const engine::Touch* touch) {
+    if (!recorder_ || touch == nullptr) return;
+    const engine::Vec2 at = touch->getLocation();
+    recorder_->record(ReplayRecorder::stageFrameNow(), kind, touch->getId(), at.x, at.y);
 }
 
 void CMGameLayer::onExit() {
@@ -249,6 +314,9 @@ void CMGameLayer::onExit() {
         engine::TouchDispatcher::current().removeEventListener(touchListener_.get());
         touchListener_ = nullptr;
     }
+    // Left through the pause menu: the run is over without a game over.
+    if (recorder_ && recorder_->end() == Replay::End::quit) finishRecording();
+    recorder_.reset();
     CMLayer::onExit();  // the camera layer destroys the world
     hazardTable_.clear();
     packTable_.clear();

@@ -31,6 +31,7 @@
 #include "gameplay/PointArray.h"
 #include "gameplay/TableKeys.h"
 #include "online/ServerDelegate.h"
+#include "replay/Replay.h"
 #include "run/RunControl.h"
 #include "run/RunRules.h"
 #include "run/RunState.h"
@@ -46,6 +47,7 @@ class CMHudLayer;
 class CMPauseLayer;
 class CMRampAndDeflectors;
 class CMStartScreen;
+class ReplayRecorder;
 class RunRandom;
 
 namespace engine {
@@ -180,6 +182,8 @@ public:
     const RunState& runState() const { return run_; }
     /// The run's own random stream, from the layer's initialiser until it leaves the stage.
     const RunRandom* runRandom() const { return runRandom_.get(); }
+    /// The replay the run records, from its start (with a life to play) to its end; else null.
+    ReplayRecorder* recorder() const { return recorder_.get(); }
     engine::Node* ballSprite() override;
     void startScreenLeft(engine::Node* screen) override;
     void dismissStartScreen() override;
@@ -206,7 +210,13 @@ protected:
 private:
     /// Installs the run's random stream, seeded from who plays which run.
     void startRunRandom();
+    /// Starts the run's replay with the header of what the run begins with.
+    void startRecording();
+    Replay::Header replayHeader() const;
+    /// The run is over: its replay gets its outcome and goes on the shelf of the last runs.
+    void finishRecording();
     void addTouchListener();
+    void noteTouch(Replay::EventKind kind, const engine::Touch* touch);
     void addStartOrLivesBox();
     void addBallEffects();
     /// The final ramp of a finished stroke, lifted at `liftOff` (screen points).
@@ -216,6 +226,7 @@ private:
 
     RunState run_;
     std::unique_ptr<RunRandom> runRandom_;
+    std::unique_ptr<ReplayRecorder> recorder_;
 
     CMCameraLayer* cameraLayer_ = nullptr;
     CMHudLayer* hud_ = nullptr;

@@ -18,6 +18,7 @@
 #include "overlays/CMStartScreen.h"
 #include "overlays/OverlayKit.h"
 #include "overlays/RunExits.h"
+#include "replay/ReplayRecorder.h"
 #include "shell/CMHostBridge.h"
 #include "shell/CMUtility.h"
 #include "shell/LivesClock.h"
@@ -25,7 +26,6 @@
 namespace {
 
 constexpr const char* kHostGroup = "CMHudLayer";
-constexpr const char* kUnlockTable = "BallUnlockData.plist";
 constexpr int kBarBlinkTag = 7001;
 constexpr int kScoreBoxScaleTag = 7002;
 const engine::Color3B kRaceClockColour{63, 28, 8};
@@ -370,6 +370,7 @@ void CMHudLayer::menuCallBack(engine::Ref* sender) {
     }
     switch (tag) {
         case kPauseButtonTag:
+            ReplayRecorder::note(Replay::EventKind::pause);
             gameLayer_->dismissStartScreen();
             gameLayer_->addPauseLayer(kPausedPopUpPauseMenu);
             break;

@@ -7,6 +7,7 @@
 #include "contact_world.hpp"
 #include "gameplay/CMRampAndDeflectors.h"
 #include "online/CMCurrentGameData.h"
+#include "replay/ReplayRecorder.h"
 #include "replay/RunRandom.h"
 
 namespace {
@@ -63,6 +64,15 @@ TEST_F(RunStreamTest, EachRunDrawsFromAStreamSeededByWhoPlaysWhichRunUntilItLeav
         if (c.gameIdIsTheRace) {
             EXPECT_EQ(firstGameId, 812);
         }
+        // The run's replay starts with the same fields.
+        ASSERT_NE(game->recorder(), nullptr);
+        const Replay::Header& header = game->recorder()->replay().header;
+        EXPECT_EQ(header.playerId, 77);
+        EXPECT_EQ(header.ball, 1);
+        EXPECT_EQ(header.raceType, c.raceType);
+        EXPECT_EQ(header.gameId, firstGameId);
+        EXPECT_EQ(header.randomPart, first->fields().randomPart);
+        EXPECT_EQ(header.seed, first->seed());
 
         // The next run: in a race the same game, in single play the next run's number; a new
         // random part either way, so the two runs play differently.
