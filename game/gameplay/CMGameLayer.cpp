@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <utility>
 
 #include "base/MenuKit.h"
 #include "engine/core/action.hpp"
@@ -62,6 +64,10 @@ constexpr float kFarTouchScreens = 50.0f;
 // Single-play runs started in the process: a single-play run's number in its seed, where a race
 // has its game id.
 std::int64_t singlePlayRuns = 0;
+
+// The seed fields a playback gives the next run, and who hears of finished replays.
+std::optional<RunSeed> presetRun;
+std::function<void(const Replay&)> finishedReplayListener;
 
 const char* const kSpriteSheets[] = {
     "ShieldAnimation", "gamePlaySpritesheet", "ParticleEffect", "floatingBomb",  "bombExplosion",
@@ -123,12 +129,25 @@ CMGameLayer* CMGameLayer::create(int ballIndex) {
 
 CMGameLayer::~CMGameLayer() = default;
 
+void CMGameLayer::playNextRunWith(const RunSeed& fields) {
+    presetRun = fields;
+}
+
+void CMGameLayer::setFinishedReplayListener(std::function<void(const Replay&)> listener) {
+    finishedReplayListener = std::move(listener);
+}
+
 void CMGameLayer::startRunRandom() {
     const bool race = CMUtility::gameType == 1;
     // The random part comes from the engine's source, never from an older run's stream still live.
     engine::Random& shared = engine::Random::current();
     const std::uint64_t high = shared.nextU32();
     const std::uint64_t randomPart = high << 32 | shared.nextU32();
+    if (presetRun) {
+        runRandom_ = std::make_unique<RunRandom>(*presetRun);
+        presetRun.reset();
+        return;
+    }
     runRandom_ = std::make_unique<RunRandom>(RunSeed{
         .playerId = User::shared()->getUserID(),
         .gameId = race ? CMCurrentGameData::shared()->getcurrentGameId() : ++singlePlayRuns,
@@ -179,6 +198,7 @@ void CMGameLayer::finishRecording() {
         std::filesystem::absolute(engine::Files::ofCurrentContext().writableDir(), error);
     ReplayShelf((data / ReplayShelf::kFolder).string())
         .keep(recorder_->replay(), engine::Clock::current().nowSeconds());
+    if (finishedReplayListener) finishedReplayListener(recorder_->replay());
 }
 
 bool CMGameLayer::initWithBallIndex(int index) {

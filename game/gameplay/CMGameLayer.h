@@ -18,6 +18,7 @@
 // CMGameLayerRunEnd.cpp.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,6 +33,7 @@
 #include "gameplay/TableKeys.h"
 #include "online/ServerDelegate.h"
 #include "replay/Replay.h"
+#include "replay/RunSeed.h"
 #include "run/RunControl.h"
 #include "run/RunRules.h"
 #include "run/RunState.h"
@@ -180,6 +182,12 @@ public:
     // ---- The run's state and objects ----------------------------------------------------------
     RunState& runState() override { return run_; }
     const RunState& runState() const { return run_; }
+    /// The next run built takes its seed from `fields` instead of drawing a random part and
+    /// counting a run number: a replay's playback starts its run from the replay's header.
+    static void playNextRunWith(const RunSeed& fields);
+    /// A finished run's replay goes to `listener` as well as onto the shelf (null for none).
+    static void setFinishedReplayListener(std::function<void(const Replay&)> listener);
+
     /// The run's own random stream, from the layer's initialiser until it leaves the stage.
     const RunRandom* runRandom() const { return runRandom_.get(); }
     /// The replay the run records, from its start (with a life to play) to its end; else null.

@@ -11,7 +11,8 @@ ReplayRecorder* currentRecorder = nullptr;
 
 }  // namespace
 
-ReplayRecorder::ReplayRecorder(const Replay::Header& header, std::uint64_t firstFrame) : firstFrame_(firstFrame) {
+ReplayRecorder::ReplayRecorder(const Replay::Header& header, std::uint64_t firstFrame)
+    : firstFrame_(firstFrame) {
     replay_.header = header;
     currentRecorder = this;
 }
@@ -39,10 +40,11 @@ std::uint32_t ReplayRecorder::runFrame(std::uint64_t stageFrame) const {
     if (stageFrame <= firstFrame_) return 0;
     const std::uint64_t frames = stageFrame - firstFrame_;
     return frames > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
-                                                               : static_cast<std::uint32_t>(frames);
+                                                              : static_cast<std::uint32_t>(frames);
 }
 
-void ReplayRecorder::record(std::uint64_t stageFrame, Replay::EventKind kind, std::int32_t id, float x, float y) {
+void ReplayRecorder::record(std::uint64_t stageFrame, Replay::EventKind kind, std::int32_t id, float x,
+                            float y) {
     if (finished_) return;
     if (!Replay::Event::isTouch(kind)) x = y = 0;
     replay_.events.push_back({.frame = runFrame(stageFrame), .kind = kind, .id = id, .x = x, .y = y});

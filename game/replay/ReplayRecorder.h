@@ -37,7 +37,8 @@ public:
     static std::uint64_t stageFrameNow();
 
     /// Notes an event that came in at the stage's frame `stageFrame`.
-    void record(std::uint64_t stageFrame, Replay::EventKind kind, std::int32_t id = 0, float x = 0, float y = 0);
+    void record(std::uint64_t stageFrame, Replay::EventKind kind, std::int32_t id = 0, float x = 0,
+                float y = 0);
     /// The run is over at the stage's frame `stageFrame`: the outcome is written down (its frames
     /// counted here) and nothing more is noted. A second call changes nothing.
     void finish(Replay::Outcome outcome, std::uint64_t stageFrame);

@@ -34,8 +34,7 @@ std::vector<std::string> ReplayShelf::names() const {
     for (const auto& entry : fs::directory_iterator(folder_, error)) {
         if (!entry.is_regular_file(error)) continue;
         const std::string name = entry.path().filename().string();
-        if (name.size() > std::char_traits<char>::length(kExtension) &&
-            name.ends_with(kExtension)) {
+        if (name.size() > std::char_traits<char>::length(kExtension) && name.ends_with(kExtension)) {
             found.push_back(name);
         }
     }

@@ -46,8 +46,10 @@ TEST_F(ReplayRecord, ASinglePlayRunKeepsItsStartItsInputAndItsEnd) {
                   (i % 2 != 0 ? "1100.25" : "600.25") + R"(, "y": )" + std::to_string(100 + 3 * i) + ".5}";
     }
     stroke += R"(, {"frame": 360, "type": "ended", "id": 1, "x": 600.25, "y": 277.5})";
-    const std::string events = std::string(kTapToBegin) + "," + pauseAt(15) + "," + tapAt(60, 10) + "," + stroke;
-    const auto result = tumblix({"--scene", "game:1", "--input", script(events), "--host", host("true")}, 700);
+    const std::string events =
+        std::string(kTapToBegin) + "," + pauseAt(15) + "," + tapAt(60, 10) + "," + stroke;
+    const auto result =
+        tumblix({"--scene", "game:1", "--input", script(events), "--host", host("true")}, 700);
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const engine::Value run = report();
     const auto deaths = eventsOf(run, "death");
@@ -108,7 +110,8 @@ TEST_F(ReplayRecord, ASinglePlayRunKeepsItsStartItsInputAndItsEnd) {
 TEST_F(ReplayRecord, ARunLeftThroughThePauseMenuEndsAsQuit) {
     // Quit is tag 20 on the pause menu.
     const std::string events = std::string(kTapToBegin) + "," + pauseAt(15) + "," + tapAt(60, 20);
-    ASSERT_EQ(tumblix({"--scene", "game:1", "--input", script(events), "--host", host("true")}, 120).exitCode, 0);
+    ASSERT_EQ(tumblix({"--scene", "game:1", "--input", script(events), "--host", host("true")}, 120).exitCode,
+              0);
     auto replays = shelved();
     ASSERT_EQ(replays.size(), 1u);
     EXPECT_EQ(replays.front().outcome.end, Replay::End::quit);

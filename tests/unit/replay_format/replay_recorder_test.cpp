@@ -50,7 +50,8 @@ TEST(ReplayRecorder, TheOutcomeIsWrittenOnceAndNothingIsNotedAfterIt) {
     EXPECT_EQ(ReplayRecorder::current(), nullptr) << "a finished run takes no more input";
     recorder.finish({.score = 99, .end = Replay::End::quit}, 400);
     recorder.record(300, Kind::pause);
-    EXPECT_EQ(recorder.replay().outcome, (Replay::Outcome{.score = 42, .end = Replay::End::bomb, .frames = 240}));
+    EXPECT_EQ(recorder.replay().outcome,
+              (Replay::Outcome{.score = 42, .end = Replay::End::bomb, .frames = 240}));
     EXPECT_TRUE(recorder.replay().events.empty());
 }
 
@@ -91,7 +92,8 @@ TEST_F(ReplayShelfTest, NamesAReplayByTheDateItsRunEndedItsBallAndItsScore) {
     ASSERT_TRUE(path);
     EXPECT_EQ(*path, folder() + "/2023-11-14_22-13-20_ball4_score123.tvrp");
     std::ifstream in(*path, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
     std::string error;
     const auto back = ReplayCodec::decode(bytes, &error);
     ASSERT_TRUE(back) << error;
