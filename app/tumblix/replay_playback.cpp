@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <system_error>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 
 #include "engine/core/services.hpp"
 #include "engine/services/files.hpp"
@@ -132,10 +132,11 @@ std::string sceneOf(const Replay& replay) {
     if (h.raceType == Replay::kSinglePlay) {
         std::snprintf(scene, sizeof scene, "game:%d", static_cast<int>(h.ball));
     } else if (h.gameId == 0) {
-        std::snprintf(scene, sizeof scene, "race:%d:%d", static_cast<int>(h.ball), static_cast<int>(h.raceType));
+        std::snprintf(scene, sizeof scene, "race:%d:%d", static_cast<int>(h.ball),
+                      static_cast<int>(h.raceType));
     } else {
-        std::snprintf(scene, sizeof scene, "race:%d:%d:%lld", static_cast<int>(h.ball), static_cast<int>(h.raceType),
-                      static_cast<long long>(h.gameId));
+        std::snprintf(scene, sizeof scene, "race:%d:%d:%lld", static_cast<int>(h.ball),
+                      static_cast<int>(h.raceType), static_cast<long long>(h.gameId));
     }
     return scene;
 }
@@ -185,8 +186,9 @@ std::string differenceBetween(const Replay& recorded, const Replay& played) {
     }
     if (!(played.outcome == recorded.outcome)) {
         return "the run ended otherwise: score " + std::to_string(played.outcome.score) + " at frame " +
-               std::to_string(played.outcome.frames) + " (" + std::string(Replay::nameOf(played.outcome.end)) +
-               "), recorded score " + std::to_string(recorded.outcome.score) + " at frame " +
+               std::to_string(played.outcome.frames) + " (" +
+               std::string(Replay::nameOf(played.outcome.end)) + "), recorded score " +
+               std::to_string(recorded.outcome.score) + " at frame " +
                std::to_string(recorded.outcome.frames) + " (" +
                std::string(Replay::nameOf(recorded.outcome.end)) + ")";
     }

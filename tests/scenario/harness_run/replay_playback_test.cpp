@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "engine/core/value.hpp"
+#include "harness_report.hpp"
 #include "replay/ReplayCodec.h"
 #include "replay/RunSeed.h"
-#include "harness_report.hpp"
 #include "run_process.hpp"
 
 namespace {
@@ -31,10 +31,14 @@ protected:
     /// An autoplayed run of `scene` whose replay goes to "run.tvrp" and report to "recorded.json".
     testsupport::ProcessResult record(const std::string& scene, const std::string& seed,
                                       std::vector<std::string> extra = {}) {
-        std::vector<std::string> args = {"--headless", "--autoplay", "--scene",   scene,
-                                         "--frames",   "30000",      "--seed",    seed,
-                                         "--now",      kNow,         "--data-dir", dir.file("recorded"),
-                                         "--report",   dir.file("recorded.json"), "--record", dir.file("run.tvrp")};
+        std::vector<std::string> args = {"--headless", "--autoplay",
+                                         "--scene",    scene,
+                                         "--frames",   "30000",
+                                         "--seed",     seed,
+                                         "--now",      kNow,
+                                         "--data-dir", dir.file("recorded"),
+                                         "--report",   dir.file("recorded.json"),
+                                         "--record",   dir.file("run.tvrp")};
         args.insert(args.end(), extra.begin(), extra.end());
         return runProcess(TUMBLIX_APP, args, dir.path());
     }
@@ -48,15 +52,16 @@ protected:
     }
     Replay recorded() const {
         std::ifstream in(dir.file("run.tvrp"), std::ios::binary);
-        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                              std::istreambuf_iterator<char>());
         std::string error;
         auto replay = ReplayCodec::decode(bytes, &error);
         EXPECT_TRUE(replay) << error;
         return replay.value_or(Replay{});
     }
     std::string writeReplay(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
-        std::ofstream(dir.file(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                              static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(dir.file(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return dir.file(name);
     }
 
@@ -127,10 +132,13 @@ TEST_F(ReplayPlayback, AReplayRelabelledOrWithAnotherResultPlaysOtherwiseAndSays
         const char* what;
         void (*change)(Replay&);
     } cases[] = {
-        {"another player", [](Replay& r) {
+        {"another player",
+         [](Replay& r) {
              r.header.playerId += 1;
-             r.header.seed = RunSeed{.playerId = r.header.playerId, .gameId = r.header.gameId,
-                                     .raceType = r.header.raceType, .randomPart = r.header.randomPart}
+             r.header.seed = RunSeed{.playerId = r.header.playerId,
+                                     .gameId = r.header.gameId,
+                                     .raceType = r.header.raceType,
+                                     .randomPart = r.header.randomPart}
                                  .value();
          }},
         {"a score one above", [](Replay& r) { r.outcome.score += 1; }},
@@ -142,7 +150,8 @@ TEST_F(ReplayPlayback, AReplayRelabelledOrWithAnotherResultPlaysOtherwiseAndSays
         c.change(changed);
         const auto playback = play(writeReplay("changed.tvrp", ReplayCodec::encode(changed)));
         EXPECT_EQ(playback.exitCode, 1);
-        EXPECT_NE(playback.err.find("tumblix: the replay played otherwise: "), std::string::npos) << playback.err;
+        EXPECT_NE(playback.err.find("tumblix: the replay played otherwise: "), std::string::npos)
+            << playback.err;
     }
 }
 
@@ -156,8 +165,9 @@ TEST_F(ReplayPlayback, ADamagedOrFutureReplayIsRefusedWithOneLineAndWritesNothin
     const struct {
         const char* what;
         std::vector<std::uint8_t> bytes;
-    } cases[] = {
-        {"truncated", truncated}, {"of a newer version", future}, {"not a replay", {'h', 'e', 'l', 'l', 'o'}}};
+    } cases[] = {{"truncated", truncated},
+                 {"of a newer version", future},
+                 {"not a replay", {'h', 'e', 'l', 'l', 'o'}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = writeReplay("bad.tvrp", c.bytes);
