@@ -19,9 +19,9 @@
 namespace harness {
 
 struct RunPlan {
-    std::string scene;        // "game:B" or "race:B:T"
-    std::uint64_t seed = 0;   // the harness's --seed
-    bool interrupted = false; // paused at frame 300, in the background from frame 900 to 960
+    std::string scene;         // "game:B" or "race:B:T"
+    std::uint64_t seed = 0;    // the harness's --seed
+    bool interrupted = false;  // paused at frame 300, in the background from frame 900 to 960
 };
 
 struct ReplayCheck {

@@ -7,15 +7,11 @@
 #include <iterator>
 #include <system_error>
 
-#include "engine/core/services.hpp"
 #include "engine/services/files.hpp"
-#include "engine/services/preferences.hpp"
 #include "gameplay/CMGameLayer.h"
 #include "overlays/CMHudLayer.h"
 #include "overlays/CMPauseLayer.h"
 #include "replay/ReplayCodec.h"
-#include "shell/CMUtility.h"
-#include "shell/PrefKeys.h"
 
 namespace harness {
 namespace {
@@ -156,19 +152,7 @@ std::uint64_t lastFrameOf(const Replay& replay) {
 }
 
 void presetRunOf(const Replay& replay) {
-    const Replay::Header& h = replay.header;
-    auto& prefs = engine::Services::current().get<engine::Preferences>();
-    prefs.setInt(PrefKey::kGenerateLife, h.generateLife);
-    CMUtility::setNumberOflives(h.livesAtStart);
-    CMUtility::setHighScoreScore(h.bestScoreAtStart, static_cast<int>(h.playerId));
-    // The game unlocks balls in order, so the set is every ball up to the highest.
-    int highest = 0;
-    for (int ball = 1; ball <= CMGameLayer::kMaxLevel; ++ball) {
-        if ((h.unlockedBalls >> (ball - 1) & 1u) != 0) highest = ball;
-    }
-    CMUtility::setBallUnlocked(highest, true);
-    CMGameLayer::playNextRunWith(
-        {.playerId = h.playerId, .gameId = h.gameId, .raceType = h.raceType, .randomPart = h.randomPart});
+    CMGameLayer::playNextRunFrom(replay.header);
 }
 
 std::string differenceBetween(const Replay& recorded, const Replay& played) {

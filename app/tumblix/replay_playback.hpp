@@ -9,8 +9,8 @@
 // server's answers are not fed: the same host script and server give them again, and the replay
 // the playback records itself must then equal the one played, which the playback checks.
 //
-// Before the run starts the store is set as the header says ("GenerateLife", the lives, the best
-// score, the unlocked balls) and the next run is given the header's seed fields.
+// As the run begins the store is set as the header says ("GenerateLife", the lives, the best
+// score, the unlocked balls) and the run takes the header's seed fields.
 
 #include <cstdint>
 #include <optional>
@@ -35,8 +35,8 @@ std::string sceneOf(const Replay& replay);
 std::vector<ScriptEvent> scriptOf(const Replay& replay);
 /// The harness frame on which the replay's run ends.
 std::uint64_t lastFrameOf(const Replay& replay);
-/// Sets the store and the next run's seed as the header says. Call with the engine built and
-/// before the game starts.
+/// The next run starts as the header says (the store's values and the seed fields, set as the
+/// run begins).
 void presetRunOf(const Replay& replay);
 
 /// Empty when `played` (the playback's own recording) is the run of `recorded`; else one line

@@ -65,8 +65,8 @@ constexpr float kFarTouchScreens = 50.0f;
 // has its game id.
 std::int64_t singlePlayRuns = 0;
 
-// The seed fields a playback gives the next run, and who hears of finished replays.
-std::optional<RunSeed> presetRun;
+// The start a playback gives the next run, and who hears of finished replays.
+std::optional<Replay::Header> presetRun;
 std::function<void(const Replay&)> finishedReplayListener;
 
 const char* const kSpriteSheets[] = {
@@ -129,8 +129,20 @@ CMGameLayer* CMGameLayer::create(int ballIndex) {
 
 CMGameLayer::~CMGameLayer() = default;
 
-void CMGameLayer::playNextRunWith(const RunSeed& fields) {
-    presetRun = fields;
+void CMGameLayer::playNextRunFrom(const Replay::Header& header) {
+    presetRun = header;
+}
+
+void CMGameLayer::restoreStartOf(const Replay::Header& header) {
+    prefs().setInt(PrefKey::kGenerateLife, header.generateLife);
+    CMUtility::setNumberOflives(header.livesAtStart);
+    CMUtility::setHighScoreScore(header.bestScoreAtStart, User::shared()->getUserID());
+    // The game unlocks balls in order, so the set is every ball up to the highest.
+    int highest = 0;
+    for (int ball = 1; ball <= kMaxLevel; ++ball) {
+        if ((header.unlockedBalls >> (ball - 1) & 1u) != 0) highest = ball;
+    }
+    CMUtility::setBallUnlocked(highest, true);
 }
 
 void CMGameLayer::setFinishedReplayListener(std::function<void(const Replay&)> listener) {
@@ -144,7 +156,11 @@ void CMGameLayer::startRunRandom() {
     const std::uint64_t high = shared.nextU32();
     const std::uint64_t randomPart = high << 32 | shared.nextU32();
     if (presetRun) {
-        runRandom_ = std::make_unique<RunRandom>(*presetRun);
+        restoreStartOf(*presetRun);
+        runRandom_ = std::make_unique<RunRandom>(RunSeed{.playerId = presetRun->playerId,
+                                                         .gameId = presetRun->gameId,
+                                                         .raceType = presetRun->raceType,
+                                                         .randomPart = presetRun->randomPart});
         presetRun.reset();
         return;
     }

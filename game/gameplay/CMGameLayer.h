@@ -33,7 +33,6 @@
 #include "gameplay/TableKeys.h"
 #include "online/ServerDelegate.h"
 #include "replay/Replay.h"
-#include "replay/RunSeed.h"
 #include "run/RunControl.h"
 #include "run/RunRules.h"
 #include "run/RunState.h"
@@ -182,9 +181,10 @@ public:
     // ---- The run's state and objects ----------------------------------------------------------
     RunState& runState() override { return run_; }
     const RunState& runState() const { return run_; }
-    /// The next run built takes its seed from `fields` instead of drawing a random part and
-    /// counting a run number: a replay's playback starts its run from the replay's header.
-    static void playNextRunWith(const RunSeed& fields);
+    /// The next run built starts as `header` says: the store's "GenerateLife", lives, best score
+    /// and unlocked balls are set to its values as the run begins, and the run's seed comes from
+    /// its fields instead of a new random part and run number. A replay's playback starts so.
+    static void playNextRunFrom(const Replay::Header& header);
     /// A finished run's replay goes to `listener` as well as onto the shelf (null for none).
     static void setFinishedReplayListener(std::function<void(const Replay&)> listener);
 
@@ -218,6 +218,8 @@ protected:
 private:
     /// Installs the run's random stream, seeded from who plays which run.
     void startRunRandom();
+    /// Sets the store as a playback's header says the run began.
+    static void restoreStartOf(const Replay::Header& header);
     /// Starts the run's replay with the header of what the run begins with.
     void startRecording();
     Replay::Header replayHeader() const;

@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
         } else if (flag == "--dir" && hasValue) {
             dir = argv[++i];
         } else {
-            std::fprintf(stderr, "replaycheck: bad flag %s (flags: --runs N --first K --frames F --dir DIR)\n",
+            std::fprintf(stderr,
+                         "replaycheck: bad flag %s (flags: --runs N --first K --frames F --dir DIR)\n",
                          argv[i]);
             return 2;
         }

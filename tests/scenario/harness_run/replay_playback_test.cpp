@@ -78,17 +78,30 @@ std::string eventsBesidesTaps(const engine::Value& report) {
 }
 
 TEST_F(ReplayPlayback, AnAutoplayedRunPlaysBackToTheSameGameAndEventsByteForByte) {
+    // The second race starts from a stored best score, an earlier life pack count and lives lost,
+    // which the playback's store must take from the header: the race's length follows the best.
     const struct {
         const char* scene;
         const char* seed;
-    } cases[] = {{"game:4", "8"}, {"race:3:12", "5"}};
+        std::vector<std::string> store;
+    } cases[] = {{"game:4", "8", {}},
+                 {"race:3:12", "5", {}},
+                 {"race:6:11",
+                  "2",
+                  {"--pref", "kKeyForHighScore_0=int:260", "--pref", "GenerateLife=int:1", "--pref",
+                   "keyForNumberOfLivesUsed=int:7", "--pref", "keyForGameOverTime=string:1699999990"}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scene);
         std::filesystem::remove_all(dir.file("recorded"));
-        const auto recording = record(c.scene, c.seed);
+        const auto recording = record(c.scene, c.seed, c.store);
         ASSERT_EQ(recording.exitCode, 0) << recording.err;
         const Replay replay = recorded();
         EXPECT_NE(replay.outcome.end, Replay::End::unfinished) << "--record stops when the run ends";
+        if (!c.store.empty()) {
+            EXPECT_EQ(replay.header.bestScoreAtStart, 260);
+            EXPECT_EQ(replay.header.generateLife, 1);
+            EXPECT_EQ(replay.header.livesAtStart, 7);
+        }
 
         const auto playback = play(dir.file("run.tvrp"));
         ASSERT_EQ(playback.exitCode, 0) << playback.err;
