@@ -152,6 +152,7 @@ void CMGameLayer::setFinishedReplayListener(std::function<void(const Replay&)> l
 void CMGameLayer::startRunRandom() {
     const bool race = CMUtility::gameType == 1;
     // The random part comes from the engine's source, never from an older run's stream still live.
+    // A playback draws it too, so the engine's source goes on as it did in the recorded process.
     engine::Random& shared = engine::Random::current();
     const std::uint64_t high = shared.nextU32();
     const std::uint64_t randomPart = high << 32 | shared.nextU32();
