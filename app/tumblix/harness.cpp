@@ -30,12 +30,15 @@
 #include "engine/services/preferences.hpp"
 #include "engine/ui/text_input.hpp"
 #include "game_report.hpp"
+#include "gameplay/CMGameLayer.h"
 #include "host/desktop_host.hpp"
 #include "host/host_script.hpp"
 #include "menus/CMLoadingScreen.h"
 #include "menus/CMScreenLinks.h"
 #include "menus/CMWelcomeScreen.h"
 #include "online/ServerListener.h"
+#include "replay/ReplayRecorder.h"
+#include "replay_playback.hpp"
 #include "scene_catalog.hpp"
 #include "scene_dump.hpp"
 #include "server/server.h"
@@ -165,6 +168,9 @@ struct Harness::Context {
     std::unique_ptr<host::DesktopHost> desktopHost;
     std::unique_ptr<AppDelegate> app;
     const engine::Scene* lastScene = nullptr;
+    /// The replay --replay plays back, and the first run of this process that ended.
+    std::optional<Replay> playback;
+    std::optional<Replay> firstEnded;
     bool captureFailed = false;
     bool tapFailed = false;
 
@@ -174,6 +180,7 @@ struct Harness::Context {
         // listens and the log still filters by level; then the application and the host go.
         const bool core = services.tryGet<engine::Stage>() != nullptr;
         if (core) engine::shutdownCore(services);
+        CMGameLayer::setFinishedReplayListener(nullptr);
         engine::setLogSink({});
         ServerListener::overrideServerBaseURL("");
         app.reset();
@@ -204,6 +211,10 @@ int Harness::run() {
     installReportSections();
     auto& journal = context_->services.get<engine::Journal>();
     journal.setFrame(1);  // launch belongs to the first frame
+    CMGameLayer::setFinishedReplayListener([context = context_.get()](const Replay& replay) {
+        if (!context->firstEnded) context->firstEnded = replay;
+    });
+    if (context_->playback) presetRunOf(*context_->playback);
     startHostAndGame();
 
     auto& stage = context_->services.get<engine::Stage>();
@@ -221,6 +232,7 @@ int Harness::run() {
         if (afterFrame_) afterFrame_(frame);
         afterFrame(frame);
         if (context_->services.get<engine::BackButton>().quitRequested()) break;  // the app ends itself
+        if (!options_.recordFile.empty() && context_->firstEnded) break;          // the recorded run is over
         if (options_.headless) {
             awaitNetwork();
             awaitTextures();
@@ -228,7 +240,44 @@ int Harness::run() {
         }
         backend.paceFrame();
     }
-    return finish() ? 0 : 1;
+    const bool replayed = finishReplay();
+    return finish() && replayed ? 0 : 1;
+}
+
+std::optional<Replay> Harness::runReplay() const {
+    if (context_->firstEnded) return context_->firstEnded;
+    const ReplayRecorder* recorder = ReplayRecorder::current();
+    if (recorder == nullptr) return std::nullopt;
+    // Still playing at the last frame: the replay so far, unfinished.
+    const auto& stage = context_->services.get<engine::Stage>();
+    Replay replay = recorder->replay();
+    const CMGameLayer* layer = runningGameLayer(stage.getRunningScene());
+    replay.outcome = {.score = layer != nullptr ? layer->runState().score : 0,
+                      .raceSeconds = layer != nullptr ? layer->runState().raceSeconds : 0,
+                      .end = Replay::End::unfinished,
+                      .frames = recorder->runFrame(stage.getFrameCount())};
+    return replay;
+}
+
+bool Harness::finishReplay() {
+    if (options_.recordFile.empty() && !context_->playback) return true;
+    const std::optional<Replay> run = runReplay();
+    if (!options_.recordFile.empty()) {
+        std::string error;
+        if (!run) {
+            std::fprintf(stderr, "tumblix: --record: no run was played\n");
+            return false;
+        }
+        if (!saveReplay(options_.recordFile, *run, &error)) {
+            std::fprintf(stderr, "tumblix: %s\n", error.c_str());
+            return false;
+        }
+    }
+    if (!context_->playback) return true;
+    const std::string difference = run ? differenceBetween(*context_->playback, *run) : "no run was played";
+    if (difference.empty()) return true;
+    std::fprintf(stderr, "tumblix: the replay played otherwise: %s\n", difference.c_str());
+    return false;
 }
 
 void Harness::watchFrames(std::function<void(std::uint64_t)> before,
@@ -286,6 +335,13 @@ bool Harness::checkInputs(std::string* error) {
         auto events = loadInputScript(options_.inputFile, error);
         if (!events) return false;
         script_ = std::move(*events);
+    }
+    if (!options_.replayFile.empty()) {
+        context_->playback = loadReplay(options_.replayFile, error);
+        if (!context_->playback) return false;
+        script_ = scriptOf(*context_->playback);
+        options_.scene = sceneOf(*context_->playback);
+        options_.frames = lastFrameOf(*context_->playback);
     }
     if (!options_.hostFile.empty()) {
         auto script = host::loadHostScript(options_.hostFile, error);
@@ -469,8 +525,8 @@ void Harness::applyScriptEvents(std::uint64_t frame) {
     auto& touches = services.get<engine::TouchDispatcher>();
     while (nextEvent_ < script_.size() && script_[nextEvent_].frame <= frame) {
         const ScriptEvent& event = script_[nextEvent_++];
-        const engine::Vec2 at =
-            stage.convertScreenToWorld({static_cast<float>(event.x), static_cast<float>(event.y)});
+        const engine::Vec2 given{static_cast<float>(event.x), static_cast<float>(event.y)};
+        const engine::Vec2 at = event.inPoints ? given : stage.convertScreenToWorld(given);
         switch (event.type) {
             case ScriptEvent::Type::began:
                 touches.touchBegan(event.id, at);
@@ -520,6 +576,7 @@ void Harness::tap(const ScriptEvent& event) {
     auto& journal = services.get<engine::Journal>();
     engine::Node* target =
         findTapTarget(stage.getRunningScene(), event.tag, event.under, stage.getVisibleSize());
+    if (target == nullptr && event.hostMayDeliver) return;
     if (target == nullptr) {
         std::string path;
         for (int tag : event.under) path += std::to_string(tag) + " ";
@@ -534,9 +591,11 @@ void Harness::tap(const ScriptEvent& event) {
     }
     const engine::Vec2 world = nodeCentre(*target);
     const engine::Vec2 screen = stage.convertWorldToScreen(world);
-    journal.record(
-        "tap",
-        {{"tag", event.tag}, {"x", static_cast<double>(screen.x)}, {"y", static_cast<double>(screen.y)}});
+    if (!event.unreported) {
+        journal.record(
+            "tap",
+            {{"tag", event.tag}, {"x", static_cast<double>(screen.x)}, {"y", static_cast<double>(screen.y)}});
+    }
     auto& touches = services.get<engine::TouchDispatcher>();
     touches.touchBegan(event.id, world);
     touches.touchEnded(event.id, world);

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "harness_options.hpp"
 #include "input_script.hpp"
+#include "replay/Replay.h"
 
 namespace engine {
 class Stage;
@@ -54,6 +56,11 @@ private:
     void awaitNetwork();
     void awaitTextures();
     bool finish();
+    /// The replay of the run --record writes and --replay checks: the first that ended, else
+    /// the one still playing, unfinished.
+    std::optional<Replay> runReplay() const;
+    /// Writes --record's file and checks --replay's run; false (one line said) when either fails.
+    bool finishReplay();
 
     Options options_;
     std::vector<ScriptEvent> script_;

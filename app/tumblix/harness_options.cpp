@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "engine/core/log.hpp"
 
@@ -202,6 +203,12 @@ Plays Tumblix Vortan in a window, or runs it headless as a test driver.
                            float or string (repeatable)
   --report FILE            write a JSON report at exit
   --autoplay               a player plays by itself through the touch screen
+  --record FILE            write the replay of the first run that ends (its game over, or left
+                           through the pause menu) and stop on that frame; a run still playing
+                           at the last frame is written unfinished
+  --replay FILE            play a replay back and check that the run ends as recorded (give the
+                           --host, --server, --seed and --now it was recorded with); exit 1 when
+                           it ends otherwise, 2 when the file is damaged or of a newer version
   --render all|captures    headless: raster every frame, or (default) only captured ones
   --log-level LEVEL        error, warn, info or debug (default warn; the report's log keeps info)
   --version                the program's version
@@ -326,6 +333,12 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
         } else if (flag == "--report") {
             if (!value(&options.reportFile)) return std::nullopt;
             if (options.reportFile.empty()) return bad(options.reportFile, "a file");
+        } else if (flag == "--record") {
+            if (!value(&options.recordFile)) return std::nullopt;
+            if (options.recordFile.empty()) return bad(options.recordFile, "a file");
+        } else if (flag == "--replay") {
+            if (!value(&options.replayFile)) return std::nullopt;
+            if (options.replayFile.empty()) return bad(options.replayFile, "a file");
         } else if (flag == "--log-level") {
             if (!value(&text)) return std::nullopt;
             const auto level = parseLogLevel(text);
@@ -336,7 +349,18 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
             return std::nullopt;
         }
     }
-    if (options.headless && !options.frames) options.frames = kDefaultHeadlessFrames;
+    if (!options.replayFile.empty()) {
+        // The replay says where the run starts, what it receives and when it ends.
+        for (const auto& [given, name] :
+             {std::pair{!options.scene.empty(), "--scene"}, std::pair{!options.inputFile.empty(), "--input"},
+              std::pair{options.autoplay, "--autoplay"}, std::pair{options.frames.has_value(), "--frames"}}) {
+            if (!given) continue;
+            *error = std::string("--replay plays the replay's own run; it takes no ") + name;
+            return std::nullopt;
+        }
+    }
+    if (options.headless && !options.frames && options.replayFile.empty())
+        options.frames = kDefaultHeadlessFrames;
     // A capture the run never reaches would silently be missing at the end: refuse it now.
     if (options.frames) {
         for (const auto* captures : {&options.screenshots, &options.dumps}) {

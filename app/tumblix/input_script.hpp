@@ -39,11 +39,14 @@ struct ScriptEvent {
     int id = 0;
     double x = 0;
     double y = 0;
-    double seconds = 0;      // for clock jumps
-    int tag = 0;             // for taps: the node's tag
-    std::vector<int> under;  // for taps: tags of nodes above it, outermost first
-    std::string text;        // for typing
-    Key key = Key::enter;    // for key presses
+    double seconds = 0;           // for clock jumps
+    bool inPoints = false;        // for touches: x, y are the game's points (a replay's), not pixels
+    int tag = 0;                  // for taps: the node's tag
+    std::vector<int> under;       // for taps: tags of nodes above it, outermost first
+    bool hostMayDeliver = false;  // for taps: no node with the tag is no fault (an alert the host answers)
+    bool unreported = false;      // for taps: no "tap" event in the report (a replay's: its run made none)
+    std::string text;             // for typing
+    Key key = Key::enter;         // for key presses
 };
 
 /// Parses the script text; events come back sorted by frame, stable within a frame.

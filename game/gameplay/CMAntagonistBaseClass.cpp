@@ -16,6 +16,10 @@ int CMAntagonistBaseClass::nextTag() {
     return antagonistCounter++;
 }
 
+int CMAntagonistBaseClass::upcomingTag() {
+    return antagonistCounter;
+}
+
 CMAntagonistBaseClass::~CMAntagonistBaseClass() = default;
 
 CMUserData* CMAntagonistBaseClass::initWithGameLayer(const std::string& frame, engine::Vec2 position,

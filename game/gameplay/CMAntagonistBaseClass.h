@@ -46,6 +46,8 @@ public:
 
     /// The next hazard tag (from 1000, never reset).
     static int nextTag();
+    /// The tag nextTag() will give next, without taking it.
+    static int upcomingTag();
 
 protected:
     CMAntagonistBaseClass() = default;

@@ -76,7 +76,7 @@ void store(CMGameLayer* game, CMAntagonistBaseClass* hazard) {
     const int tag = hazard->getAntagonistTag();
     game->hazardTable()[hazardTableKey(kind, tag)] = hazard;
     if (auto* journal = engine::Services::current().tryGet<engine::Journal>()) {
-        journal->record("hazard", {{"kind", kind}, {"tag", tag}});
+        journal->record("hazard", {{"kind", kind}, {"tag", tag - game->runState().firstHazardTag}});
     }
 }
 

@@ -15,6 +15,7 @@
 #include "gameplay/CMUserData.h"
 #include "gameplay/TableKeys.h"
 #include "overlays/CMHudLayer.h"
+#include "replay/ReplayRecorder.h"
 #include "shell/CMUtility.h"
 
 namespace {
@@ -238,6 +239,7 @@ void CMContactListener::ballDied(CMGameLayer* gameLayer, const char* cause) {
     }
     if (engine::Journal* j = journal())
         j->record("death", {{"cause", std::string(cause)}, {"score", gameLayer->runState().score}});
+    if (ReplayRecorder* recorder = gameLayer->recorder()) recorder->setEnd(Replay::endNamed(cause));
     gameLayer->addGameOverScreen(kGameOverTypeDefault, false);
 }
 

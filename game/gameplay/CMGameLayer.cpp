@@ -4,9 +4,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <utility>
 
 #include "base/MenuKit.h"
 #include "engine/core/action.hpp"
+#include "engine/core/clock.hpp"
 #include "engine/core/journal.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/core/scheduler.hpp"
@@ -16,6 +21,7 @@
 #include "engine/graphics/sprite.hpp"
 #include "engine/graphics/texture_cache.hpp"
 #include "engine/services/audio.hpp"
+#include "engine/services/files.hpp"
 #include "engine/services/preferences.hpp"
 #include "gameplay/CMAntagonistBaseClass.h"
 #include "gameplay/CMBackground.h"
@@ -25,13 +31,18 @@
 #include "gameplay/CMHealthPack.h"
 #include "gameplay/CMRampAndDeflectors.h"
 #include "gameplay/TableKeys.h"
+#include "online/CMCurrentGameData.h"
 #include "overlays/CMHudLayer.h"
 #include "overlays/CMPauseLayer.h"
 #include "overlays/CMStartScreen.h"
+#include "replay/ReplayRecorder.h"
+#include "replay/ReplayShelf.h"
+#include "replay/RunRandom.h"
 #include "run/RunRules.h"
 #include "shell/CMHostBridge.h"
 #include "shell/CMUtility.h"
 #include "shell/PrefKeys.h"
+#include "shell/User.h"
 
 float CMGameLayer::previousX = 0;
 
@@ -49,6 +60,14 @@ constexpr float kFirstTouchNudge = 2.0f;
 // on it: its point would only make a chain Box2D cannot place. Such points, and non-finite ones,
 // are dropped.
 constexpr float kFarTouchScreens = 50.0f;
+
+// Single-play runs started in the process: a single-play run's number in its seed, where a race
+// has its game id.
+std::int64_t singlePlayRuns = 0;
+
+// The start a playback gives the next run, and who hears of finished replays.
+std::optional<Replay::Header> presetRun;
+std::function<void(const Replay&)> finishedReplayListener;
 
 const char* const kSpriteSheets[] = {
     "ShieldAnimation", "gamePlaySpritesheet", "ParticleEffect", "floatingBomb",  "bombExplosion",
@@ -110,9 +129,102 @@ CMGameLayer* CMGameLayer::create(int ballIndex) {
 
 CMGameLayer::~CMGameLayer() = default;
 
+void CMGameLayer::playNextRunFrom(const Replay::Header& header) {
+    presetRun = header;
+}
+
+void CMGameLayer::restoreStartOf(const Replay::Header& header) {
+    prefs().setInt(PrefKey::kGenerateLife, header.generateLife);
+    CMUtility::setNumberOflives(header.livesAtStart);
+    CMUtility::setHighScoreScore(header.bestScoreAtStart, User::shared()->getUserID());
+    // The game unlocks balls in order, so the set is every ball up to the highest.
+    int highest = 0;
+    for (int ball = 1; ball <= kMaxLevel; ++ball) {
+        if ((header.unlockedBalls >> (ball - 1) & 1u) != 0) highest = ball;
+    }
+    CMUtility::setBallUnlocked(highest, true);
+}
+
+void CMGameLayer::setFinishedReplayListener(std::function<void(const Replay&)> listener) {
+    finishedReplayListener = std::move(listener);
+}
+
+void CMGameLayer::startRunRandom() {
+    const bool race = CMUtility::gameType == 1;
+    // The random part comes from the engine's source, never from an older run's stream still live.
+    // A playback draws it too, so the engine's source goes on as it did in the recorded process.
+    engine::Random& shared = engine::Random::current();
+    const std::uint64_t high = shared.nextU32();
+    const std::uint64_t randomPart = high << 32 | shared.nextU32();
+    if (presetRun) {
+        restoreStartOf(*presetRun);
+        runRandom_ = std::make_unique<RunRandom>(RunSeed{.playerId = presetRun->playerId,
+                                                         .gameId = presetRun->gameId,
+                                                         .raceType = presetRun->raceType,
+                                                         .randomPart = presetRun->randomPart});
+        presetRun.reset();
+        return;
+    }
+    runRandom_ = std::make_unique<RunRandom>(RunSeed{
+        .playerId = User::shared()->getUserID(),
+        .gameId = race ? CMCurrentGameData::shared()->getcurrentGameId() : ++singlePlayRuns,
+        .raceType = race ? CMUtility::raceType : 0,
+        .randomPart = randomPart,
+    });
+}
+
+Replay::Header CMGameLayer::replayHeader() const {
+    Replay::Header header;
+    const RunSeed& fields = runRandom_->fields();
+    header.playerId = fields.playerId;
+    header.ball = run_.ballIndex;
+    header.raceType = fields.raceType;
+    header.gameId = fields.gameId;
+    header.randomPart = fields.randomPart;
+    header.seed = runRandom_->seed();
+    const auto levelData = engine::Files::ofCurrentContext().readAll(
+        CMUtility::getFilePathForLevelData(CMHudLayer::kUnlockTable));
+    if (levelData) header.levelDataHash = Replay::levelDataHashOf(*levelData);
+    header.generateLife = prefs().getInt(PrefKey::kGenerateLife, PrefDefault::kGenerateLife);
+    header.livesAtStart = CMUtility::getNumberOfLives();
+    header.bestScoreAtStart = CMUtility::getHighScoreScore(User::shared()->getUserID());
+    header.unlockedBalls = 0;
+    for (int ball = 1; ball <= kMaxLevel; ++ball) {
+        if (CMUtility::getBallUnlocked(ball)) header.unlockedBalls |= 1u << (ball - 1);
+    }
+    const engine::Size size = CMUtility::getVisibleSize();
+    header.visibleWidth = size.width;
+    header.visibleHeight = size.height;
+    return header;
+}
+
+void CMGameLayer::startRecording() {
+    // A run opened with no life left shows the lives box and never plays: nothing to record.
+    if (CMUtility::getNumberOfLives() < 1) return;
+    recorder_ = std::make_unique<ReplayRecorder>(replayHeader(), ReplayRecorder::stageFrameNow());
+}
+
+void CMGameLayer::finishRecording() {
+    if (!recorder_ || recorder_->finished()) return;
+    const Replay::End end = run_.raceFinished ? Replay::End::raceFinished : recorder_->end();
+    recorder_->finish({.score = run_.score, .raceSeconds = run_.raceSeconds, .end = end},
+                      ReplayRecorder::stageFrameNow());
+    // Absolute, as the shelf lists and writes by plain paths (a --data-dir may be relative).
+    std::error_code error;
+    const std::filesystem::path data =
+        std::filesystem::absolute(engine::Files::ofCurrentContext().writableDir(), error);
+    ReplayShelf((data / ReplayShelf::kFolder).string())
+        .keep(recorder_->replay(), engine::Clock::current().nowSeconds());
+    if (finishedReplayListener) finishedReplayListener(recorder_->replay());
+}
+
 bool CMGameLayer::initWithBallIndex(int index) {
     if (!CMLayer::init()) return false;
     run_.ballIndex = index;
+    startRunRandom();
+    run_.firstRampTag = CMRampAndDeflectors::upcomingRampTag();
+    run_.firstHazardTag = CMAntagonistBaseClass::upcomingTag();
+    startRecording();
     CMUtility::ballSelectForGamePlay = index;
     preloadGameSounds();
     loadGamePlaySpritesheets();
@@ -202,17 +314,31 @@ void CMGameLayer::onEnter() {
 void CMGameLayer::addTouchListener() {
     auto* listener = engine::EventListenerTouchOneByOne::create();
     listener->setSwallowTouches(false);
+    // Every touch the layer receives goes into the run's replay as it came, before the layer
+    // judges it: a playback that feeds the same touches gets the same judgements.
     listener->onTouchBegan = [this](engine::Touch* touch, engine::TouchEvent* event) {
+        noteTouch(Replay::EventKind::touchBegan, touch);
         return onTouchBegan(touch, event);
     };
     listener->onTouchMoved = [this](engine::Touch* touch, engine::TouchEvent* event) {
+        noteTouch(Replay::EventKind::touchMoved, touch);
         onTouchMoved(touch, event);
     };
     listener->onTouchEnded = [this](engine::Touch* touch, engine::TouchEvent* event) {
+        noteTouch(Replay::EventKind::touchEnded, touch);
         onTouchEnded(touch, event);
+    };
+    listener->onTouchCancelled = [this](engine::Touch* touch, engine::TouchEvent*) {
+        noteTouch(Replay::EventKind::touchCancelled, touch);
     };
     engine::TouchDispatcher::current().addEventListenerWithFixedPriority(listener, 1);
     touchListener_ = listener;
+}
+
+void CMGameLayer::noteTouch(Replay::EventKind kind, const engine::Touch* touch) {
+    if (!recorder_ || touch == nullptr) return;
+    const engine::Vec2 at = touch->getLocation();
+    recorder_->record(ReplayRecorder::stageFrameNow(), kind, touch->getId(), at.x, at.y);
 }
 
 void CMGameLayer::onExit() {
@@ -225,6 +351,9 @@ void CMGameLayer::onExit() {
         engine::TouchDispatcher::current().removeEventListener(touchListener_.get());
         touchListener_ = nullptr;
     }
+    // Left through the pause menu: the run is over without a game over.
+    if (recorder_ && recorder_->end() == Replay::End::quit) finishRecording();
+    recorder_.reset();
     CMLayer::onExit();  // the camera layer destroys the world
     hazardTable_.clear();
     packTable_.clear();
@@ -232,6 +361,7 @@ void CMGameLayer::onExit() {
     ball_.reset();
     spline_.reset();
     removeAllChildren();
+    runRandom_.reset();  // the run is over: the game's helpers draw from the engine's source again
     cameraLayer_ = nullptr;
     hud_ = nullptr;
     background_ = nullptr;
@@ -480,7 +610,8 @@ void CMGameLayer::addCreatedBodiesInDeletionArray() {
 
 void CMGameLayer::recordRamp(const char* action, int tag, bool straightRamp) {
     if (auto* journal = engine::Services::current().tryGet<engine::Journal>()) {
-        journal->record("ramp", {{"action", action}, {"tag", tag}, {"straight", straightRamp}});
+        journal->record("ramp",
+                        {{"action", action}, {"tag", tag - run_.firstRampTag}, {"straight", straightRamp}});
     }
 }
 

@@ -18,7 +18,9 @@
 // CMGameLayerRunEnd.cpp.
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,7 +30,9 @@
 #include "engine/core/value.hpp"
 #include "gameplay/HeldRef.h"
 #include "gameplay/PointArray.h"
+#include "gameplay/TableKeys.h"
 #include "online/ServerDelegate.h"
+#include "replay/Replay.h"
 #include "run/RunControl.h"
 #include "run/RunRules.h"
 #include "run/RunState.h"
@@ -44,6 +48,8 @@ class CMHudLayer;
 class CMPauseLayer;
 class CMRampAndDeflectors;
 class CMStartScreen;
+class ReplayRecorder;
+class RunRandom;
 
 namespace engine {
 class EventListenerTouchOneByOne;
@@ -84,10 +90,11 @@ public:
     static constexpr int kMaxLevel = RunRules::kMaxLevel;
     static constexpr int kFirstUnlockDistance = RunState::kFirstUnlockDistance;
 
-    // The run's tables, walked in key order (so a run replays the same from its seed and input).
-    using RampTable = std::map<std::string, HeldRef<CMRampAndDeflectors>>;
-    using HazardTable = std::map<std::string, HeldRef<CMAntagonistBaseClass>>;
-    using PackTable = std::map<std::string, HeldRef<CMHealthPack>>;
+    // The run's tables, walked in the order their objects were made (TableKeyOrder), so a run
+    // replays the same from its seed and input whatever the tags' digit counts.
+    using RampTable = std::map<std::string, HeldRef<CMRampAndDeflectors>, TableKeyOrder>;
+    using HazardTable = std::map<std::string, HeldRef<CMAntagonistBaseClass>, TableKeyOrder>;
+    using PackTable = std::map<std::string, HeldRef<CMHealthPack>, TableKeyOrder>;
 
     /// A new scene holding a new game layer for ball `ballIndex` (autoreleased). An empty scene
     /// when the layer cannot be built.
@@ -174,6 +181,17 @@ public:
     // ---- The run's state and objects ----------------------------------------------------------
     RunState& runState() override { return run_; }
     const RunState& runState() const { return run_; }
+    /// The next run built starts as `header` says: the store's "GenerateLife", lives, best score
+    /// and unlocked balls are set to its values as the run begins, and the run's seed comes from
+    /// its fields instead of a new random part and run number. A replay's playback starts so.
+    static void playNextRunFrom(const Replay::Header& header);
+    /// A finished run's replay goes to `listener` as well as onto the shelf (null for none).
+    static void setFinishedReplayListener(std::function<void(const Replay&)> listener);
+
+    /// The run's own random stream, from the layer's initialiser until it leaves the stage.
+    const RunRandom* runRandom() const { return runRandom_.get(); }
+    /// The replay the run records, from its start (with a life to play) to its end; else null.
+    ReplayRecorder* recorder() const { return recorder_.get(); }
     engine::Node* ballSprite() override;
     void startScreenLeft(engine::Node* screen) override;
     void dismissStartScreen() override;
@@ -198,7 +216,17 @@ protected:
     CMGameLayer() = default;
 
 private:
+    /// Installs the run's random stream, seeded from who plays which run.
+    void startRunRandom();
+    /// Sets the store as a playback's header says the run began.
+    static void restoreStartOf(const Replay::Header& header);
+    /// Starts the run's replay with the header of what the run begins with.
+    void startRecording();
+    Replay::Header replayHeader() const;
+    /// The run is over: its replay gets its outcome and goes on the shelf of the last runs.
+    void finishRecording();
     void addTouchListener();
+    void noteTouch(Replay::EventKind kind, const engine::Touch* touch);
     void addStartOrLivesBox();
     void addBallEffects();
     /// The final ramp of a finished stroke, lifted at `liftOff` (screen points).
@@ -207,6 +235,8 @@ private:
     void recordRamp(const char* action, int tag, bool straightRamp);
 
     RunState run_;
+    std::unique_ptr<RunRandom> runRandom_;
+    std::unique_ptr<ReplayRecorder> recorder_;
 
     CMCameraLayer* cameraLayer_ = nullptr;
     CMHudLayer* hud_ = nullptr;

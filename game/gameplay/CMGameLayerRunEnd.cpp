@@ -32,6 +32,7 @@
 #include "overlays/CMHudLayer.h"
 #include "overlays/CMPauseLayer.h"
 #include "overlays/CMStartScreen.h"
+#include "replay/ReplayRecorder.h"
 #include "run/RunRules.h"
 #include "shell/CMHostBridge.h"
 #include "shell/CMUtility.h"
@@ -119,8 +120,10 @@ void CMGameLayer::addGameOverScreen(GameOverType type, bool flag) {
 }
 
 void CMGameLayer::callForNetworkStatus(engine::Node*, const engine::Value& params) {
+    const bool connected = params["Connection"].asString() == "true";
+    ReplayRecorder::note(Replay::EventKind::network, connected ? 1 : 0);
     stopAllSchedules(*this);
-    if (params["Connection"].asString() != "true") {
+    if (!connected) {
         CMUtility::showCustomAlertWithTwoButton(kNoConnectionTitle, kSaveUnlockMessage, this);
         return;
     }
@@ -134,6 +137,7 @@ void CMGameLayer::callForNetworkStatus(engine::Node*, const engine::Value& param
 
 void CMGameLayer::callBackToMainLayer(engine::Node*, const engine::Value& params) {
     const int button = static_cast<int>(params["buttonPressedInfo"].asInt());
+    ReplayRecorder::note(Replay::EventKind::tap, button);
     if (button == kRetryButton) {
         CMHostBridge::sendMessageWithParams("checkNetwork");
     } else if (button == kGiveUpButton) {
@@ -142,6 +146,7 @@ void CMGameLayer::callBackToMainLayer(engine::Node*, const engine::Value& params
 }
 
 void CMGameLayer::serverResponseComplete(int kind) {
+    ReplayRecorder::note(Replay::EventKind::answerOk, kind);
     CMUtility::removeWatingScreen(this);
     if (kind != kRequestUnlockBall) return;
     CMUtility::setBallUnlocked(run_.level, true);
@@ -149,6 +154,7 @@ void CMGameLayer::serverResponseComplete(int kind) {
 }
 
 void CMGameLayer::serverListenerResponseFaliure(int kind) {
+    ReplayRecorder::note(Replay::EventKind::answerFailed, kind);
     CMUtility::removeWatingScreen(this);
     const std::string title = MenuKit::failureTitle("Alert!", kNoConnectionTitle, kSaveUnlockMessage);
     if (kind == kRequestUnlockBall) {
@@ -181,6 +187,7 @@ void CMGameLayer::addGameOverLayerAfterBallUnlocked(GameOverType type, bool flag
 }
 
 void CMGameLayer::gameOverDueToProgressTimer(engine::Node*, bool flag, GameOverType type) {
+    finishRecording();
     if (CMGameOverLayer* gameOver = CMGameOverLayer::initWithGameLayer(this, type, flag)) {
         addChild(gameOver, kOverlayZ);
     }

@@ -174,6 +174,10 @@ bool CMRampAndDeflectors::addChain(b2Body* body, const PointArray& points, bool 
     return true;
 }
 
+int CMRampAndDeflectors::upcomingRampTag() {
+    return rampTagCounter + 1;
+}
+
 std::string CMRampAndDeflectors::drawNodeKey(int tag) {
     char key[40];
     std::snprintf(key, sizeof key, "keyForDrawNode_%d", tag);

@@ -115,6 +115,8 @@ public:
     const DrawNodeTable& getDrawNodeTable() const { return drawNodes_; }
     /// "keyForDrawNode_%d" with `tag`.
     static std::string drawNodeKey(int tag);
+    /// The ramp tag the next ramp made will get.
+    static int upcomingRampTag();
 
 protected:
     CMRampAndDeflectors();

@@ -19,6 +19,7 @@
 #include "overlays/CMStartScreen.h"
 #include "overlays/OverlayKit.h"
 #include "overlays/RunExits.h"
+#include "replay/ReplayRecorder.h"
 #include "shell/CMHostBridge.h"
 #include "shell/CMUtility.h"
 #include "shell/LivesClock.h"
@@ -27,7 +28,6 @@
 namespace {
 
 constexpr const char* kHostGroup = "CMHudLayer";
-constexpr const char* kUnlockTable = "BallUnlockData.plist";
 constexpr int kBarBlinkTag = 7001;
 constexpr int kScoreBoxScaleTag = 7002;
 const engine::Color3B kRaceClockColour{63, 28, 8};
@@ -388,6 +388,9 @@ void CMHudLayer::menuCallBack(engine::Ref* sender) {
     }
     switch (tag) {
         case kPauseButtonTag:
+            // The button's press is the player's input; a pause on coming back follows from the
+            // foreground event the replay already holds.
+            ReplayRecorder::note(Replay::EventKind::pause);
             pauseRun();
             break;
         case kQuitTag:

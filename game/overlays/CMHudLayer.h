@@ -38,6 +38,8 @@ struct ScoreDigits {
 
 class CMHudLayer : public CMLayer, public ServerDelegate {
 public:
+    /// The level data: the score that unlocks each level's ball.
+    static constexpr const char* kUnlockTable = "BallUnlockData.plist";
     // Children of the HUD.
     static constexpr int kPauseButtonTag = 2;
     static constexpr int kScoreBoxTag = 4;

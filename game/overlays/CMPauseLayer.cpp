@@ -19,6 +19,7 @@
 #include "overlays/CMStartScreen.h"
 #include "overlays/OverlayKit.h"
 #include "overlays/RunExits.h"
+#include "replay/ReplayRecorder.h"
 #include "shell/CMUtility.h"
 #include "shell/User.h"
 
@@ -142,6 +143,7 @@ void CMPauseLayer::menuCallBack(engine::Ref* sender) {
     CMUtility::playSound("Button03.ogg");
     auto* node = dynamic_cast<engine::Node*>(sender);
     if (node == nullptr) return;
+    noteMenuPress(node->getTag());
     switch (node->getTag()) {
         case kContinueTag:
             continueRun();
@@ -163,6 +165,20 @@ void CMPauseLayer::menuCallBack(engine::Ref* sender) {
             break;
         default:
             break;
+    }
+}
+
+void CMPauseLayer::noteMenuPress(int tag) const {
+    if (tag == kContinueTag && type_ == kPausedPopUpPauseMenu) {
+        ReplayRecorder::note(Replay::EventKind::resume);
+        return;
+    }
+    ReplayRecorder::note(Replay::EventKind::tap, tag);
+    // The pause menu's quit leaves a single-play run at once, a race once confirmed.
+    const bool leaves = type_ == kPausedPopUpPauseMenu &&
+                        ((tag == kQuitTag && CMUtility::gameType == 0) || tag == kConfirmQuitTag);
+    if (ReplayRecorder* recorder = ReplayRecorder::current(); leaves && recorder != nullptr) {
+        recorder->setEnd(Replay::End::quit);
     }
 }
 

@@ -60,6 +60,8 @@ public:
     int getCountdown() const { return countdown_; }
 
 private:
+    /// Notes a press of the menu on the run's replay: resume, or a tap that may leave the run.
+    void noteMenuPress(int tag) const;
     bool initLayer(RunControl* gameLayer, PausedPopUpType type);
     void continueRun();
     void quitRun();

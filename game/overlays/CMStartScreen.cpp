@@ -7,6 +7,7 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/menu.hpp"
 #include "engine/ui/menu_item.hpp"
+#include "replay/ReplayRecorder.h"
 #include "shell/CMUtility.h"
 
 namespace {
@@ -48,6 +49,7 @@ void CMStartScreen::menuCallBack(engine::Ref* sender) {
     tapItem_->setEnabled(false);
     auto* node = dynamic_cast<engine::Node*>(sender);
     if (node == nullptr || node->getTag() != kTapItemTag) return;
+    ReplayRecorder::note(Replay::EventKind::tap, kTapItemTag);
     if (CMUtility::gameType == 0) {
         startGame();
         return;

@@ -9,6 +9,13 @@ bool Replay::Event::operator==(const Event& other) const {
            std::bit_cast<std::uint32_t>(y) == std::bit_cast<std::uint32_t>(other.y);
 }
 
+Replay::End Replay::endNamed(std::string_view name) {
+    for (std::uint8_t n = 1; n < kEnds; ++n) {
+        if (nameOf(static_cast<End>(n)) == name) return static_cast<End>(n);
+    }
+    return End::unfinished;
+}
+
 std::string_view Replay::nameOf(End end) {
     switch (end) {
         case End::unfinished:

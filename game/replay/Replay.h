@@ -99,6 +99,8 @@ public:
 
     /// The word the run's report uses for an end ("spikes", "health", "race-finished", ...).
     static std::string_view nameOf(End end);
+    /// The end a word names, the other way round; unfinished for a word that names none.
+    static End endNamed(std::string_view name);
 
     /// The levelDataHash of a level data file's bytes: 64-bit FNV-1a (offset basis
     /// 0xCBF29CE484222325, prime 0x100000001B3), the same on every platform.

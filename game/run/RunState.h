@@ -52,6 +52,12 @@ struct RunState {
     float rampPush = 0;       ///< horizontal push of each ramp contact
     int extraSpawnDelay = 0;  ///< frames added to the hazard interval
 
+    // The tags the run's first ramp and first hazard got. The tag counters rise for the whole
+    // process; the run's events give tags counted from these, so a run reports the same whether
+    // it is the process's first or its hundredth.
+    int firstRampTag = 0;
+    int firstHazardTag = 0;
+
     // Races.
     int raceSeconds = 0;
     bool raceFinished = false;

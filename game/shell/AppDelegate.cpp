@@ -1,4 +1,5 @@
 #include "shell/AppDelegate.h"
+#include "replay/ReplayRecorder.h"
 
 #include "engine/core/foreground.hpp"
 #include "engine/core/log.hpp"
@@ -58,6 +59,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::applicationDidEnterBackground() {
+    ReplayRecorder::note(Replay::EventKind::background);
     LivesClock::accumulateStored();
     prefs().setBool(PrefKey::kWelcomeScreenUpdate, false);
     if (CMUtility::getNumberOfLives() <= LivesClock::kMaxLives - 1 &&
@@ -70,6 +72,7 @@ void AppDelegate::applicationDidEnterBackground() {
 }
 
 void AppDelegate::applicationWillEnterForeground() {
+    ReplayRecorder::note(Replay::EventKind::foreground);
     prefs().setBool(PrefKey::kDisableMenuItemTouch, false);
     if (prefs().getBool(PrefKey::kGameLayer, false)) {
         LivesClock::creditStored(CreditRules::kGameLayerReturn);

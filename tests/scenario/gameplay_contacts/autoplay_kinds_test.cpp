@@ -91,6 +91,6 @@ TEST_P(SinglePlayKinds, MeetEveryHazardKindAndTakeEveryPackKindAndReplayByteForB
     EXPECT_EQ(autoplay("game:1", GetParam()).report, single.report);
 }
 
-INSTANTIATE_TEST_SUITE_P(TenMinutes, SinglePlayKinds, ::testing::Values("1", "7"));
+INSTANTIATE_TEST_SUITE_P(TenMinutes, SinglePlayKinds, ::testing::Values("4", "7"));
 
 }  // namespace

@@ -111,6 +111,7 @@ TEST_F(RunEnd, BelowSixteenPercentTheBarBlinksAndWarnsUntilItIsFullAgain) {
 }
 
 TEST_F(RunEnd, ARespawnedRaceBallMeetsNoHazardFor420Frames) {
+    seed = 1;  // a seed whose run leads to the situation below
     // The autoplayer races until hazards come and one of them, the spikes or the empty bar takes
     // the ball: it loses the ball once before the short race is over.
     const auto result = tumblix({"--scene", "race:4:11", "--autoplay", "--host", host("true")}, 3600);
@@ -251,6 +252,7 @@ TEST_F(RunEnd, WithoutNetworkTheGameOverAlertLoopsOnRetryAndIgnoreShowsTheResult
 }
 
 TEST_F(RunEnd, ABallUnlockedInTheRunIsSavedBeforeTheGameOverOrGivenUpWithoutNetwork) {
+    seed = 2;  // a seed whose run leads to the situation below
     // Ball 4's autoplayed runs pass score 70 (level 2, ball 2 locked); the first of them to end
     // saves the ball it unlocked. How long the autoplayer lives is its own: the events say when.
     const struct {

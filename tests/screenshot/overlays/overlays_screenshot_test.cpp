@@ -217,6 +217,7 @@ TEST_F(OverlayScreens, TheGameOverShowsItsBoxWithPlayAgainAndDoneBelowIt) {
 }
 
 TEST_F(OverlayScreens, TheBallUnlockedPopUpShowsTheBallJustWon) {
+    seed = 2;  // a seed whose run leads to the situation below
     // Ball 4's autoplayed runs reach level 2 with ball 2 locked; the first of them to end shows the
     // pop-up with the ball its level unlocked, which stays until the player presses OK.
     preparePlayers();

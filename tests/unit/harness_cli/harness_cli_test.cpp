@@ -51,6 +51,8 @@ TEST(HarnessOptions, ReadsEveryFlag) {
                                 "flag=bool:true",
                                 "--report",
                                 "r.json",
+                                "--record",
+                                "run.tvrp",
                                 "--size",
                                 "1024x768"},
                                &error);
@@ -76,8 +78,18 @@ TEST(HarnessOptions, ReadsEveryFlag) {
     EXPECT_EQ(options->prefPresets[2].stringValue, "a=b:c");
     EXPECT_TRUE(options->prefPresets[3].boolValue);
     EXPECT_EQ(options->reportFile, "r.json");
+    EXPECT_EQ(options->recordFile, "run.tvrp");
     EXPECT_EQ(options->width, 1024);
     EXPECT_EQ(options->height, 768);
+}
+
+TEST(HarnessOptions, AHeadlessReplayRunsAsLongAsItsRunNotTheDefault) {
+    std::string error;
+    const auto options =
+        parse({"--headless", "--replay", "r.tvrp", "--seed", "3", "--host", "h.json"}, &error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->replayFile, "r.tvrp");
+    EXPECT_FALSE(options->frames) << "the replay says its last frame";
 }
 
 TEST(HarnessOptions, DefaultsNeedNoFlags) {
@@ -133,6 +145,13 @@ TEST(HarnessOptions, RejectsBadFlagsWithOneLine) {
         {{"--server", "ftp://x"}, "embedded or an http(s) URL"},
         {{"--size", "10x10"}, "WxH"},
         {{"--scene", ":3"}, "NAME[:ARG]"},
+        {{"--record"}, "--record needs a value"},
+        {{"--replay", ""}, "a file"},
+        // A replay starts, feeds and ends its own run.
+        {{"--replay", "r.tvrp", "--scene", "game:1"}, "--scene"},
+        {{"--replay", "r.tvrp", "--input", "in.json"}, "--input"},
+        {{"--replay", "r.tvrp", "--autoplay"}, "--autoplay"},
+        {{"--headless", "--frames", "50", "--replay", "r.tvrp"}, "--frames"},
     };
     for (const auto& c : cases) {
         std::string error;

@@ -84,6 +84,9 @@ public:
     void runFrame();
     /// Frames run so far; during a frame, that frame's number (the first frame is 1).
     std::uint64_t getFrameCount() const { return frameCount_; }
+    /// Whether runFrame is executing (input that arrives in a frame belongs to it; between frames,
+    /// to the next).
+    bool isInFrame() const { return inFrame_; }
 
     /// The renderer draws the running scene here, once per frame.
     void setDrawHook(std::function<void(Scene&)> hook) { drawHook_ = std::move(hook); }
