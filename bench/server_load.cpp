@@ -33,6 +33,8 @@
 //                           stall counts for every request it held back: coordinated omission)
 //   TUMBLIX_BENCH_PLAYERS=N the large store's players (default 1,000,000)
 //   TUMBLIX_BENCH_PG_PLAYERS=N the PostgreSQL store's players (default 100,000)
+//   TUMBLIX_BENCH_PG_SOCKET=1 the game servers reach PostgreSQL through its Unix socket rather than
+//                           loopback TCP, as a server on the database's own machine may
 //   TUMBLIX_BENCH_DRIVERS=N the load driver's threads (default 8; fewer when there are fewer
 //                           connections), to check the driver is not what limits a figure
 //
@@ -111,6 +113,10 @@ std::int64_t smallStorePlayers() {
 
 std::int64_t postgresPlayers() {
     return setting("TUMBLIX_BENCH_PG_PLAYERS", quick() ? 10'000 : 100'000);
+}
+
+bool overSocket() {
+    return setting("TUMBLIX_BENCH_PG_SOCKET", 0) != 0;
 }
 
 int rounds() {
@@ -1137,7 +1143,7 @@ struct Postgres {
             return;
         }
         fillStore(cluster.url(), postgresPlayers());
-        url = cluster.url();
+        url = overSocket() ? cluster.socketUrl() : cluster.url();
     }
 };
 

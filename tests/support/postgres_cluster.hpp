@@ -102,6 +102,10 @@ public:
 
     /// "postgresql://tumblix@127.0.0.1:PORT/postgres".
     std::string url() const { return url_; }
+    /// The same database through the server's Unix socket, which lies in the cluster's folder.
+    std::string socketUrl() const {
+        return "postgresql://tumblix@/postgres?host=" + folder_ + "&port=" + std::to_string(port_);
+    }
 
 private:
     /// Runs one of PostgreSQL's programs (as the postgres user when we are root); its output and

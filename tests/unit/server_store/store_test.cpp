@@ -253,7 +253,9 @@ TEST(PostgresStore, OneConnectionKeepsServingAfterEveryKindOfEnd) {
     std::string error;
     ASSERT_TRUE(cluster.start(binaries, &error)) << error;
     auto db = server::openDatabase(cluster.url(), 1);
-    auto other = server::openDatabase(cluster.url(), 1);
+    // The second store reaches the same database through its Unix socket (a URL whose host is a
+    // folder), as a server on the database's own machine may.
+    auto other = server::openDatabase(cluster.socketUrl(), 1);
     using server::Access;
     using server::Connection;
     db->transaction(Access::Schema,
