@@ -72,13 +72,20 @@ void resetSchema(const std::string& url) {
     });
 }
 
-TEST(PostgresStore, AllChecks) {
-    const std::string binaries = testing_pg::PostgresCluster::findBinaries();
-    if (binaries.empty())
-        GTEST_SKIP() << "SKIPPED LOUDLY: PostgreSQL server binaries not found under /usr/lib/postgresql";
+// A throw-away PostgreSQL cluster for each test of the suite, started before it.
+class PostgresStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string binaries = testing_pg::PostgresCluster::findBinaries();
+        if (binaries.empty())
+            GTEST_SKIP() << "SKIPPED LOUDLY: PostgreSQL server binaries not found under /usr/lib/postgresql";
+        std::string error;
+        ASSERT_TRUE(cluster.start(binaries, &error)) << error;
+    }
     testing_pg::PostgresCluster cluster;
-    std::string error;
-    ASSERT_TRUE(cluster.start(binaries, &error)) << error;
+};
+
+TEST_F(PostgresStore, AllChecks) {
     for (const StoreCheck& check : storeChecks()) {
         SCOPED_TRACE(check.name);
         resetSchema(cluster.url());
@@ -126,6 +133,7 @@ TEST(PostgresStore, AllChecks) {
     options.facebook.trusted = true;
     options.signups.perMinute = 0;
     server::Server first(options), second(options);
+    std::string error;
     ASSERT_TRUE(first.start(&error)) << error;
     ASSERT_TRUE(second.start(&error)) << error;
     httplib::Client one("127.0.0.1", first.port()), two("127.0.0.1", second.port());
@@ -144,19 +152,14 @@ TEST(PostgresStore, AllChecks) {
 
 // Two server processes storing scores at once on one PostgreSQL database: the counts that ranks
 // come from stay those of the stored players, and both servers answer the same ranks.
-TEST(PostgresStore, RanksAcrossTwoServers) {
-    const std::string binaries = testing_pg::PostgresCluster::findBinaries();
-    if (binaries.empty())
-        GTEST_SKIP() << "SKIPPED LOUDLY: PostgreSQL server binaries not found under /usr/lib/postgresql";
-    testing_pg::PostgresCluster cluster;
-    std::string error;
-    ASSERT_TRUE(cluster.start(binaries, &error)) << error;
+TEST_F(PostgresStore, RanksAcrossTwoServers) {
     server::ServerOptions options;
     options.database = cluster.url();
     options.storeConnections = 4;
     options.facebook.trusted = true;
     options.signups.perMinute = 0;
     server::Server first(options), second(options);
+    std::string error;
     ASSERT_TRUE(first.start(&error)) << error;
     ASSERT_TRUE(second.start(&error)) << error;
 
@@ -245,13 +248,7 @@ TEST(PostgresStore, RanksAcrossTwoServers) {
 // One connection carries every transaction here, so each one starts where the one before left the
 // connection: after a snapshot whose commit was not waited for, after a failed preparation, after a
 // statement that failed inside a transaction.
-TEST(PostgresStore, OneConnectionKeepsServingAfterEveryKindOfEnd) {
-    const std::string binaries = testing_pg::PostgresCluster::findBinaries();
-    if (binaries.empty())
-        GTEST_SKIP() << "SKIPPED LOUDLY: PostgreSQL server binaries not found under /usr/lib/postgresql";
-    testing_pg::PostgresCluster cluster;
-    std::string error;
-    ASSERT_TRUE(cluster.start(binaries, &error)) << error;
+TEST_F(PostgresStore, OneConnectionKeepsServingAfterEveryKindOfEnd) {
     auto db = server::openDatabase(cluster.url(), 1);
     // The second store reaches the same database through its Unix socket (a URL whose host is a
     // folder), as a server on the database's own machine may.
