@@ -366,7 +366,9 @@ TEST_F(ContactsTest, APackTakenRefillsTheBarALifePackAddsAStoredLifeAShieldPackS
         EXPECT_EQ(ballSprite()->getKind(), c.ballKind);
         EXPECT_FALSE(game->runState().shieldPackPresent);
         if (c.kind == PackKind::kShield) {
-            EXPECT_GT(ballBody()->GetLinearVelocity().x, 5) << "the push";
+            // An impulse of 500 times the velocity of 1 m/s: 500 over the ball's mass more.
+            EXPECT_NEAR(ballBody()->GetLinearVelocity().x, 1.0f + 500.0f / ballBody()->GetMass(), 1e-3f)
+                << "the push";
         }
         const auto taken = journal().eventsOfType("pack");
         ASSERT_EQ(taken.size(), 1u);
