@@ -403,12 +403,14 @@ TEST_F(ContactsTest, AShieldPackGivesAnEightHundredFortyFrameShieldThatFlickersF
         }
     };
     spendInk(590);
+    EXPECT_FLOAT_EQ(ballBody()->GetGravityScale(), 2.0f) << "a fresh shield falls at twice the gravity";
     EXPECT_EQ(ballSprite()->getKind(), BodyKind::kShieldedBall);
     EXPECT_TRUE(shield->isVisible());
     EXPECT_EQ(shield->getSpriteFrameName().rfind("shieldAnimation_", 0), 0u) << shield->getSpriteFrameName();
     EXPECT_FLOAT_EQ(game->hud()->getPercentage(), 100) << "drawing is free";
     spendInk(20);
     EXPECT_EQ(shield->getSpriteFrameName().rfind("shieldVisible_", 0), 0u) << "flickers from frame 600";
+    EXPECT_FLOAT_EQ(ballBody()->GetGravityScale(), 1.2f) << "and falls at the play gravity again";
     EXPECT_FLOAT_EQ(game->hud()->getPercentage(), 100);
     runFrames(200);
     EXPECT_FALSE(shield->isVisible());

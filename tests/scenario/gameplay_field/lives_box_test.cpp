@@ -27,11 +27,8 @@ TEST_F(LivesBox, TheCaptionFollowsTheLivesFromOneToTen) {
     };
     // In order: each case starts from the caption the one before it left.
     const Case cases[] = {
-        {2, "You have 2 lives"},
-        {9, "You have 9 lives"},
-        {10, "All lives are fully charged"},
-        {1, "You have 1 life"},
-        {0, "You have 1 life"},  // no life: the caption stays as it was
+        {2, "You have 2 lives"}, {9, "You have 9 lives"}, {10, "All lives are fully charged"},
+        {1, "You have 1 life"},  {0, "You have 1 life"},  // no life: the caption stays as it was
         {3, "You have 3 lives"},
     };
     for (const Case& c : cases) {

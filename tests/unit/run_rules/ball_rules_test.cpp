@@ -21,7 +21,8 @@ TEST(RunRulesSpeed, TheCapIsReadAtTwiceTheLevelAloneAndAtTheBestsVariationInARac
         {"a race ignores the level", true, 4, 5, 5},
         {"a race at the lowest variation", true, 1, 1, 1},
     };
-    for (const Case& c : cases) EXPECT_EQ(RunRules::speedLevel(c.race, c.level, c.variation), c.speedLevel) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(RunRules::speedLevel(c.race, c.level, c.variation), c.speedLevel) << c.what;
 }
 
 TEST(RunRulesSpeed, TheLimitIsAHundredthOfTheScreenForEachUnitOfBallSpeed) {
