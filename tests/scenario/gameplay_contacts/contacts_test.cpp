@@ -415,8 +415,12 @@ TEST_F(ContactsTest, AShieldPackGivesAnEightHundredFortyFrameShieldThatFlickersF
     runFrames(200);
     EXPECT_FALSE(shield->isVisible());
     EXPECT_EQ(ballSprite()->getKind(), BodyKind::kShieldedBall);
+    ballBody()->SetType(b2_staticBody);  // the score holds still while the shield ends
     runFrames(40);
     EXPECT_EQ(ballSprite()->getKind(), BodyKind::kBall) << "plain again after 840 frames";
+    // The next shield is planned from 60 past the score where this one ended, 30 wide.
+    EXPECT_EQ(CMUtility::getShieldPower(), game->runState().score + 60);
+    EXPECT_EQ(camera->spawn.shieldSpread, 30);
 }
 
 TEST_F(ContactsTest, BombsRocketsAndAsteroidsOutOfSightGoAndLeaveTheTable) {
