@@ -19,6 +19,7 @@
 #include "gameplay/CMGameLayer.h"
 #include "gameplay/CMUserData.h"
 #include "overlays/CMHudLayer.h"
+#include "run/RunRules.h"
 
 namespace harness {
 namespace {
@@ -72,8 +73,8 @@ constexpr float fallPerFrame(float gravityScale) {
 }
 // The ball once it is in play, the ball under the shield (scale 2), and an asteroid (the world's
 // gravity as it is).
-constexpr float kFallPerFrame = fallPerFrame(CMBallClass::kPlayGravityScale);
-constexpr float kShieldFallPerFrame = fallPerFrame(2.0f);
+constexpr float kFallPerFrame = fallPerFrame(RunRules::kPlayGravityScale);
+constexpr float kShieldFallPerFrame = fallPerFrame(RunRules::kShieldGravityScale);
 constexpr float kAsteroidFallPerFrame = fallPerFrame(1.0f);
 // The push a landing on a ramp gives, in points per frame per point of screen width (about
 // 0.0003 of the width times the first balls' speed factor, in metres per second).

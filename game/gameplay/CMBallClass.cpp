@@ -12,6 +12,7 @@
 #include "gameplay/CMCommonMethod.h"
 #include "gameplay/CMContactListener.h"
 #include "gameplay/CMGameLayer.h"
+#include "run/RunRules.h"
 #include "shell/CMUtility.h"
 #include "shell/User.h"
 
@@ -34,11 +35,12 @@ std::string ballFrame(int ballIndex) {
 
 // The speed limit of the run: from the level in single play, from the player's best in a race.
 float speedLimit(const CMGameLayer& layer) {
-    const int n =
+    const int variation =
         CMUtility::gameType == 1
             ? CMUtility::getVariationInVelocity(CMUtility::getHighScoreScore(User::shared()->getUserID()))
-            : layer.runState().level * 2;
-    return CMUtility::getVisibleSize().width * 0.01f * CMUtility::getLevelBallSpeed(n);
+            : 0;
+    const int n = RunRules::speedLevel(CMUtility::gameType == 1, layer.runState().level, variation);
+    return RunRules::speedLimit(CMUtility::getVisibleSize().width, CMUtility::getLevelBallSpeed(n));
 }
 
 // One more reference, released when the frame's autorelease pool drains.
@@ -94,11 +96,10 @@ void CMBallClass::resetBallSpeed(float, float push) {
     if (body_ == nullptr) return;
     const float x = body_->GetPosition().x;
     const float dx = x - lastX;
-    if (!run_->straight && dx != 0.0f) {
-        const float amount =
-            push * CMUtility::getVisibleSize().width * CMUtility::getLevelBallSpeed(run_->ballIndex);
+    if (RunRules::rampPushes(run_->straight, dx)) {
         b2Vec2 velocity = body_->GetLinearVelocity();
-        velocity.x += dx > 0.0f ? amount : -amount;
+        velocity.x = RunRules::pushedSpeedX(velocity.x, dx, push, CMUtility::getVisibleSize().width,
+                                            CMUtility::getLevelBallSpeed(run_->ballIndex));
         body_->SetLinearVelocity(velocity);
     }
     lastX = x;
@@ -107,15 +108,9 @@ void CMBallClass::resetBallSpeed(float, float push) {
 void CMBallClass::dumpBallVelocity(b2Body* body, float gravityScale) {
     if (!touched || body == nullptr) return;
     body->SetGravityScale(gravityScale);
-    const float vmax = speedLimit(*gameLayer_);
-    b2Vec2 velocity = body->GetLinearVelocity();
-    if (velocity.x > vmax) velocity.x = vmax;
-    if (velocity.x < -vmax) velocity.x = -vmax;
-    body->SetLinearVelocity(velocity);
-    // Falling may be twice as fast as rising.
-    if (velocity.y > vmax) velocity.y = vmax;
-    if (velocity.y < -2.0f * vmax) velocity.y = -2.0f * vmax;
-    body->SetLinearVelocity(velocity);
+    const b2Vec2 velocity = body->GetLinearVelocity();
+    const engine::Vec2 capped = RunRules::cappedVelocity({velocity.x, velocity.y}, speedLimit(*gameLayer_));
+    body->SetLinearVelocity(b2Vec2(capped.x, capped.y));
 }
 
 bool CMBallClass::getBallStuckInRampOrNot() {

@@ -14,7 +14,7 @@
 #include "engine/core/types.hpp"
 #include "engine/graphics/sprite.hpp"
 #include "gameplay/CMUserData.h"
-#include "run/RunRules.h"
+#include "run/RunState.h"
 
 class b2Body;
 class CMAntagonistBaseClass;
@@ -27,11 +27,6 @@ class Node;
 
 class CMBallClass : public engine::Sprite {
 public:
-    /// Gravity scale the speed cap sets once the ball is in play.
-    static constexpr float kPlayGravityScale = 1.2f;
-    /// Frames a ball must stay slow, in a row, to count as stuck.
-    static constexpr int kStuckFrames = RunRules::kStuckFrames;
-
     /// An autoreleased ball; see initBallWithGameLayer.
     static CMBallClass* create(CMGameLayer* layer, const std::string& name, engine::Vec2 position, int tag,
                                int gravityScale);

@@ -24,19 +24,9 @@
 
 namespace {
 
-constexpr float kRadiansToDegrees = 57.29578f;
 constexpr float kSunCoreTurn = 0.76f;
 constexpr float kCameraStartY = 0.6f;
 constexpr const char* kTickKey = "tick";
-
-// Ramp push of the plain and the shielded ball, phone and tablet.
-constexpr float kPlainPush = 0.0003f;
-constexpr float kPlainPushPad = 0.0005f;
-constexpr float kShieldPush = 0.0008f;
-constexpr float kShieldPushPad = 0.001f;
-
-// Shield stages, in shield frames.
-constexpr float kShieldGravityScale = 2.0f;
 
 engine::Vec2 toPoints(const b2Vec2& metres) {
     return {metres.x * CMCameraLayer::kPointsPerMetre, metres.y * CMCameraLayer::kPointsPerMetre};
@@ -47,8 +37,7 @@ b2Vec2 toMetres(const engine::Vec2& points) {
 }
 
 float rampPushFor(bool shielded) {
-    if (shielded) return CMUtility::isPad ? kShieldPushPad : kShieldPush;
-    return CMUtility::isPad ? kPlainPushPad : kPlainPush;
+    return RunRules::rampPush(shielded, CMUtility::isPad);
 }
 
 void setStrokeStyle(bool shielded) {
@@ -236,7 +225,7 @@ void CMCameraLayer::updateLiveBody(b2Body* body, CMUserData* userData) {
         if (b2Fixture* fixture = body->GetFixtureList()) {
             const bool shielded = gameLayer_->ball() && gameLayer_->ball()->getSprite() &&
                                   gameLayer_->ball()->getSprite()->getKind() == BodyKind::kShieldedBall;
-            fixture->SetRestitution(shielded ? 0.8f : 0.0f);
+            fixture->SetRestitution(RunRules::spikesRestitution(shielded));
         }
     } else if (BodyKind::isBall(kind)) {
         ballFrame(body, userData);
@@ -250,7 +239,7 @@ void CMCameraLayer::ballFrame(b2Body* body, CMUserData* userData) {
         if (b2Fixture* fixture = body->GetFixtureList()) fixture->SetSensor(true);
         if (body->GetType() != b2_staticBody) body->SetLinearVelocity(b2Vec2(0.0f, 0.0f));
     }
-    const float degrees = body->GetAngle() * kRadiansToDegrees;
+    const float degrees = engine::radiansToDegrees(body->GetAngle());
     userData->setRotation(-degrees);
     if (auto* core = userData->getChildByTag(CMGameLayer::kSunCoreTag))
         core->setRotation(degrees * kSunCoreTurn);
@@ -270,7 +259,7 @@ void CMCameraLayer::ballFrame(b2Body* body, CMUserData* userData) {
 
 void CMCameraLayer::plainBallFrame(b2Body* body) {
     run_->rampPush = rampPushFor(false);
-    gameLayer_->ball()->dumpBallVelocity(body, CMBallClass::kPlayGravityScale);
+    gameLayer_->ball()->dumpBallVelocity(body, RunRules::kPlayGravityScale);
     shieldShown = false;
 }
 
@@ -280,7 +269,7 @@ void CMCameraLayer::shieldedBallFrame(b2Body* body) {
     auto* shield = sprite->getChildByTag(CMGameLayer::kShieldSpriteTag);
     ++shieldFrames;
     if (!shieldShown) {
-        body->SetGravityScale(kShieldGravityScale);
+        body->SetGravityScale(RunRules::kShieldGravityScale);
         if (shield != nullptr) {
             shield->setVisible(true);
             CMUtility::playAnimation("shieldAnimation_", 10, 0.05f, shield, true, 0);
@@ -291,11 +280,11 @@ void CMCameraLayer::shieldedBallFrame(b2Body* body) {
     }
     // Drawing is free while shielded: the ink goes nowhere.
     if (gameLayer_->hud() != nullptr) gameLayer_->hud()->updateProgressBar(0);
-    if (shield != nullptr) shield->setRotation(body->GetAngle() * kRadiansToDegrees);
+    if (shield != nullptr) shield->setRotation(engine::radiansToDegrees(body->GetAngle()));
 
     const RunRules::ShieldStage stage = RunRules::shieldStage(shieldFrames);
     if (stage == RunRules::ShieldStage::kCapped) {
-        ball->dumpBallVelocity(body, CMBallClass::kPlayGravityScale);
+        ball->dumpBallVelocity(body, RunRules::kPlayGravityScale);
         if (shieldEndingArmed) {
             shieldEndingArmed = false;
             run_->rampPush = rampPushFor(false);
@@ -313,9 +302,8 @@ void CMCameraLayer::shieldedBallFrame(b2Body* body) {
         spawn.shieldMayBePlanned = true;
         shieldEndingArmed = true;
     } else if (stage == RunRules::ShieldStage::kOver) {
-        ball->dumpBallVelocity(body, CMBallClass::kPlayGravityScale);
-        CMUtility::setShieldPowertiming(run_->score + 60);
-        spawn.shieldSpread = 30;
+        ball->dumpBallVelocity(body, RunRules::kPlayGravityScale);
+        CMUtility::setShieldPowertiming(SpawnSchedule::replanShield(spawn, run_->score));
         shieldFrames = 0;
         sprite->setKind(BodyKind::kBall);
     }

@@ -16,6 +16,7 @@
 #include "gameplay/TableKeys.h"
 #include "overlays/CMHudLayer.h"
 #include "replay/ReplayRecorder.h"
+#include "run/RunRules.h"
 #include "shell/CMUtility.h"
 
 namespace {
@@ -197,8 +198,8 @@ void CMContactListener::ballOnPack(CMUserData* ball, b2Body* ballBody, CMUserDat
     const int kind = pack->getKind();
     if (kind == BodyKind::kShieldPack) {
         ball->setKind(BodyKind::kShieldedBall);
-        ballBody->ApplyLinearImpulse(500.0f * ballBody->GetLinearVelocity(), ballBody->GetWorldCenter(),
-                                     true);
+        ballBody->ApplyLinearImpulse(RunRules::kShieldPackImpulse * ballBody->GetLinearVelocity(),
+                                     ballBody->GetWorldCenter(), true);
     }
     if (gameLayer_->hud() != nullptr) gameLayer_->hud()->resetProgress();
     CMUtility::playSound("CollisionWithHealthPack.ogg");

@@ -127,25 +127,34 @@ bool SpawnSchedule::packDue(const SpawnState& state, int score) {
 
 std::optional<int> SpawnSchedule::replacePack(SpawnState& state, bool shieldPackPresent, int score) {
     if (!shieldPackPresent) return std::nullopt;
-    state.shieldSpread = kShieldReplanSpread;
     state.shieldMayBePlanned = true;
+    return replanShield(state, score);
+}
+
+int SpawnSchedule::replanShield(SpawnState& state, int score) {
+    state.shieldSpread = kShieldReplanSpread;
     return score + kShieldReplanDistance;
 }
 
-bool SpawnSchedule::hasRoom(HazardType type, int entries) {
+namespace {
+
+// Entries a hazard leaves free in the table beyond its own.
+int headroomOf(HazardType type) {
     switch (type) {
-        case HazardType::Bomb:
-        case HazardType::Rocket:
-            return entries <= 5;
         case HazardType::Boomerang:
-            return entries <= 4;
+            return 1;
         case HazardType::Wind:
-        case HazardType::Asteroids:
-            return entries <= 3;
-        case HazardType::Nothing:
-            return false;
+            return 2;
+        default:
+            return 0;
     }
-    return false;
+}
+
+}  // namespace
+
+bool SpawnSchedule::hasRoom(HazardType type, int entries) {
+    if (type == HazardType::Nothing) return false;
+    return entries + entriesAdded(type) + headroomOf(type) <= kMaxHazardEntries;
 }
 
 int SpawnSchedule::entriesAdded(HazardType type) {

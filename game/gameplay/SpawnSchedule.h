@@ -122,8 +122,12 @@ public:
     /// A new pack replaces one still on the field: when that was a shield pack (not taken), the
     /// shield is planned again from score + 60 with a spread of 30; returns the new "ShieldTiming".
     static std::optional<int> replacePack(SpawnState& state, bool shieldPackPresent, int score);
+    /// The shield is planned again from score + 60 with a spread of 30, once a shield is over or its
+    /// pack is replaced; returns the new "ShieldTiming".
+    static int replanShield(SpawnState& state, int score);
 
-    /// Table limits: may a hazard of this type be added while the hazard table holds `entries`?
+    /// Table limits: may a hazard of this type be added while the hazard table holds `entries`? The
+    /// table holds at most kMaxHazardEntries; a boomerang leaves one more entry free, a wind two.
     static bool hasRoom(HazardType type, int entries);
     /// The number of hazard-table entries one spawn of this type adds.
     static int entriesAdded(HazardType type);

@@ -324,7 +324,7 @@ void CMHudLayer::updateTimerLabel(int minutes, int seconds) {
     } else if (lives == LivesClock::kMaxLives) {
         if (caption != nullptr) caption->setString("All lives are fully charged");
         showFullLives();
-    } else if (lives >= 2 && lives <= 9) {
+    } else if (lives >= 2 && lives < LivesClock::kMaxLives) {
         if (caption != nullptr) caption->setString(format("You have %d lives", lives));
     }
 }

@@ -66,6 +66,40 @@ ShieldStage shieldStage(int frames) {
     return ShieldStage::kFree;
 }
 
+int speedLevel(bool race, int level, int raceVariation) {
+    return race ? raceVariation : level * 2;
+}
+
+float speedLimit(float visibleWidth, float levelBallSpeed) {
+    return visibleWidth * 0.01f * levelBallSpeed;
+}
+
+engine::Vec2 cappedVelocity(engine::Vec2 velocity, float limit) {
+    if (velocity.x > limit) velocity.x = limit;
+    if (velocity.x < -limit) velocity.x = -limit;
+    if (velocity.y > limit) velocity.y = limit;
+    if (velocity.y < -2.0f * limit) velocity.y = -2.0f * limit;
+    return velocity;
+}
+
+float rampPush(bool shielded, bool pad) {
+    if (shielded) return pad ? 0.001f : 0.0008f;
+    return pad ? 0.0005f : 0.0003f;
+}
+
+bool rampPushes(bool straight, float dx) {
+    return !straight && dx != 0.0f;
+}
+
+float pushedSpeedX(float vx, float dx, float push, float visibleWidth, float ballSpeed) {
+    const float amount = push * visibleWidth * ballSpeed;
+    return dx > 0.0f ? vx + amount : vx - amount;
+}
+
+float spikesRestitution(bool shielded) {
+    return shielded ? 0.8f : 0.0f;
+}
+
 bool isSlow(float vx, float vy, engine::Size visible) {
     return std::abs(vx) <= kStuckSpeedX * visible.width && std::abs(vy) <= kStuckSpeedY * visible.height;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The rules of a run, as pure functions of plain values: the score from the ball's progress, the
 // ink a stroke costs and the health it drains, the level check, the race's finish line, the
-// shield's stages and the stuck test. Each can be tested without a world; the game layer, its
-// camera layer, the ball and the HUD apply them to the run's state and to their nodes.
+// shield's stages, the ball's gravity, speed cap and ramp push, and the stuck test. Each can be tested
+// without a world; the game layer, its camera layer, the ball and the HUD apply them to the run's state and
+// to their nodes.
 //
 // Units: progress in metres, score in score units (10 m each), ink and sizes in points, health in
 // percent of a full bar, time in frames (60 a second).
@@ -79,6 +80,32 @@ inline constexpr int kShieldHideFrom = 800;
 inline constexpr int kShieldHideTo = 839;
 inline constexpr int kShieldLastFrame = 840;
 ShieldStage shieldStage(int frames);
+
+// ---- The ball's gravity, speed cap and ramp push ------------------------------------------------
+
+/// Gravity scale of the ball in play (from its first contact on) and while its shield is fresh.
+inline constexpr float kPlayGravityScale = 1.2f;
+inline constexpr float kShieldGravityScale = 2.0f;
+/// The speed level the cap is read at: twice the level in single play, the variation the player's
+/// best earns in a race.
+int speedLevel(bool race, int level, int raceVariation);
+/// The speed cap in m/s: a hundredth of the visible width for each unit of the level's ball speed.
+float speedLimit(float visibleWidth, float levelBallSpeed);
+/// The velocity held to the cap: across and up at most `limit`, falling at most twice that.
+engine::Vec2 cappedVelocity(engine::Vec2 velocity, float limit);
+/// The push a ball gets each time it lands on a ramp, as a fraction of the visible width for each
+/// unit of ball speed: stronger while shielded, stronger on a tablet.
+float rampPush(bool shielded, bool pad);
+/// A landing pushes the ball when it has moved across (`dx` metres since the last landing) and the
+/// run is not a straight-line one.
+bool rampPushes(bool straight, float dx);
+/// The ball's horizontal speed after a ramp push, which goes the way the ball moved.
+float pushedSpeedX(float vx, float dx, float push, float visibleWidth, float ballSpeed);
+/// Taking a shield pack kicks the ball on the way it goes: an impulse of this many times its
+/// velocity (kg, so the kick in m/s is this over the ball's mass).
+inline constexpr float kShieldPackImpulse = 500.0f;
+/// The spikes bounce a shielded ball back and hold a plain one.
+float spikesRestitution(bool shielded);
 
 // ---- The stuck test ---------------------------------------------------------------------------
 

@@ -366,7 +366,9 @@ TEST_F(ContactsTest, APackTakenRefillsTheBarALifePackAddsAStoredLifeAShieldPackS
         EXPECT_EQ(ballSprite()->getKind(), c.ballKind);
         EXPECT_FALSE(game->runState().shieldPackPresent);
         if (c.kind == PackKind::kShield) {
-            EXPECT_GT(ballBody()->GetLinearVelocity().x, 5) << "the push";
+            // An impulse of 500 times the velocity of 1 m/s: 500 over the ball's mass more.
+            EXPECT_NEAR(ballBody()->GetLinearVelocity().x, 1.0f + 500.0f / ballBody()->GetMass(), 1e-3f)
+                << "the push";
         }
         const auto taken = journal().eventsOfType("pack");
         ASSERT_EQ(taken.size(), 1u);
@@ -401,18 +403,24 @@ TEST_F(ContactsTest, AShieldPackGivesAnEightHundredFortyFrameShieldThatFlickersF
         }
     };
     spendInk(590);
+    EXPECT_FLOAT_EQ(ballBody()->GetGravityScale(), 2.0f) << "a fresh shield falls at twice the gravity";
     EXPECT_EQ(ballSprite()->getKind(), BodyKind::kShieldedBall);
     EXPECT_TRUE(shield->isVisible());
     EXPECT_EQ(shield->getSpriteFrameName().rfind("shieldAnimation_", 0), 0u) << shield->getSpriteFrameName();
     EXPECT_FLOAT_EQ(game->hud()->getPercentage(), 100) << "drawing is free";
     spendInk(20);
     EXPECT_EQ(shield->getSpriteFrameName().rfind("shieldVisible_", 0), 0u) << "flickers from frame 600";
+    EXPECT_FLOAT_EQ(ballBody()->GetGravityScale(), 1.2f) << "and falls at the play gravity again";
     EXPECT_FLOAT_EQ(game->hud()->getPercentage(), 100);
     runFrames(200);
     EXPECT_FALSE(shield->isVisible());
     EXPECT_EQ(ballSprite()->getKind(), BodyKind::kShieldedBall);
+    ballBody()->SetType(b2_staticBody);  // the score holds still while the shield ends
     runFrames(40);
     EXPECT_EQ(ballSprite()->getKind(), BodyKind::kBall) << "plain again after 840 frames";
+    // The next shield is planned from 60 past the score where this one ended, 30 wide.
+    EXPECT_EQ(CMUtility::getShieldPower(), game->runState().score + 60);
+    EXPECT_EQ(camera->spawn.shieldSpread, 30);
 }
 
 TEST_F(ContactsTest, BombsRocketsAndAsteroidsOutOfSightGoAndLeaveTheTable) {

@@ -66,7 +66,7 @@ TEST_F(SpawningRunTest, AHighScoreMeetsEveryKindWithinTheTableLimits) {
         EXPECT_GT(born[kind], 0) << "kind " << kind;
     }
     EXPECT_EQ(born[BodyKind::kAsteroid] % 3, 0) << "asteroids come in threes";
-    EXPECT_LE(mostHazards, static_cast<std::size_t>(SpawnSchedule::kMaxHazardEntries));
+    EXPECT_LE(mostHazards, 6u);
     EXPECT_EQ(packKinds, (std::set<int>{PackKind::kHealth, PackKind::kLife, PackKind::kShield}));
     EXPECT_EQ(mostPacks, 1u) << "a new pack replaces the one before";
     EXPECT_EQ(deaths(), 0u);

@@ -133,19 +133,19 @@ TEST_F(Field, ALevelChangeRefillsTheBarAndTheLevelNeverPassesTen) {
     EXPECT_EQ(events("level")[0]["level"].asInt(), 2);
     frames(40);  // fade, the new pictures, fade back
     EXPECT_FLOAT_EQ(layer->hud()->getPercentage(), 100.0f);
-    EXPECT_EQ(layer->runState().extraSpawnDelay, CMGameLayer::kLevelChangeSpawnDelay);
+    EXPECT_EQ(layer->runState().extraSpawnDelay, 180) << "three seconds without hazards";
     EXPECT_EQ(layer->background()->tile(0)->getTexture(),
               engine::TextureCache::current().addImage(CMBackground::groundPicture(2)));
 
-    layer->runState().level = CMGameLayer::kMaxLevel;
+    layer->runState().level = 10;
     layer->runState().score = 1'000'000;
     layer->changeNewBackground();
-    EXPECT_EQ(layer->runState().level, CMGameLayer::kMaxLevel);
+    EXPECT_EQ(layer->runState().level, 10);
     EXPECT_EQ(events("level").size(), 1u);
 }
 
 TEST_F(Field, TheSpeedCapHoldsTheBallOnceItIsInPlay) {
-    const float vmax = kW * 0.01f * CMUtility::getLevelBallSpeed(2);  // level 1 in single play
+    const float vmax = kW * 0.021f;  // level 1 in single play: speed level 2, a ball speed of 2.1
     struct Case {
         b2Vec2 velocity;
         b2Vec2 capped;
@@ -161,17 +161,17 @@ TEST_F(Field, TheSpeedCapHoldsTheBallOnceItIsInPlay) {
     // Before the first contact end the ball keeps its drop and no cap applies.
     layer->ball()->touched = false;
     body->SetLinearVelocity(b2Vec2(vmax + 5.0f, 0.0f));
-    layer->ball()->dumpBallVelocity(body, CMBallClass::kPlayGravityScale);
+    layer->ball()->dumpBallVelocity(body, 1.2f);
     EXPECT_FLOAT_EQ(body->GetLinearVelocity().x, vmax + 5.0f);
     EXPECT_FLOAT_EQ(body->GetGravityScale(), 20.0f);
 
     layer->ball()->touched = true;
     for (const Case& c : cases) {
         body->SetLinearVelocity(c.velocity);
-        layer->ball()->dumpBallVelocity(body, CMBallClass::kPlayGravityScale);
+        layer->ball()->dumpBallVelocity(body, 1.2f);
         EXPECT_NEAR(body->GetLinearVelocity().x, c.capped.x, 1e-4);
         EXPECT_NEAR(body->GetLinearVelocity().y, c.capped.y, 1e-4);
-        EXPECT_FLOAT_EQ(body->GetGravityScale(), CMBallClass::kPlayGravityScale);
+        EXPECT_FLOAT_EQ(body->GetGravityScale(), 1.2f);
     }
 }
 
@@ -181,7 +181,7 @@ TEST_F(Field, ASlowBallIsNeverStuckWithoutARamp) {
     frames(1);
     ASSERT_TRUE(layer->rampTable().empty());
     ballBody()->SetType(b2_staticBody);
-    frames(3 * CMBallClass::kStuckFrames);
+    frames(90);  // three times the stuck test's 30 frames
     EXPECT_FALSE(layer->ball()->stuck);
     EXPECT_EQ(layer->ball()->stuckCount, 0);
 }
@@ -323,7 +323,7 @@ TEST_F(BadStrokes, ThousandsOfTouchEventsInOneFrame) {
         touches().touchMoved(
             0, {0.2f * kW + 0.05f * static_cast<float>(i), 0.3f * kH + std::sin(0.01f * i) * 30.0f});
     }
-    EXPECT_EQ(layer->rawPoints()->count(), static_cast<std::size_t>(CMGameLayer::kMaxStrokePoints));
+    EXPECT_EQ(layer->rawPoints()->count(), 65u);
     touches().touchEnded(0, {0.9f * kW, 0.3f * kH});
     frames(3);
     expectValidChains(world());

@@ -65,13 +65,13 @@ TEST_F(Strokes, AStrokeIsSolidWhileDrawnAndEndsAsOneRamp) {
 TEST_F(Strokes, AStrokeOfMoreThan65PointsKeepsTheRampBuiltWhileMoving) {
     std::vector<engine::Vec2> points;
     // Four points past the cap, drawn within the tenth of a second the last accepted one allows.
-    for (int i = 0; i < CMGameLayer::kMaxStrokePoints + 4; ++i) {
+    for (int i = 0; i < 69; ++i) {
         points.push_back({0.2f * kW + 8.0f * static_cast<float>(i),
                           0.3f * kH + 20.0f * std::sin(0.3f * static_cast<float>(i))});
     }
     stroke(points, 0, /*lift=*/false);
     ASSERT_TRUE(layer->rawPoints());
-    EXPECT_EQ(layer->rawPoints()->count(), static_cast<std::size_t>(CMGameLayer::kMaxStrokePoints));
+    EXPECT_EQ(layer->rawPoints()->count(), 65u);
     CMRampAndDeflectors* moving = onlyRamp();
     ASSERT_NE(moving, nullptr);
     const int made = rampsMade();
@@ -165,7 +165,7 @@ TEST_F(Strokes, TheRampPushFollowsTheBallsTravel) {
         float travel;  // metres since the last contact
         float expectedChange;
     };
-    const float push = 0.0003f * kW * CMUtility::getLevelBallSpeed(1);
+    const float push = 0.0003f * kW * 2.0f;  // the first ball's speed is 2
     const Case cases[] = {
         {"moving right is pushed right", false, 2.0f, push},
         {"moving left is pushed further left", false, -2.0f, -push},
@@ -248,7 +248,7 @@ protected:
         CMRampAndDeflectors* ramp = onlyRamp();
         if (ramp == nullptr) return nullptr;
         ballBody()->SetType(b2_staticBody);
-        for (int i = 0; i <= CMBallClass::kStuckFrames + 1 && !layer->ball()->stuck; ++i) frames(1);
+        for (int i = 0; i <= 31 && !layer->ball()->stuck; ++i) frames(1);
         return layer->ball()->stuck ? ramp : nullptr;
     }
 };

@@ -86,7 +86,7 @@ TEST_F(SpawnScheduleTest, RaceWavesComeFromScoreElevenAndStopFiveUnitsBeforeTheF
 }
 
 TEST_F(SpawnScheduleTest, WaveSizesAreUniformUpToTheBoundWhichGrowsByOneAtMostToSix) {
-    std::vector<int> seen(SpawnSchedule::kMaxWaveSize + 1, 0);
+    std::vector<int> seen(7, 0);  // sizes 0 to 6
     for (int s = 0; s < kSeeds; ++s) {
         seed(s);
         SpawnState state;
@@ -214,7 +214,7 @@ TEST_F(SpawnScheduleTest, TableLimitsPerKind) {
         // Filling the table with this kind alone never passes six entries.
         int table = 0;
         while (SpawnSchedule::hasRoom(c.type, table)) table += SpawnSchedule::entriesAdded(c.type);
-        EXPECT_LE(table, SpawnSchedule::kMaxHazardEntries);
+        EXPECT_LE(table, 6);
     }
     EXPECT_FALSE(SpawnSchedule::hasRoom(HazardType::Nothing, 0));
     EXPECT_EQ(SpawnSchedule::entriesAdded(HazardType::Nothing), 0);

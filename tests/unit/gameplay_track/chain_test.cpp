@@ -73,7 +73,7 @@ TEST_F(ChainTest, AChainHoldsAtMostTwelveThousandVertices) {
     ASSERT_TRUE(CMRampAndDeflectors::addChain(w.ramp, *p, false));
     const auto* chain = static_cast<const b2ChainShape*>(w.ramp->GetFixtureList()->GetShape());
     EXPECT_EQ(chain->m_count, 11999);
-    EXPECT_LE(chain->m_count, CMRampAndDeflectors::kMaxChainVertices);
+    EXPECT_LE(chain->m_count, 12000);
 }
 
 TEST_F(ChainTest, AddChainMakesOneFixtureThereAndBackWithTheRampSettings) {

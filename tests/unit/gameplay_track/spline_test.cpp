@@ -216,7 +216,7 @@ TEST_F(SplineTest, HugeAndNonFiniteSegmentsStayBounded) {
         PointArray* simplified = spline->simplifyLang(5, 10, stroke);
         PointArray* curve = spline->getAllPoints(5, simplified);
         const std::size_t segments = simplified->count() - 3;
-        EXPECT_LE(curve->count(), segments * (CMCatMullRomSpline::kMaxSamplesPerSegment + 1) + 1) << c.what;
+        EXPECT_LE(curve->count(), segments * 1001 + 1) << c.what;  // at most 1,000 samples a segment
         EXPECT_GE(curve->count(), 1u) << c.what;
     }
 }
