@@ -509,6 +509,8 @@ struct GameServer {
         : players(count), raised(std::make_unique<std::atomic<std::int64_t>[]>(count + 1)) {
         server::ServerOptions options;
         options.database = "sqlite:" + buildStore(benchFolder(), count);
+        // The load's results carry no replays: this measures the store and the loops.
+        options.acceptUnverified = true;
         // The server as it ships: more workers than cores only lengthen the tail (a worker holding a
         // store lock loses its core to another that then waits for it).
         if (const char* workers = std::getenv("TUMBLIX_BENCH_WORKERS")) options.threads = std::atoi(workers);

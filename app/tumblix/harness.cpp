@@ -552,6 +552,11 @@ bool Harness::startServer(std::string* error) {
         serverOptions.storeConnections = 1;
     }
     serverOptions.threads = 2;
+    // The embedded server believes a score or race time as any server does: after this very
+    // binary has played its replay again (--verify). One verifier is plenty for one player.
+    std::error_code noSelf;
+    serverOptions.verifier = std::filesystem::read_symlink("/proc/self/exe", noSelf).string();
+    serverOptions.verifiers = 1;
     if (options_.seed) serverOptions.seed = *options_.seed + 1;  // the server's own choices, reproducible too
     context_->embeddedServer = std::make_unique<server::Server>(serverOptions);
     std::string why;

@@ -29,7 +29,8 @@ std::int64_t unzigzag(std::uint64_t value) {
 std::int64_t quantise(double value) {
     // Far outside any level; a position this large is clamped rather than overflowing.
     constexpr double kLimit = 1e12;
-    return static_cast<std::int64_t>(std::llround(std::fmax(-kLimit, std::fmin(kLimit, value / BallPath::kQuantum))));
+    return static_cast<std::int64_t>(
+        std::llround(std::fmax(-kLimit, std::fmin(kLimit, value / BallPath::kQuantum))));
 }
 
 bool isReplayFile(std::string_view text) {
@@ -76,7 +77,8 @@ engine::Value BallPath::value() const {
         .set("deltas", engine::encodeBase64(bytes_));
 }
 
-std::optional<std::vector<std::pair<std::int64_t, std::int64_t>>> BallPath::decode(const std::string& deltas) {
+std::optional<std::vector<std::pair<std::int64_t, std::int64_t>>> BallPath::decode(
+    const std::string& deltas) {
     const auto bytes = engine::decodeBase64(deltas);
     if (!bytes) return std::nullopt;
     std::vector<std::uint64_t> values;

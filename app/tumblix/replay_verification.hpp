@@ -40,7 +40,8 @@ public:
     /// The path as {"quantum":0.25,"frames":N,"deltas":"..."}; the first delta is from (0, 0).
     engine::Value value() const;
     /// The positions back from a path's deltas, in quanta; nullopt for damaged text.
-    static std::optional<std::vector<std::pair<std::int64_t, std::int64_t>>> decode(const std::string& deltas);
+    static std::optional<std::vector<std::pair<std::int64_t, std::int64_t>>> decode(
+        const std::string& deltas);
 
 private:
     std::vector<std::uint8_t> bytes_;

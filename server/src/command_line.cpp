@@ -7,6 +7,13 @@
 
 namespace server {
 
+std::string verifierBesideThisProgram() {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return "tumblix";
+    return (self.parent_path() / "tumblix").string();
+}
+
 namespace {
 
 constexpr int kDefaultPort = 8080;
@@ -107,8 +114,13 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
         }
         if (flag != "--listen" && flag != "--db" && flag != "--threads" && flag != "--grant-lives" &&
             flag != "--seed" && flag != "--quiet" && flag != "--connections" && flag != "--log-format" &&
-            flag != "--max-connections" && flag != "--poll-us")
+            flag != "--max-connections" && flag != "--poll-us" && flag != "--verifier" &&
+            flag != "--verifiers" && flag != "--accept-unverified")
             return bad("unknown flag " + flag + " (see --help)");
+        if (flag == "--accept-unverified") {
+            line.options.acceptUnverified = true;
+            continue;
+        }
         if (flag == "--quiet") {
             line.options.logFailures = false;
             quiet = true;
@@ -145,6 +157,13 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
             if (!parseInteger(value, 0, 1000, number))
                 return bad("--poll-us expects 0 to 1000, got " + value);
             line.options.pollBeforeSleeping = std::chrono::microseconds(number);
+        } else if (flag == "--verifier") {
+            if (value.empty()) return bad("--verifier expects a program");
+            line.options.verifier = value;
+        } else if (flag == "--verifiers") {
+            if (!parseInteger(value, 1, 256, number))
+                return bad("--verifiers expects 1 to 256, got " + value);
+            line.options.verifiers = static_cast<int>(number);
         } else if (flag == "--seed") {
             if (!parseInteger(value, 0, INT64_MAX, number))
                 return bad("--seed expects a number, got " + value);
@@ -160,6 +179,7 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
     }
     if (quiet) line.options.accessLog = LogFormat::None;
     if (line.options.database.empty()) line.options.database = defaultDatabaseUrl();
+    if (line.options.verifier.empty()) line.options.verifier = verifierBesideThisProgram();
     return line;
 }
 
@@ -171,6 +191,7 @@ std::string usageText() {
     return "usage: tumblix-server [--listen HOST:PORT] [--db sqlite:FILE | --db postgresql://...]\n"
            "                      [--threads N] [--connections N] [--max-connections N] [--poll-us N]\n"
            "                      [--seed N] [--grant-lives USER:N] [--log-format text|json] [--quiet]\n"
+           "                      [--verifier PATH] [--verifiers N] [--accept-unverified]\n"
            "                      [--version] [--help]\n"
            "\n"
            "The reference game server of Tumblix Vortan: the game's JSON-over-HTTP protocol with real "
@@ -199,6 +220,13 @@ std::string usageText() {
            "  --log-format F       the access log on standard output, one line per request: text\n"
            "                       (TIME PEER METHOD PATH STATUS BYTES MICROSECONDS, the default) or json\n"
            "  --quiet              no access log and no failure lines\n"
+           "  --verifier PATH      the program a best score or race result is played again in before\n"
+           "                       it is believed (default: tumblix beside this program)\n"
+           "  --verifiers N        verifier processes kept ready (default half the processors, at\n"
+           "                       least 1); each may use 2 GiB of memory and 20 s of CPU\n"
+           "  --accept-unverified  believe a best score or race result sent without a replay, as\n"
+           "                       sent: anyone may then claim any score or race time (results that\n"
+           "                       carry a replay are still verified)\n"
            "  --version            the version, then exit\n"
            "  --help               this text\n"
            "\n"

@@ -49,6 +49,7 @@
 #include "server/command_line.h"
 #include "server/database.h"
 #include "server/service.h"
+#include "verifier_pool.h"
 
 namespace server {
 
@@ -245,6 +246,7 @@ struct Loop {
 struct Core {
     ServerOptions options;
     std::unique_ptr<Database> database;
+    std::unique_ptr<VerifierPool> verifiers;
     std::unique_ptr<Service> service;
     std::vector<std::unique_ptr<Loop>> loops;
     std::unique_ptr<asio::thread_pool> workers;
@@ -806,7 +808,16 @@ bool Server::start(std::string* error) {
     } catch (const std::exception& e) {
         return fail(e.what());
     }
-    s.service = std::make_unique<Service>(*s.database, ServiceOptions{{}, s.options.seed});
+    if (!s.options.verifier.empty()) {
+        s.verifiers = std::make_unique<VerifierPool>(VerifierOptions{
+            .program = s.options.verifier, .count = s.options.verifiers, .frameCap = s.options.verifyFrames});
+    }
+    s.service =
+        std::make_unique<Service>(*s.database, ServiceOptions{.clock = {},
+                                                              .seed = s.options.seed,
+                                                              .verifier = s.verifiers.get(),
+                                                              .acceptUnverified = s.options.acceptUnverified,
+                                                              .results = &s.metrics.results});
 
     s.metrics.workers = workers;
     s.metrics.loops = loops;

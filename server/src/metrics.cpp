@@ -111,6 +111,15 @@ std::string Metrics::render() const {
     out += "tumblix_event_loops " + std::to_string(loops) + "\n";
     family(out, "tumblix_event_loops_busy", "gauge", "Event loops running a request's store work now.");
     out += "tumblix_event_loops_busy " + std::to_string(loopsBusy.load()) + "\n";
+    family(out, "tumblix_results_total", "counter",
+           "Best scores and race results, by their check: verified, refused or failed.");
+    out += "tumblix_results_total{verdict=\"verified\"} " + std::to_string(results.verified.load()) + "\n";
+    out += "tumblix_results_total{verdict=\"refused\"} " + std::to_string(results.refused.load()) + "\n";
+    out += "tumblix_results_total{verdict=\"failed\"} " + std::to_string(results.failed.load()) + "\n";
+    family(out, "tumblix_verification_seconds", "summary", "Time spent playing results' replays again.");
+    out += "tumblix_verification_seconds_sum " +
+           number(static_cast<double>(results.verifyMicroseconds.load()) / 1e6) + "\n";
+    out += "tumblix_verification_seconds_count " + std::to_string(results.verifications.load()) + "\n";
     return out;
 }
 

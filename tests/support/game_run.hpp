@@ -122,7 +122,8 @@ protected:
 class StorePreparation {
 public:
     explicit StorePreparation(const std::string& dataDir)
-        : server_(server::ServerOptions{.database = "sqlite:" + dataDir + "/server.sqlite", .threads = 2}) {
+        : server_(server::ServerOptions{
+              .database = "sqlite:" + dataDir + "/server.sqlite", .threads = 2, .acceptUnverified = true}) {
         std::filesystem::create_directories(dataDir);
         std::string error;
         const bool started = server_.start(&error);

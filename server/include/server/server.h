@@ -73,6 +73,16 @@ struct ServerOptions {
     std::chrono::milliseconds requestTimeout{10000};
     /// A keep-alive connection with no request under way is closed after this.
     std::chrono::milliseconds idleTimeout{30000};
+
+    /// The verifier program best scores and race results are played again in (it is run with
+    /// "--verify"); empty: none, and a result is believed only with acceptUnverified.
+    std::string verifier{};
+    /// Verifier processes kept ready; 0 picks half the processors, at least 1.
+    int verifiers = 0;
+    /// The most frames a verified run may last.
+    std::uint64_t verifyFrames = 54000;
+    /// Believe a best score or race result sent without a replay, as sent.
+    bool acceptUnverified = false;
 };
 
 class Server {

@@ -44,11 +44,20 @@ struct Reply {
     Json body;
 };
 
+class VerifierPool;
+struct ResultCounts;
+
 struct ServiceOptions {
     /// Seconds since the epoch; the system clock when unset.
-    std::function<std::int64_t()> clock;
+    std::function<std::int64_t()> clock{};
     /// Seed of the random-opponent choice; a random seed when 0.
     std::uint64_t seed = 0;
+    /// Where best scores and race results are played again; null: none is (not owned).
+    VerifierPool* verifier = nullptr;
+    /// Believe a result sent without a replay, as sent.
+    bool acceptUnverified = false;
+    /// Counted results (not owned); none counted when null.
+    ResultCounts* results = nullptr;
 };
 
 class Service {

@@ -41,8 +41,11 @@ struct ReferenceServerHolder {
 class ReferenceServerTest : private ReferenceServerHolder, public online_test::OnlineTest {
 protected:
     ReferenceServerTest() {
-        reference_ = std::make_unique<server::Server>(server::ServerOptions{
-            .database = "sqlite:" + storeDir.file("server.sqlite"), .threads = 4, .seed = 11});
+        reference_ = std::make_unique<server::Server>(
+            server::ServerOptions{.database = "sqlite:" + storeDir.file("server.sqlite"),
+                                  .threads = 4,
+                                  .seed = 11,
+                                  .acceptUnverified = true});
         std::string error;
         started_ = reference_->start(&error);
         startError_ = error;

@@ -47,6 +47,7 @@ protected:
         options.database = "sqlite:" + folder_ + "/server.sqlite";
         options.threads = threads();
         options.seed = 7;
+        options.acceptUnverified = true;
         configure(options);
         server_ = std::make_unique<server::Server>(options);
         std::string error;

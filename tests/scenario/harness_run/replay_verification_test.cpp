@@ -39,7 +39,9 @@ protected:
         EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1) << result.out;
         return engine::Value::parseJson(result.out).value_or(engine::Value());
     }
-    static std::string bytesOf(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+    static std::string bytesOf(const std::vector<std::uint8_t>& bytes) {
+        return {bytes.begin(), bytes.end()};
+    }
 
     TempDir dir;
 };
@@ -47,7 +49,8 @@ protected:
 Replay decodedFile(const std::string& path) {
     const std::string bytes = readFile(path);
     std::string error;
-    auto replay = ReplayCodec::decode({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, &error);
+    auto replay =
+        ReplayCodec::decode({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, &error);
     EXPECT_TRUE(replay) << path << ": " << error;
     return replay.value_or(Replay{});
 }
@@ -60,12 +63,14 @@ TEST_F(ReplayVerification, TheKeptReplaysVerifyToTheirExpectedOutcomesFromBytesA
         const std::string bytes = readFile(kReplays + name);
         const Replay recorded = decodedFile(kReplays + name);
         for (const std::string& input :
-             {bytes, engine::encodeBase64({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()})}) {
+             {bytes,
+              engine::encodeBase64({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()})}) {
             const auto result = verify(input);
             ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
             const engine::Value line = lineOf(result);
             EXPECT_TRUE(line["verified"].asBool());
-            for (const char* member : {"player", "ball", "raceType", "gameId", "score", "raceSeconds", "frames"})
+            for (const char* member :
+                 {"player", "ball", "raceType", "gameId", "score", "raceSeconds", "frames"})
                 EXPECT_EQ(line[member].asInt(), outcome[member].asInt()) << member;
             EXPECT_EQ(line["end"].asString(), outcome["end"].asString());
             // The run played again ends as it was recorded.

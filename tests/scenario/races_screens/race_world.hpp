@@ -43,8 +43,11 @@ protected:
         context.services.provide(std::make_unique<engine::HttpClient>(context.services.mainQueue()));
         CMCurrentGameData::purgeShared();
         ServerListener::purgeInstance();
-        server_ = std::make_unique<server::Server>(server::ServerOptions{
-            .database = "sqlite:" + store_.file("server.sqlite"), .threads = 4, .seed = 5});
+        server_ = std::make_unique<server::Server>(
+            server::ServerOptions{.database = "sqlite:" + store_.file("server.sqlite"),
+                                  .threads = 4,
+                                  .seed = 5,
+                                  .acceptUnverified = true});
         std::string why;
         started_ = server_->start(&why);
         startError_ = why;

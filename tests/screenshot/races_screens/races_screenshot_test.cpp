@@ -110,8 +110,11 @@ bool reddish(int r, int g, int b) {
 class RaceScreenshots : public ::testing::Test {
 protected:
     RaceScreenshots() {
-        server_ = std::make_unique<server::Server>(server::ServerOptions{
-            .database = "sqlite:" + store_.file("server.sqlite"), .threads = 4, .seed = 3});
+        server_ = std::make_unique<server::Server>(
+            server::ServerOptions{.database = "sqlite:" + store_.file("server.sqlite"),
+                                  .threads = 4,
+                                  .seed = 3,
+                                  .acceptUnverified = true});
         std::string why;
         started_ = server_->start(&why);
         startError_ = why;

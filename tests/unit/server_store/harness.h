@@ -21,8 +21,9 @@ class Harness {
 public:
     explicit Harness(std::unique_ptr<server::Database> database) : db(std::move(database)) {
         server::migrateSchema(*db);
-        service =
-            std::make_unique<server::Service>(*db, server::ServiceOptions{[this] { return clock; }, 42});
+        service = std::make_unique<server::Service>(
+            *db,
+            server::ServiceOptions{.clock = [this] { return clock; }, .seed = 42, .acceptUnverified = true});
     }
 
     /// The request sent as the player it names would send it: with that player's latest login token.

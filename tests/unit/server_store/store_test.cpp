@@ -123,6 +123,7 @@ TEST(PostgresStore, AllChecks) {
     server::ServerOptions options;
     options.database = cluster.url();
     options.storeConnections = 4;
+    options.acceptUnverified = true;
     server::Server first(options), second(options);
     ASSERT_TRUE(first.start(&error)) << error;
     ASSERT_TRUE(second.start(&error)) << error;
@@ -152,6 +153,7 @@ TEST(PostgresStore, RanksAcrossTwoServers) {
     server::ServerOptions options;
     options.database = cluster.url();
     options.storeConnections = 4;
+    options.acceptUnverified = true;
     server::Server first(options), second(options);
     ASSERT_TRUE(first.start(&error)) << error;
     ASSERT_TRUE(second.start(&error)) << error;
