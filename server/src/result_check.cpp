@@ -24,8 +24,8 @@ void count(const Context& ctx, std::atomic<std::uint64_t> ResultCounts::*counter
 
 bool matches(const Verdict& verdict, const ClaimedResult& claim) {
     const bool race = claim.raceType != 0;
-    return verdict.player == claim.player && verdict.ball == claim.ball && verdict.raceType == claim.raceType &&
-           (!race || verdict.gameId == claim.gameId) &&
+    return verdict.player == claim.player && verdict.ball == claim.ball &&
+           verdict.raceType == claim.raceType && (!race || verdict.gameId == claim.gameId) &&
            (race ? verdict.raceSeconds : verdict.score) == claim.result;
 }
 
@@ -33,7 +33,8 @@ Verdict play(Context& ctx, const std::string& replay) {
     const auto began = std::chrono::steady_clock::now();
     Verdict verdict = ctx.checks.verifier->verify(replay);
     if (ctx.checks.results != nullptr) {
-        const auto spent = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
+        const auto spent =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
         ctx.checks.results->verifyMicroseconds += static_cast<std::uint64_t>(spent.count());
         ++ctx.checks.results->verifications;
     }

@@ -91,8 +91,8 @@ Verdict verdictOfLine(std::string_view text) {
     if (!line["verified"].GetBool()) {
         verdict.outcome = Verdict::Outcome::refused;
         const auto refusal = line.FindMember("refusal");
-        verdict.why = refusal != line.MemberEnd() && refusal->value.IsString() ? refusal->value.GetString()
-                                                                                : "refused";
+        verdict.why =
+            refusal != line.MemberEnd() && refusal->value.IsString() ? refusal->value.GetString() : "refused";
         return verdict;
     }
     bool ok = true;
@@ -117,7 +117,8 @@ Verdict verdictOfLine(std::string_view text) {
 VerifierPool::VerifierPool(VerifierOptions options) : options_(std::move(options)) {
     // A verifier that dies before reading its replay must not take this process with it.
     struct sigaction current {};
-    if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) ::signal(SIGPIPE, SIG_IGN);
+    if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+        ::signal(SIGPIPE, SIG_IGN);
     const int count = options_.count > 0 ? options_.count : defaultCount();
     slots_.resize(static_cast<std::size_t>(count));
     for (Slot& slot : slots_) slot.process = start();
@@ -215,8 +216,8 @@ Verdict VerifierPool::play(Process& process, std::string_view replay) const {
     char chunk[65536];
     bool timedOut = false;
     while (line.size() <= kMaxLineBytes) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             timedOut = true;
             break;
