@@ -19,6 +19,20 @@
 namespace server {
 namespace {
 
+// An address-sanitized build reserves terabytes of shadow address space at start: its verifier,
+// built the same way, runs without the address-space limit (the CPU limit still holds).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLimitAddressSpace = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kLimitAddressSpace = false;
+#else
+constexpr bool kLimitAddressSpace = true;
+#endif
+#else
+constexpr bool kLimitAddressSpace = true;
+#endif
+
 constexpr int kReadEnd = 0;
 constexpr int kWriteEnd = 1;
 /// A verifier's line is a few kilobytes for each minute of the run; more is not a verifier's.
@@ -161,7 +175,7 @@ std::unique_ptr<VerifierPool::Process> VerifierPool::start() const {
         ::dup2(out[kWriteEnd], 1);
         if (quiet >= 0) ::dup2(quiet, 2);
         closeInheritedDescriptors();
-        ::setrlimit(RLIMIT_AS, &memory);
+        if (kLimitAddressSpace) ::setrlimit(RLIMIT_AS, &memory);
         ::setrlimit(RLIMIT_CPU, &cpu);
         ::execv(argv[0], argv.data());
         ::_exit(127);

@@ -40,7 +40,8 @@ struct Answer {
     rapidjson::Document body;
     int status() const { return body.IsObject() && body.HasMember("status") ? body["status"].GetInt() : -1; }
     std::string message() const {
-        return body.IsObject() && body.HasMember("msg") && body["msg"].IsString() ? body["msg"].GetString() : "";
+        return body.IsObject() && body.HasMember("msg") && body["msg"].IsString() ? body["msg"].GetString()
+                                                                                  : "";
     }
 };
 
@@ -54,8 +55,8 @@ class ResultVerification : public ::testing::Test {
 protected:
     /// Starts tumblix-server with the real verifier; false when it did not come up.
     bool startServer(std::vector<std::string> extra = {}, const std::string& store = "s.sqlite") {
-        std::vector<std::string> args = {"--listen",   "127.0.0.1:0", "--db",        "sqlite:" + dir.file(store),
-                                         "--quiet",    "--verifier",  TUMBLIX_APP, "--verifiers",
+        std::vector<std::string> args = {"--listen", "127.0.0.1:0", "--db",      "sqlite:" + dir.file(store),
+                                         "--quiet",  "--verifier",  TUMBLIX_APP, "--verifiers",
                                          "1"};
         args.insert(args.end(), extra.begin(), extra.end());
         server = std::make_unique<testsupport::ChildProcess>(TUMBLIX_SERVER_APP, args);
@@ -85,10 +86,11 @@ protected:
     }
 
     Player guest(const std::string& name) {
-        const Answer a = post("/user/guestLogin", R"({"username":")" + name +
-                                                      R"(","deviceType":"1","deviceToken":"t","countryCode":"DE",)"
-                                                      R"("uniqueID":"dev-)" +
-                                                      name + R"("})");
+        const Answer a =
+            post("/user/guestLogin", R"({"username":")" + name +
+                                         R"(","deviceType":"1","deviceToken":"t","countryCode":"DE",)"
+                                         R"("uniqueID":"dev-)" +
+                                         name + R"("})");
         EXPECT_EQ(a.status(), 1);
         Player p;
         if (a.body.IsObject() && a.body.HasMember("userId")) {
@@ -101,25 +103,30 @@ protected:
 
     int createGame(const Player& challenger, const Player& opponent) {
         const Answer a = post("/game/createGame",
-                              R"({"userId":")" + std::to_string(challenger.id) + R"(","opponentType":"2",)"
-                                  R"("opponentId":")" + std::to_string(opponent.id) + R"(","userName":""})",
+                              R"({"userId":")" + std::to_string(challenger.id) +
+                                  R"(","opponentType":"2",)"
+                                  R"("opponentId":")" +
+                                  std::to_string(opponent.id) + R"(","userName":""})",
                               challenger.token);
         EXPECT_EQ(a.status(), 1);
-        return a.body.IsObject() && a.body.HasMember("gameId") && a.body["gameId"].IsInt() ? a.body["gameId"].GetInt()
-                                                                                            : 0;
+        return a.body.IsObject() && a.body.HasMember("gameId") && a.body["gameId"].IsInt()
+                   ? a.body["gameId"].GetInt()
+                   : 0;
     }
 
     Recording record(const std::string& scene, const std::string& seed, int playerId) {
         const std::string data = dir.file("game-" + scene + "-" + seed);
         const std::string file = dir.file("run.tvrp");
-        const auto run = testsupport::runProcess(
-            TUMBLIX_APP,
-            {"--headless", "--autoplay", "--scene", scene, "--seed", seed, "--now", "1700000000", "--frames", "30000",
-             "--data-dir", data, "--pref", "KEY_USER_ID=int:" + std::to_string(playerId), "--record", file},
-            dir.path());
+        const auto run =
+            testsupport::runProcess(TUMBLIX_APP,
+                                    {"--headless", "--autoplay", "--scene", scene, "--seed", seed, "--now",
+                                     "1700000000", "--frames", "30000", "--data-dir", data, "--pref",
+                                     "KEY_USER_ID=int:" + std::to_string(playerId), "--record", file},
+                                    dir.path());
         EXPECT_EQ(run.exitCode, 0) << run.err;
         const std::string bytes = testsupport::readFile(file);
-        const std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        const std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                                 bytes.size());
         std::string error;
         Recording recording;
         recording.replay = ReplayCodec::decode(view, &error).value_or(Replay{});
@@ -129,8 +136,8 @@ protected:
     }
 
     static std::string scoreBody(const Player& who, int score, int ball, const std::string& replay) {
-        std::string body = R"({"userId":")" + std::to_string(who.id) + R"(","score":")" + std::to_string(score) +
-                           R"(","ballUsed":")" + std::to_string(ball) + "\"";
+        std::string body = R"({"userId":")" + std::to_string(who.id) + R"(","score":")" +
+                           std::to_string(score) + R"(","ballUsed":")" + std::to_string(ball) + "\"";
         if (!replay.empty()) body += R"(,"replay":")" + replay + "\"";
         return body + "}";
     }
@@ -139,8 +146,8 @@ protected:
                                 const std::string& replay) {
         return R"({"gameId":")" + std::to_string(gameId) + R"(","userId":")" + std::to_string(who.id) +
                R"(","score":")" + std::to_string(seconds) + R"(","timeTaken":"1700000000","typeOfRace":")" +
-               std::to_string(raceType) + R"(","ballUsed":")" + std::to_string(ball) + R"(","replay":")" + replay +
-               "\"}";
+               std::to_string(raceType) + R"(","ballUsed":")" + std::to_string(ball) + R"(","replay":")" +
+               replay + "\"}";
     }
 
     void expectUnverified(const Answer& a) {
@@ -151,10 +158,10 @@ protected:
 
     /// The overall board's own row of a player: its best score.
     std::string bestOnBoard(const Player& who, int ball) {
-        const Answer a = post("/game/getOverallLeaderboard",
-                              R"({"userId":")" + std::to_string(who.id) + R"(","ball":")" + std::to_string(ball) +
-                                  "\"}",
-                              who.token);
+        const Answer a =
+            post("/game/getOverallLeaderboard",
+                 R"({"userId":")" + std::to_string(who.id) + R"(","ball":")" + std::to_string(ball) + "\"}",
+                 who.token);
         if (!a.body.IsObject() || !a.body.HasMember("myranks")) return {};
         const auto& ranks = a.body["myranks"];
         const auto* mine = ranks.IsArray() && !ranks.Empty() ? &ranks[0] : &ranks;
@@ -204,11 +211,14 @@ TEST_F(ResultVerification, AnHonestRaceIsAcceptedAndOneSecondFasterIsRefused) {
     const int seconds = run.replay.outcome.raceSeconds;
     ASSERT_GT(seconds, 1);
 
-    expectUnverified(post("/game/sendChallenge", raceBody(game, ada, seconds - 1, 12, 3, run.base64), ada.token));
-    const Answer honest = post("/game/sendChallenge", raceBody(game, ada, seconds, 12, 3, run.base64), ada.token);
+    expectUnverified(
+        post("/game/sendChallenge", raceBody(game, ada, seconds - 1, 12, 3, run.base64), ada.token));
+    const Answer honest =
+        post("/game/sendChallenge", raceBody(game, ada, seconds, 12, 3, run.base64), ada.token);
     EXPECT_EQ(honest.status(), 1) << honest.message();
     // The race took the time: it is the opponent's turn now.
-    const Answer again = post("/game/sendChallenge", raceBody(game, ada, seconds, 12, 3, run.base64), ada.token);
+    const Answer again =
+        post("/game/sendChallenge", raceBody(game, ada, seconds, 12, 3, run.base64), ada.token);
     EXPECT_EQ(again.message(), "It is not your turn in this race");
 }
 
@@ -225,11 +235,15 @@ TEST_F(ResultVerification, AReplayOfAnotherPlayerBallOrGameIsRefused) {
     const int second = createGame(ada, bo);
     const Recording race = record("race:3:12:" + std::to_string(first), "5", ada.id);
     const int seconds = race.replay.outcome.raceSeconds;
-    expectUnverified(post("/game/sendChallenge", raceBody(second, ada, seconds, 12, 3, race.base64), ada.token));
-    expectUnverified(post("/game/sendChallenge", raceBody(first, ada, seconds, 13, 3, race.base64), ada.token));
+    expectUnverified(
+        post("/game/sendChallenge", raceBody(second, ada, seconds, 12, 3, race.base64), ada.token));
+    expectUnverified(
+        post("/game/sendChallenge", raceBody(first, ada, seconds, 13, 3, race.base64), ada.token));
     // A single-play replay is no race.
     expectUnverified(post("/game/sendChallenge", raceBody(first, ada, 0, 12, 4, single.base64), ada.token));
-    EXPECT_EQ(post("/game/sendChallenge", raceBody(first, ada, seconds, 12, 3, race.base64), ada.token).status(), 1);
+    EXPECT_EQ(
+        post("/game/sendChallenge", raceBody(first, ada, seconds, 12, 3, race.base64), ada.token).status(),
+        1);
 }
 
 TEST_F(ResultVerification, HostileReplaysAreRefusedWithAMessageWhileTheServerKeepsAnswering) {
@@ -289,7 +303,8 @@ TEST_F(ResultVerification, AResultWithoutAReplayPassesOnlyWithAcceptUnverified) 
 std::vector<pid_t> childrenOf(pid_t parent) {
     std::vector<pid_t> children;
     std::error_code ec;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(parent) + "/task", ec)) {
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(parent) + "/task", ec)) {
         std::ifstream list(task.path() / "children");
         for (pid_t child = 0; list >> child;) children.push_back(child);
     }
