@@ -637,14 +637,12 @@ struct ServerProcess {
 
     ServerProcess(const std::string& database, int chosen) : port(chosen) {
         const char* binary = std::getenv("TUMBLIX_BENCH_SERVER");
-        std::vector<std::string> args = {binary != nullptr ? binary : TUMBLIX_SERVER_BINARY,
-                                         "--db",
-                                         database,
-                                         "--listen",
-                                         "127.0.0.1:" + std::to_string(port),
-                                         "--quiet",
-                                         "--signups-per-minute",
-                                         "0"};
+        std::vector<std::string> args = {binary != nullptr ? binary : TUMBLIX_SERVER_BINARY, "--db", database,
+                                         "--listen", "127.0.0.1:" + std::to_string(port), "--quiet",
+                                         "--signups-per-minute", "0",
+                                         // The load's results carry no replays: this measures the
+                                         // store and the loops, with one verifier kept ready.
+                                         "--accept-unverified", "--verifiers", "1"};
         const auto pass = [&args](const char* variable, const char* flag) {
             if (const char* value = std::getenv(variable)) args.insert(args.end(), {flag, value});
         };

@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -30,6 +32,7 @@
 #include "engine/services/preferences.hpp"
 #include "engine/ui/text_input.hpp"
 #include "game_report.hpp"
+#include "gameplay/CMBallClass.h"
 #include "gameplay/CMGameLayer.h"
 #include "host/desktop_host.hpp"
 #include "host/host_script.hpp"
@@ -39,6 +42,7 @@
 #include "online/ServerListener.h"
 #include "replay/ReplayRecorder.h"
 #include "replay_playback.hpp"
+#include "replay_verification.hpp"
 #include "scene_catalog.hpp"
 #include "scene_dump.hpp"
 #include "server/server.h"
@@ -173,6 +177,8 @@ struct Harness::Context {
     std::optional<Replay> firstEnded;
     bool captureFailed = false;
     bool tapFailed = false;
+    /// --verify: the ball's path while the run plays.
+    BallPath ballPath;
 
     // The scene graph goes while the renderer and every service it may touch still exist.
     ~Context() {
@@ -183,6 +189,7 @@ struct Harness::Context {
         CMGameLayer::setFinishedReplayListener(nullptr);
         engine::setLogSink({});
         ServerListener::overrideServerBaseURL("");
+        ServerListener::holdRequests(false);
         app.reset();
         desktopHost.reset();
         if (core) engine::shutdownCore(services);
@@ -194,6 +201,7 @@ Harness::Harness(Options options) : options_(std::move(options)), context_(std::
 Harness::~Harness() = default;
 
 int Harness::run() {
+    if (options_.verify) return verify();
     routeLog();
     std::string error;
     if (!checkInputs(&error)) {
@@ -242,6 +250,126 @@ int Harness::run() {
     }
     const bool replayed = finishReplay();
     return finish() && replayed ? 0 : 1;
+}
+
+namespace {
+
+// The replay's events a verifier hands over for the host or the server instead of feeding them
+// as input.
+std::vector<Replay::Event> answersOf(const Replay& replay) {
+    std::vector<Replay::Event> answers;
+    for (const Replay::Event& event : replay.events) {
+        if (event.kind == Replay::EventKind::network || event.kind == Replay::EventKind::answerOk ||
+            event.kind == Replay::EventKind::answerFailed)
+            answers.push_back(event);
+    }
+    std::stable_sort(answers.begin(), answers.end(),
+                     [](const Replay::Event& a, const Replay::Event& b) { return a.frame < b.frame; });
+    return answers;
+}
+
+// A private data directory: verifiers running side by side share no preference store.
+std::string makeScratchDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tumblix-verify-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return {};
+    return pattern;
+}
+
+}  // namespace
+
+int Harness::refuse(const std::string& why) {
+    std::printf("%s\n", refusedLine(why).c_str());
+    std::fflush(stdout);
+    return 1;
+}
+
+int Harness::verify() {
+    routeLog();
+    std::string why;
+    context_->playback = readReplayFrom(stdin, &why);
+    if (!context_->playback) return refuse(why);
+    const Replay& replay = *context_->playback;
+    script_ = scriptOf(replay);
+    answers_ = answersOf(replay);
+    options_.scene = sceneOf(replay);
+    auto maker = sceneMakerFor(options_.scene, &why);
+    if (!maker) return refuse(why);
+    context_->firstScene = std::move(*maker);
+    const std::string scratch = makeScratchDirectory();
+    if (scratch.empty()) return refuse("cannot make a scratch data directory");
+    options_.dataDir = scratch;
+    int status = 1;
+    if (!openFrame(&why) || !buildEngine(&why)) {
+        status = refuse(why);
+    } else {
+        status = verifyRun();
+    }
+    context_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+    return status;
+}
+
+int Harness::verifyRun() {
+    ServerListener::holdRequests(true);
+    auto& journal = context_->services.get<engine::Journal>();
+    journal.setFrame(1);
+    CMGameLayer::setFinishedReplayListener([context = context_.get()](const Replay& ended) {
+        if (!context->firstEnded) context->firstEnded = ended;
+    });
+    answerNetworkChecksBeforeTheRun();
+    presetRunOf(*context_->playback);
+    startHostAndGame();
+    auto& stage = context_->services.get<engine::Stage>();
+    for (std::uint64_t frame = 1; frame <= *options_.frames && !context_->firstEnded; ++frame) {
+        journal.setFrame(frame);
+        applyScriptEvents(frame);
+        feedAnswers(frame);
+        stage.runFrame();
+        noteBallPosition();
+        awaitTextures();
+        context_->services.mainQueue().markFrameBoundary();
+    }
+    if (!context_->firstEnded) {
+        return refuse("the run did not end within " + std::to_string(*options_.frames) + " frames");
+    }
+    std::printf(
+        "%s\n",
+        verifiedLine(context_->playback->header, context_->firstEnded->outcome, context_->ballPath).c_str());
+    std::fflush(stdout);
+    return 0;
+}
+
+// A network check before the run began is answered at once, as the host answers when the game
+// server is up; the run's own checks wait for the answers the replay holds.
+void Harness::answerNetworkChecksBeforeTheRun() {
+    auto& bridge = context_->services.get<engine::HostBridge>();
+    bridge.addObserver(
+        [&bridge](engine::HostDirection direction, const engine::HostCrossing& crossing, const std::string&) {
+            if (direction != engine::HostDirection::toHost || crossing.name != "checkNetwork") return;
+            if (ReplayRecorder::current() != nullptr) return;
+            bridge.callSelector("callForNetworkStatus", engine::Value::object().set("Connection", "true"));
+        });
+}
+
+void Harness::feedAnswers(std::uint64_t frame) {
+    auto& bridge = context_->services.get<engine::HostBridge>();
+    while (nextAnswer_ < answers_.size() && answers_[nextAnswer_].frame + 1 <= frame) {
+        const Replay::Event& answer = answers_[nextAnswer_++];
+        if (answer.kind == Replay::EventKind::network) {
+            bridge.callSelector("callForNetworkStatus",
+                                engine::Value::object().set("Connection", answer.id != 0 ? "true" : "false"));
+        } else {
+            ServerListener::answerHeldRequest(answer.id, answer.kind == Replay::EventKind::answerOk);
+        }
+    }
+}
+
+void Harness::noteBallPosition() {
+    const CMGameLayer* layer = runningGameLayer(context_->services.get<engine::Stage>().getRunningScene());
+    if (layer == nullptr || layer->ball() == nullptr || ReplayRecorder::current() == nullptr) return;
+    const engine::Vec2 at = layer->ball()->getSprite()->getPosition();
+    context_->ballPath.add(at.x, at.y);
 }
 
 std::optional<Replay> Harness::runReplay() const {
@@ -446,6 +574,11 @@ bool Harness::startServer(std::string* error) {
     serverOptions.threads = 2;
     context_->developmentIdentity = std::make_shared<DevelopmentIdentityVerifier>();
     serverOptions.facebook.verifier = context_->developmentIdentity;
+    // The embedded server believes a score or race time as any server does: after this very
+    // binary has played its replay again (--verify). One verifier is plenty for one player.
+    std::error_code noSelf;
+    serverOptions.verifier = std::filesystem::read_symlink("/proc/self/exe", noSelf).string();
+    serverOptions.verifiers = 1;
     if (options_.seed) serverOptions.seed = *options_.seed + 1;  // the server's own choices, reproducible too
     context_->embeddedServer = std::make_unique<server::Server>(serverOptions);
     std::string why;
@@ -463,6 +596,7 @@ void Harness::startHostAndGame() {
     host::DesktopHostConfig hostConfig;
     hostConfig.serverBaseUrl = context_->serverUrl;
     hostConfig.scriptPath = options_.hostFile;
+    hostConfig.answersNetworkChecks = !options_.verify;
     context_->desktopHost =
         std::make_unique<host::DesktopHost>(services, std::move(hostConfig), std::move(context_->hostScript));
     CMUtility::DeviceNotificationStatus = context_->desktopHost->notificationsAllowed() ? 1.0f : 0.0f;

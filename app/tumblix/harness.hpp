@@ -41,6 +41,19 @@ public:
 private:
     struct Context;
 
+    /// --verify: plays the replay on standard input and writes its one line; 0 when the run
+    /// ended within the cap, 1 when the replay is refused.
+    int verify();
+    /// Writes the refusal line; returns verify()'s status for it.
+    int refuse(const std::string& why);
+    /// The verified run itself, once the engine is built.
+    int verifyRun();
+    /// Hands the run the host's and the server's answers the replay holds for `frame`.
+    void feedAnswers(std::uint64_t frame);
+    void answerNetworkChecksBeforeTheRun();
+    /// The ball's position after a frame of the run, for the verified path.
+    void noteBallPosition();
+
     void routeLog();
     bool checkInputs(std::string* error);
     bool openFrame(std::string* error);
@@ -65,6 +78,9 @@ private:
     Options options_;
     std::vector<ScriptEvent> script_;
     std::size_t nextEvent_ = 0;
+    /// --verify: the replay's answers (the host's and the server's), in frame order.
+    std::vector<Replay::Event> answers_;
+    std::size_t nextAnswer_ = 0;
     std::unique_ptr<Context> context_;
     std::function<void(std::uint64_t)> beforeFrame_;
     std::function<void(std::uint64_t)> afterFrame_;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/core/log.hpp"
+#include "replay_verification.hpp"
 
 namespace harness {
 namespace {
@@ -209,6 +210,11 @@ Plays Tumblix Vortan in a window, or runs it headless as a test driver.
   --replay FILE            play a replay back and check that the run ends as recorded (give the
                            --host, --server, --seed and --now it was recorded with); exit 1 when
                            it ends otherwise, 2 when the file is damaged or of a newer version
+  --verify                 read a replay on standard input (its bytes or base64), play its run
+                           headless with the answers it once got, and write one JSON line: the
+                           header played, the outcome reached and the ball's path, or the
+                           refusal (exit 1) of a damaged replay or a run that does not end
+  --verify-frames N        the most frames a verified run may last (default 54000, 15 minutes)
   --render all|captures    headless: raster every frame, or (default) only captured ones
   --log-level LEVEL        error, warn, info or debug (default warn; the report's log keeps info)
   --version                the program's version
@@ -339,6 +345,12 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
         } else if (flag == "--replay") {
             if (!value(&options.replayFile)) return std::nullopt;
             if (options.replayFile.empty()) return bad(options.replayFile, "a file");
+        } else if (flag == "--verify") {
+            options.verify = true;
+        } else if (flag == "--verify-frames") {
+            if (!value(&text)) return std::nullopt;
+            if (!parseUnsigned(text, &options.verifyFrames) || options.verifyFrames == 0)
+                return bad(text, "a positive whole number");
         } else if (flag == "--log-level") {
             if (!value(&text)) return std::nullopt;
             const auto level = parseLogLevel(text);
@@ -358,6 +370,27 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
             *error = std::string("--replay plays the replay's own run; it takes no ") + name;
             return std::nullopt;
         }
+    }
+    if (options.verify) {
+        // The replay on standard input says where the run starts, what it receives and how it
+        // is answered; nothing else may feed it.
+        for (const auto& [given, name] :
+             {std::pair{!options.scene.empty(), "--scene"}, std::pair{!options.inputFile.empty(), "--input"},
+              std::pair{options.autoplay, "--autoplay"}, std::pair{options.frames.has_value(), "--frames"},
+              std::pair{!options.replayFile.empty(), "--replay"},
+              std::pair{!options.recordFile.empty(), "--record"},
+              std::pair{!options.hostFile.empty(), "--host"},
+              std::pair{options.server != "embedded", "--server"},
+              std::pair{!options.screenshots.empty(), "--screenshot"}}) {
+            if (!given) continue;
+            *error = std::string("--verify plays the replay's own run; it takes no ") + name;
+            return std::nullopt;
+        }
+        options.headless = true;
+        options.frames = options.verifyFrames != 0 ? options.verifyFrames : kDefaultVerifyFrames;
+    } else if (options.verifyFrames != 0) {
+        *error = "--verify-frames is for --verify";
+        return std::nullopt;
     }
     if (options.headless && !options.frames && options.replayFile.empty())
         options.frames = kDefaultHeadlessFrames;

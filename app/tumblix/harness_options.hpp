@@ -41,9 +41,11 @@ struct Options {
     std::vector<FrameCapture> dumps;
     std::vector<PrefPreset> prefPresets;
     std::string reportFile;
-    std::string recordFile;  // write the replay of the first run that ends (--record)
-    std::string replayFile;  // play this replay back (--replay)
-    int width = 1136;        // frame size in pixels
+    std::string recordFile;          // write the replay of the first run that ends (--record)
+    std::string replayFile;          // play this replay back (--replay)
+    bool verify = false;             // verify the replay on standard input (--verify)
+    std::uint64_t verifyFrames = 0;  // the most frames a verified run may last (--verify-frames)
+    int width = 1136;                // frame size in pixels
     int height = 640;
     /// Lines below this level stay off standard error (the report's log keeps info and up).
     engine::LogLevel logLevel = engine::LogLevel::warning;

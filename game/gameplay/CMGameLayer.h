@@ -191,7 +191,7 @@ public:
     /// The run's own random stream, from the layer's initialiser until it leaves the stage.
     const RunRandom* runRandom() const { return runRandom_.get(); }
     /// The replay the run records, from its start (with a life to play) to its end; else null.
-    ReplayRecorder* recorder() const { return recorder_.get(); }
+    ReplayRecorder* recorder() const override { return recorder_.get(); }
     engine::Node* ballSprite() override;
     void startScreenLeft(engine::Node* screen) override;
     void dismissStartScreen() override;

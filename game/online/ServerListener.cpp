@@ -20,6 +20,7 @@ constexpr const char* kTag = "ServerListener";
 constexpr const char* kContentType = "Content-Type: application/json; charset=utf-8";
 
 ServerListener* instance = nullptr;
+bool requestsHeld = false;
 /// The run's base URL when one was given (overrideServerBaseURL); empty otherwise.
 std::string baseURLOverride;
 /// The token a logout was sent with: the server still takes it for the lives update the settings
@@ -129,6 +130,7 @@ void ServerListener::sendRequest(int kind, const online::RequestArguments& args)
     const std::string path = online::requestPath(kind);
     const online::RequestMembers members = online::requestMembers(kind, args);
     recordRequest(kind, path, members);
+    if (requestsHeld) return;
 
     engine::HttpClient* http =
         engine::Services::hasCurrent() ? engine::Services::current().tryGet<engine::HttpClient>() : nullptr;
@@ -157,6 +159,23 @@ void ServerListener::sendRequest(int kind, const online::RequestArguments& args)
 void ServerListener::storeLoginToken(const std::string& token) {
     closingLoginToken.clear();
     CMUtility::setLoginToken(token);
+}
+
+void ServerListener::holdRequests(bool held) {
+    requestsHeld = held;
+}
+
+void ServerListener::answerHeldRequest(int kind, bool succeeded) {
+    if (!engine::Services::hasCurrent()) return;
+    engine::Services::current().mainQueue().post([kind, succeeded] {
+        if (instance == nullptr) return;
+        ServerDelegate* delegate = instance->getServerDelegate();
+        if (delegate == nullptr) return;
+        if (succeeded)
+            delegate->serverResponseComplete(kind);
+        else
+            delegate->serverListenerResponseFaliure(kind);
+    });
 }
 
 void ServerListener::failLater(int kind) {

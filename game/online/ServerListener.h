@@ -59,6 +59,14 @@ public:
     /// An empty URL removes the override.
     static void overrideServerBaseURL(const std::string& url);
 
+    /// While held, requests are noted as sent but go nowhere and no answer comes on its own: a
+    /// run played again with no server to ask (the verifier) is handed the answers it once got
+    /// through answerHeldRequest, on the frames it got them.
+    static void holdRequests(bool held);
+    /// Answers a held request of `kind` on the main loop: the delegate hears of its success or
+    /// failure as it would of the server's answer.
+    static void answerHeldRequest(int kind, bool succeeded);
+
     std::string typeName() const override { return "ServerListener"; }
 
     /// The one current delegate (not owned); none when null.

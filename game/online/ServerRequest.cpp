@@ -7,10 +7,12 @@ namespace online {
 namespace {
 
 /// A body member: its name and the argument it takes (1 to 9), or a fixed value when arg is 0.
+/// An optional member is left out of the body when its argument is empty.
 struct MemberRule {
     const char* name;
     int arg;
     const char* fixed = "";
+    bool optional = false;
 };
 
 struct KindRow {
@@ -58,7 +60,13 @@ const std::array<KindRow, kRequestKindCount>& catalogue() {
          {{"userId", 1}, {"opponentType", 4}, {"userName", 5}}},
         {kRequestSendChallenge,
          "/game/sendChallenge",
-         {{"gameId", 8}, {"userId", 1}, {"score", 5}, {"timeTaken", 6}, {"typeOfRace", 7}, {"ballUsed", 9}}},
+         {{"gameId", 8},
+          {"userId", 1},
+          {"score", 5},
+          {"timeTaken", 6},
+          {"typeOfRace", 7},
+          {"ballUsed", 9},
+          {"replay", 2, "", true}}},
         {kRequestAcceptChallenge, "/game/acceptChallenge", {{"gameId", 8}, {"userId", 1}}},
         {kRequestDeclineChallenge, "/game/declineChallenge", {{"gameId", 8}, {"userId", 1}}},
         {kRequestGetAllGuestUsers, "/game/getAllGuestUsers", {{"userId", 1}}},
@@ -75,7 +83,9 @@ const std::array<KindRow, kRequestKindCount>& catalogue() {
         {kRequestGetLifeUpdates, "/game/getLifeUpdates", {{"userId", 1}, {"lifes", 2}}},
         {kRequestGetOverallLeaderboard, "/game/getOverallLeaderboard", {{"userId", 1}, {"ball", 9}}},
         {kRequestGetFriendsLeaderboard, "/game/getFriendsLeaderboard", {{"userId", 1}, {"ball", 9}}},
-        {kRequestStoreGameScore, "/game/storeGameScore", {{"userId", 1}, {"score", 5}, {"ballUsed", 9}}},
+        {kRequestStoreGameScore,
+         "/game/storeGameScore",
+         {{"userId", 1}, {"score", 5}, {"ballUsed", 9}, {"replay", 2, "", true}}},
         {kRequestCancelGame,
          "/game/cancelGame",
          {{"userId", 1}, {"gameId", 8}, {"raceType", 7}, {"ballUsed", 9}}},
@@ -109,6 +119,7 @@ RequestMembers requestMembers(int kind, const RequestArguments& args) {
     RequestMembers members;
     if (!isRequestKind(kind)) return members;
     for (const MemberRule& m : catalogue()[kind].members) {
+        if (m.optional && args[m.arg - 1].empty()) continue;
         members.emplace_back(m.name, m.arg == 0 ? std::string(m.fixed) : args[m.arg - 1]);
     }
     return members;

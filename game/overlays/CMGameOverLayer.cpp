@@ -18,6 +18,8 @@
 #include "online/ServerListener.h"
 #include "overlays/OverlayKit.h"
 #include "overlays/RunExits.h"
+#include "replay/ReplayCodec.h"
+#include "replay/ReplayRecorder.h"
 #include "shell/CMHostBridge.h"
 #include "shell/CMUtility.h"
 #include "shell/LivesClock.h"
@@ -133,6 +135,14 @@ void CMGameOverLayer::callForNetworkStatus(engine::Node*, const engine::Value& p
 
 // A new best is stored on the device before it is sent, so a failed request keeps it here; until
 // the server has confirmed it, a retry sends it again.
+// The server believes a score or a race time only after playing the run's replay again; empty
+// when the run recorded none (the request then goes without one).
+std::string CMGameOverLayer::runReplay() const {
+    const ReplayRecorder* recorder = gameLayer_ ? gameLayer_->recorder() : nullptr;
+    if (recorder == nullptr || !recorder->finished()) return {};
+    return ReplayCodec::encodeBase64(recorder->replay());
+}
+
 void CMGameOverLayer::storeBestScore(bool sendToServer) {
     const int userId = User::shared()->getUserID();
     const int score = gameLayer_ ? gameLayer_->runState().score : 0;
@@ -145,7 +155,7 @@ void CMGameOverLayer::storeBestScore(bool sendToServer) {
     if (sendToServer && bestAwaitsServer_) {
         CMUtility::addWatingScreen(this);
         ServerListener::getInstance()->reteriveDataFromServerForGame(
-            decimal(userId), "", "", "", decimal(bestScore_), "", "", "",
+            decimal(userId), runReplay(), "", "", decimal(bestScore_), "", "", "",
             decimal(gameLayer_ ? gameLayer_->runState().ballIndex : 0), kRequestStoreGameScore);
         return;
     }
@@ -156,7 +166,7 @@ void CMGameOverLayer::storeBestScore(bool sendToServer) {
 void CMGameOverLayer::sendRaceResult() {
     const int seconds = gameLayer_ ? gameLayer_->runState().raceSeconds : 0;
     ServerListener::getInstance()->reteriveDataFromServerForGame(
-        decimal(User::shared()->getUserID()), "", "", "", decimal(seconds),
+        decimal(User::shared()->getUserID()), runReplay(), "", "", decimal(seconds),
         decimal(CMUtility::getGameCompletionTime()), decimal(CMUtility::raceType),
         decimal(CMCurrentGameData::shared()->getcurrentGameId()),
         decimal(gameLayer_ ? gameLayer_->runState().ballIndex : 0), kRequestSendChallenge);

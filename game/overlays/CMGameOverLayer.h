@@ -72,6 +72,7 @@ private:
     bool initLayer(RunControl* gameLayer, GameOverType type);
     void storeBestScore(bool sendToServer);
     void sendRaceResult();
+    std::string runReplay() const;
     void showResults();
     void showSinglePlayResult();
     void showFinishedRace();

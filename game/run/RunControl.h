@@ -5,6 +5,8 @@
 
 #include "run/RunState.h"
 
+class ReplayRecorder;
+
 namespace engine {
 class Node;
 }
@@ -21,6 +23,8 @@ public:
     virtual RunState& runState() = 0;
     /// The ball's sprite, or nullptr before the ball is made.
     virtual engine::Node* ballSprite() = 0;
+    /// The run's replay as it records, or nullptr for a run that records none.
+    virtual ReplayRecorder* recorder() const = 0;
 
     /// Starts or resumes the run: the tick every frame, the time scale back to 1.
     virtual void initilatizeGameComponents() = 0;

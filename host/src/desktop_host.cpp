@@ -189,6 +189,7 @@ void DesktopHost::Impl::logOnly(const std::string& name, const engine::Value& pa
 }
 
 void DesktopHost::Impl::checkNetwork() {
+    if (!config.answersNetworkChecks) return;
     if (!script.network.empty()) {
         const bool up = script.network[std::min(networkCalls, script.network.size() - 1)];
         ++networkCalls;

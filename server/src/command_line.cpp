@@ -16,6 +16,13 @@
 
 namespace server {
 
+std::string verifierBesideThisProgram() {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return "tumblix";
+    return (self.parent_path() / "tumblix").string();
+}
+
 namespace {
 
 constexpr int kDefaultPort = 8080;
@@ -186,8 +193,13 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
             flag != "--max-connections" && flag != "--poll-us" && flag != "--loops" && flag != "--cache-mb" &&
             flag != "--trust-facebook-logins" && flag != "--facebook-graph-url" &&
             flag != "--facebook-app-id" && flag != "--facebook-app-token-file" &&
-            flag != "--signups-per-minute" && flag != "--trusted-proxy")
+            flag != "--signups-per-minute" && flag != "--trusted-proxy" && flag != "--verifier" &&
+            flag != "--verifiers" && flag != "--accept-unverified")
             return bad("unknown flag " + flag + " (see --help)");
+        if (flag == "--accept-unverified") {
+            line.options.acceptUnverified = true;
+            continue;
+        }
         if (flag == "--quiet") {
             line.options.logFailures = false;
             quiet = true;
@@ -255,6 +267,13 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
             boost::asio::ip::make_address(value, ec);
             if (ec) return bad("--trusted-proxy expects an IP address, got " + value);
             line.options.trustedProxies.push_back(value);
+        } else if (flag == "--verifier") {
+            if (value.empty()) return bad("--verifier expects a program");
+            line.options.verifier = value;
+        } else if (flag == "--verifiers") {
+            if (!parseInteger(value, 1, 256, number))
+                return bad("--verifiers expects 1 to 256, got " + value);
+            line.options.verifiers = static_cast<int>(number);
         } else if (flag == "--seed") {
             if (!parseInteger(value, 0, INT64_MAX, number))
                 return bad("--seed expects a number, got " + value);
@@ -271,6 +290,7 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
     if (quiet) line.options.accessLog = LogFormat::None;
     if (auto why = settleFacebook(line, appTokenFile, trustFacebook, graphUrlGiven)) return bad(*why);
     if (line.options.database.empty()) line.options.database = defaultDatabaseUrl();
+    if (line.options.verifier.empty()) line.options.verifier = verifierBesideThisProgram();
     return line;
 }
 
@@ -286,6 +306,8 @@ std::string usageText() {
            "                      [--facebook-app-token-file FILE] [--facebook-app-id ID]\n"
            "                      [--facebook-graph-url URL] [--trust-facebook-logins]\n"
            "                      [--signups-per-minute N] [--trusted-proxy ADDRESS] [--version] [--help]\n"
+           "                      [--verifier PATH] [--verifiers N] [--accept-unverified]\n"
+           "                      [--version] [--help]\n"
            "\n"
            "The reference game server of Tumblix Vortan: the game's JSON-over-HTTP protocol with real "
            "storage.\n"
@@ -340,6 +362,13 @@ std::string usageText() {
            "  --trusted-proxy ADDRESS\n"
            "                       a proxy whose X-Forwarded-For names the client (repeatable); any\n"
            "                       other sender's X-Forwarded-For is ignored\n"
+           "  --verifier PATH      the program a best score or race result is played again in before\n"
+           "                       it is believed (default: tumblix beside this program)\n"
+           "  --verifiers N        verifier processes kept ready (default half the processors, at\n"
+           "                       least 1); each may use 2 GiB of memory and 20 s of CPU\n"
+           "  --accept-unverified  believe a best score or race result sent without a replay, as\n"
+           "                       sent: anyone may then claim any score or race time (results that\n"
+           "                       carry a replay are still verified)\n"
            "  --version            the version, then exit\n"
            "  --help               this text\n"
            "\n"

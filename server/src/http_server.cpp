@@ -54,6 +54,7 @@
 #include "server/command_line.h"
 #include "server/database.h"
 #include "server/service.h"
+#include "verifier_pool.h"
 
 namespace server {
 
@@ -240,17 +241,24 @@ std::uint64_t openFileLimit() {
     return files.rlim_cur;
 }
 
+/// The verifier processes the server keeps ready: none without a verifier program.
+int verifiersOf(const ServerOptions& options) {
+    if (options.verifier.empty()) return 0;
+    return options.verifiers > 0 ? options.verifiers : VerifierPool::defaultCount();
+}
+
 /// How many client connections fit beside what else the server holds open: the standard streams
 /// and the log, the listening socket and each event loop's own descriptors, the store's files
 /// (SQLite opens up to three for a connection: the file, its log and its shared memory), one
-/// connection to the Facebook endpoint for each worker, and a pool of verifier processes. A limit
-/// of 0 is none.
-int connectionsThatFit(std::uint64_t limit, int loops, int storeConnections, int workers) {
-    constexpr std::uint64_t kFixed = 32, kPerLoop = 4, kPerStoreConnection = 3, kVerifierPool = 32;
+/// connection to the Facebook endpoint for each worker, and the pipes of the verifier processes
+/// (two for one that waits ready, four while one is replaced by the next). A limit of 0 is none.
+int connectionsThatFit(std::uint64_t limit, int loops, int storeConnections, int workers, int verifiers) {
+    constexpr std::uint64_t kFixed = 32, kPerLoop = 4, kPerStoreConnection = 3, kPerVerifier = 4;
     if (limit == 0) return std::numeric_limits<int>::max();
     const std::uint64_t reserved = kFixed + kPerLoop * static_cast<std::uint64_t>(loops) +
                                    kPerStoreConnection * static_cast<std::uint64_t>(storeConnections) +
-                                   static_cast<std::uint64_t>(workers) + kVerifierPool;
+                                   static_cast<std::uint64_t>(workers) +
+                                   kPerVerifier * static_cast<std::uint64_t>(verifiers);
     // A connection past the cap still takes a descriptor for the moment its 503 is written.
     const std::uint64_t room = limit > reserved + 1 ? limit - reserved - 1 : 1;
     return static_cast<int>(std::min<std::uint64_t>(room, std::numeric_limits<int>::max()));
@@ -344,6 +352,7 @@ struct Loop {
 struct Core {
     ServerOptions options;
     std::unique_ptr<Database> database;
+    std::unique_ptr<VerifierPool> verifiers;
     std::unique_ptr<Service> service;
     std::vector<std::unique_ptr<Loop>> loops;
     std::unique_ptr<asio::thread_pool> workers;
@@ -978,7 +987,8 @@ bool Server::start(std::string* error) {
     const int storeConnections =
         s.options.storeConnections > 0 ? s.options.storeConnections : storeConnectionsFor(s, workers, loops);
     s.options.maxConnections = std::min(
-        s.options.maxConnections, connectionsThatFit(openFileLimit(), loops, storeConnections, workers));
+        s.options.maxConnections,
+        connectionsThatFit(openFileLimit(), loops, storeConnections, workers, verifiersOf(s.options)));
 
     std::string why;
     if (!prepareDatabaseFolder(s.options.database, &why)) return fail(why);
@@ -988,8 +998,18 @@ bool Server::start(std::string* error) {
     } catch (const std::exception& e) {
         return fail(e.what());
     }
-    s.service = std::make_unique<Service>(
-        *s.database, ServiceOptions{s.options.clock, s.options.seed, s.options.facebook, s.options.signups});
+    if (!s.options.verifier.empty()) {
+        s.verifiers = std::make_unique<VerifierPool>(VerifierOptions{
+            .program = s.options.verifier, .count = s.options.verifiers, .frameCap = s.options.verifyFrames});
+    }
+    s.service =
+        std::make_unique<Service>(*s.database, ServiceOptions{.clock = s.options.clock,
+                                                              .seed = s.options.seed,
+                                                              .facebook = s.options.facebook,
+                                                              .signups = s.options.signups,
+                                                              .verifier = s.verifiers.get(),
+                                                              .acceptUnverified = s.options.acceptUnverified,
+                                                              .results = &s.metrics.results});
 
     s.metrics.workers = workers;
     s.metrics.loops = loops;

@@ -124,6 +124,15 @@ std::string Metrics::render(const ServiceCounts& service, std::string_view faceb
         out += "tumblix_facebook_login_check{mode=\"" + std::string(mode) + "\"} " +
                (mode == facebookCheck ? "1" : "0") + "\n";
     }
+    family(out, "tumblix_results_total", "counter",
+           "Best scores and race results, by their check: verified, refused or failed.");
+    out += "tumblix_results_total{verdict=\"verified\"} " + std::to_string(results.verified.load()) + "\n";
+    out += "tumblix_results_total{verdict=\"refused\"} " + std::to_string(results.refused.load()) + "\n";
+    out += "tumblix_results_total{verdict=\"failed\"} " + std::to_string(results.failed.load()) + "\n";
+    family(out, "tumblix_verification_seconds", "summary", "Time spent playing results' replays again.");
+    out += "tumblix_verification_seconds_sum " +
+           number(static_cast<double>(results.verifyMicroseconds.load()) / 1e6) + "\n";
+    out += "tumblix_verification_seconds_count " + std::to_string(results.verifications.load()) + "\n";
     return out;
 }
 

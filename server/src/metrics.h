@@ -30,6 +30,15 @@ std::string_view routeOf(std::string_view path);
 /// Whether path is "/ID/picture" with an id the client may turn into a file name.
 bool isPicturePath(std::string_view path, std::string_view* id = nullptr);
 
+/// Best scores and race results by what their check found, and the time spent playing replays.
+struct ResultCounts {
+    std::atomic<std::uint64_t> verified{0};  // accepted: the replay's run ends with the result
+    std::atomic<std::uint64_t> refused{0};   // no replay, a refused replay, or another result
+    std::atomic<std::uint64_t> failed{0};    // no verifier answered
+    std::atomic<std::uint64_t> verifications{0};
+    std::atomic<std::uint64_t> verifyMicroseconds{0};
+};
+
 class Metrics {
 public:
     /// Upper bounds of the latency histogram's buckets, in seconds.
@@ -50,6 +59,7 @@ public:
     std::atomic<int> loopsBusy{0};
     int workers = 0;
     int loops = 0;
+    ResultCounts results;
 
     /// The text of /metrics, with the service's refusals and how Facebook logins are checked.
     std::string render(const ServiceCounts& service, std::string_view facebookCheck) const;

@@ -130,7 +130,8 @@ std::int64_t Context::pick(std::int64_t count) {
 }
 
 Service::Service(Database& database, ServiceOptions options)
-    : context_(new Context{database, options.clock ? options.clock : systemSeconds, {}, {}, {}, {}}) {
+    : context_(
+          new Context{database, options.clock ? options.clock : systemSeconds, options, {}, {}, {}, {}}) {
     context_->random.seed(options.seed != 0 ? options.seed : std::random_device{}());
     context_->facebook = std::move(options.facebook);
     context_->signups = std::make_unique<SignupLimiter>(options.signups.perMinute, options.signups.burst);

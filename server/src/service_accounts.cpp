@@ -291,6 +291,7 @@ Json storeGameScore(Context& ctx, const Request& request) {
     const std::int64_t id = requireId(request, "userId");
     const std::int64_t score = requireNumber(request, "score", 0, kMaxScore);
     const std::int64_t ball = requireNumber(request, "ballUsed", 0, kBallCount);
+    checkResult(ctx, request, {.player = id, .ball = ball, .result = score});
     std::int64_t best = 0;
     ctx.db.transaction(Access::Write, [&](Connection& c) {
         const Player before = loadPlayer(c, id);

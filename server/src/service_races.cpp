@@ -273,6 +273,8 @@ Json sendChallenge(Context& ctx, const Request& request) {
     const std::int64_t time = requireNumber(request, "timeTaken", 0, kMaxScore);
     const std::int64_t raceType = requireNumber(request, "typeOfRace", 0, 99);
     const std::int64_t ball = requireNumber(request, "ballUsed", 0, kBallCount);
+    checkResult(ctx, request,
+                {.player = userId, .ball = ball, .raceType = raceType, .gameId = gameId, .result = score});
     std::int64_t status = 0;
     ctx.db.transaction(Access::Write, [&](Connection& c) {
         const std::int64_t now = ctx.now();

@@ -25,6 +25,7 @@ struct BoardTop {
 struct Service::Context {
     Database& db;
     std::function<std::int64_t()> clock;
+    ServiceOptions checks;
     std::mutex randomMutex;
     std::mt19937_64 random;
     std::mutex topsMutex;
@@ -72,6 +73,22 @@ std::string cleanToken(const std::string& text, std::string_view what, std::size
 bool isValidFacebookId(std::string_view id);
 /// A country code as stored: 2 or 3 ASCII letters in upper case, or "" when the text is not one.
 std::string cleanCountryCode(std::string_view text);
+
+/// The result a best score or race result request claims.
+struct ClaimedResult {
+    std::int64_t player = 0;
+    std::int64_t ball = 0;
+    /// 0 for single play, else the race type; a race's game must match too.
+    std::int64_t raceType = 0;
+    std::int64_t gameId = 0;
+    /// The score in single play, the race seconds in a race.
+    std::int64_t result = 0;
+};
+
+/// Plays the request's "replay" again and returns when its run ends with exactly the claimed
+/// result, for that player, ball, race type and game; else Refusal ("This result could not be
+/// verified"). A request without a replay passes only when the service accepts unverified results.
+void checkResult(Context& ctx, const Request& request, const ClaimedResult& claim);
 
 constexpr std::int64_t kMaxLives = 1000;
 constexpr std::int64_t kMaxScore = 2147483647;

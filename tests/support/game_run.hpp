@@ -124,7 +124,8 @@ public:
     explicit StorePreparation(const std::string& dataDir)
         : server_(server::ServerOptions{.database = "sqlite:" + dataDir + "/server.sqlite",
                                         .threads = 2,
-                                        .facebook = {.trusted = true}}) {
+                                        .facebook = {.trusted = true},
+                                        .acceptUnverified = true}) {
         std::filesystem::create_directories(dataDir);
         std::string error;
         const bool started = server_.start(&error);

@@ -36,11 +36,12 @@ struct EnvChange {
 };
 
 /// Runs `program` with `args`, standard output and error captured through files in `scratch`,
-/// with the environment changed as `env` says. No shell is involved: each argument reaches the
-/// program as it stands. A program named without a slash is looked up on PATH.
+/// with the environment changed as `env` says and standard input read from `stdinPath` when one
+/// is given. No shell is involved: each argument reaches the program as it stands. A program
+/// named without a slash is looked up on PATH.
 inline ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
-                                const std::filesystem::path& scratch,
-                                const std::vector<EnvChange>& env = {}) {
+                                const std::filesystem::path& scratch, const std::vector<EnvChange>& env = {},
+                                const std::string& stdinPath = {}) {
     const auto outPath = scratch / "stdout.txt";
     const auto errPath = scratch / "stderr.txt";
     const pid_t pid = fork();
@@ -57,6 +58,7 @@ inline ProcessResult runProcess(const std::string& program, const std::vector<st
         }
         if (!std::freopen(outPath.c_str(), "w", stdout) || !std::freopen(errPath.c_str(), "w", stderr))
             _exit(127);
+        if (!stdinPath.empty() && !std::freopen(stdinPath.c_str(), "r", stdin)) _exit(127);
         execvp(program.c_str(), argv.data());
         _exit(127);
     }

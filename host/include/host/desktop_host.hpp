@@ -42,6 +42,9 @@ struct DesktopHostConfig {
     std::string scriptPath;
     /// Where the generated identifiers are kept; empty: "desktop_host.json" in the writable dir.
     std::string identityPath;
+    /// False: "checkNetwork" is left for the caller to answer (a verifier hands a run the
+    /// answers it once got, on their frames).
+    bool answersNetworkChecks = true;
 };
 
 class DesktopHost {

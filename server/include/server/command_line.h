@@ -22,6 +22,9 @@ struct CommandLine {
 /// Parses the arguments after the program name; nullopt with a one-line reason on a bad flag.
 std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args, std::string* error);
 
+/// The game binary beside the running program, which verifies results with --verify.
+std::string verifierBesideThisProgram();
+
 /// The text of --help.
 std::string usageText();
 

@@ -97,6 +97,16 @@ struct ServerOptions {
     /// The memory a SQLite store's page caches hold together, in MiB, however many connections
     /// are open; what they do not hold is read from the kernel's cache of the file.
     std::int64_t storeCacheMiB = kDefaultCacheMiB;
+
+    /// The verifier program best scores and race results are played again in (it is run with
+    /// "--verify"); empty: none, and a result is believed only with acceptUnverified.
+    std::string verifier{};
+    /// Verifier processes kept ready; 0 picks half the processors, at least 1.
+    int verifiers = 0;
+    /// The most frames a verified run may last.
+    std::uint64_t verifyFrames = 54000;
+    /// Believe a best score or race result sent without a replay, as sent.
+    bool acceptUnverified = false;
 };
 
 class Server {

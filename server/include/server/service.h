@@ -64,6 +64,9 @@ struct SignupLimit {
     int burst = 20;
 };
 
+class VerifierPool;
+struct ResultCounts;
+
 struct ServiceOptions {
     /// Seconds since the epoch; the system clock when unset.
     std::function<std::int64_t()> clock{};
@@ -71,6 +74,12 @@ struct ServiceOptions {
     std::uint64_t seed = 0;
     FacebookLogins facebook{};
     SignupLimit signups{};
+    /// Where best scores and race results are played again; null: none is (not owned).
+    VerifierPool* verifier = nullptr;
+    /// Believe a result sent without a replay, as sent.
+    bool acceptUnverified = false;
+    /// Counted results (not owned); none counted when null.
+    ResultCounts* results = nullptr;
 };
 
 /// Refusals the service counts for the operator.

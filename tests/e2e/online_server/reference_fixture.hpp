@@ -46,7 +46,8 @@ protected:
                                   .threads = 4,
                                   .seed = 11,
                                   .facebook = {.trusted = true},
-                                  .signups = {.perMinute = 0}});
+                                  .signups = {.perMinute = 0},
+                                  .acceptUnverified = true});
         std::string error;
         started_ = reference_->start(&error);
         startError_ = error;

@@ -73,6 +73,7 @@ protected:
         // Facebook logins taken as presented and sign-ups unlimited, unless a suite says otherwise.
         options.facebook.trusted = true;
         options.signups.perMinute = 0;
+        options.acceptUnverified = true;
         configure(options);
         server_ = std::make_unique<server::Server>(options);
         std::string error;

@@ -52,7 +52,8 @@ protected:
                                   .threads = 4,
                                   .seed = 5,
                                   .facebook = {.trusted = true},
-                                  .signups = {.perMinute = 0}});
+                                  .signups = {.perMinute = 0},
+                                  .acceptUnverified = true});
         std::string why;
         started_ = server_->start(&why);
         startError_ = why;

@@ -27,7 +27,7 @@ const WireCase kWire[] = {
     {3, "/game/createGame", R"({"userId":"a1","opponentType":"a4","opponentId":"a2","userName":"a3"})"},
     {4, "/game/createGame", R"({"userId":"a1","opponentType":"a4","userName":"a5"})"},
     {5, "/game/sendChallenge",
-     R"({"gameId":"a8","userId":"a1","score":"a5","timeTaken":"a6","typeOfRace":"a7","ballUsed":"a9"})"},
+     R"({"gameId":"a8","userId":"a1","score":"a5","timeTaken":"a6","typeOfRace":"a7","ballUsed":"a9","replay":"a2"})"},
     {6, "/game/acceptChallenge", R"({"gameId":"a8","userId":"a1"})"},
     {7, "/game/declineChallenge", R"({"gameId":"a8","userId":"a1"})"},
     {8, "/game/getAllGuestUsers", R"({"userId":"a1"})"},
@@ -44,7 +44,7 @@ const WireCase kWire[] = {
     {19, "/game/getLifeUpdates", R"({"userId":"a1","lifes":"a2"})"},
     {20, "/game/getOverallLeaderboard", R"({"userId":"a1","ball":"a9"})"},
     {21, "/game/getFriendsLeaderboard", R"({"userId":"a1","ball":"a9"})"},
-    {22, "/game/storeGameScore", R"({"userId":"a1","score":"a5","ballUsed":"a9"})"},
+    {22, "/game/storeGameScore", R"({"userId":"a1","score":"a5","ballUsed":"a9","replay":"a2"})"},
     {23, "/game/cancelGame", R"({"userId":"a1","gameId":"a8","raceType":"a7", "ballUsed":"a9"})"},
     {24, "/game/setLife", R"({"userId":"a1","lifes":"a2"})"},
     {25, "/game/getUserGameStatus", R"({"userId":"a1"})"},
@@ -84,6 +84,20 @@ TEST_F(Requests, KindSixteenAlwaysSendsBadgeZeroAndKindFourAnEmptyName) {
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].body, R"({"userId":"5","badge":"0","getNotifications":"1"})");
     EXPECT_EQ(seen[1].body, R"({"userId":"5","opponentType":"0","userName":""})");
+}
+
+TEST_F(Requests, AResultWithoutAReplaySendsNoReplayMember) {
+    send(22, {"5", "", "", "", "300", "", "", "", "2"});
+    send(5, {"5", "", "", "", "41", "1700000000", "12", "9", "3"});
+    send(22, {"5", "UFZSVA==", "", "", "300", "", "", "", "2"});
+    settle();
+    const auto seen = server_.seen();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].body, R"({"userId":"5","score":"300","ballUsed":"2"})");
+    EXPECT_EQ(
+        seen[1].body,
+        R"({"gameId":"9","userId":"5","score":"41","timeTaken":"1700000000","typeOfRace":"12","ballUsed":"3"})");
+    EXPECT_EQ(seen[2].body, R"({"userId":"5","score":"300","ballUsed":"2","replay":"UFZSVA=="})");
 }
 
 TEST_F(Requests, HostileTextStaysInsideItsValue) {

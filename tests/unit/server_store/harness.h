@@ -34,7 +34,8 @@ public:
             *db, server::ServiceOptions{.clock = [this] { return clock; },
                                         .seed = 42,
                                         .facebook = {.verifier = std::make_shared<EveryTokenChecksOut>()},
-                                        .signups = {.perMinute = 0}});
+                                        .signups = {.perMinute = 0},
+                                        .acceptUnverified = true});
     }
 
     /// The request sent as the player it names would send it: with that player's latest login token.

@@ -132,6 +132,7 @@ TEST_F(PostgresStore, AllChecks) {
     options.storeConnections = 4;
     options.facebook.trusted = true;
     options.signups.perMinute = 0;
+    options.acceptUnverified = true;
     server::Server first(options), second(options);
     std::string error;
     ASSERT_TRUE(first.start(&error)) << error;
@@ -158,6 +159,7 @@ TEST_F(PostgresStore, RanksAcrossTwoServers) {
     options.storeConnections = 4;
     options.facebook.trusted = true;
     options.signups.perMinute = 0;
+    options.acceptUnverified = true;
     server::Server first(options), second(options);
     std::string error;
     ASSERT_TRUE(first.start(&error)) << error;
@@ -490,6 +492,7 @@ TEST(StoreOpening, SqliteReadsAreAnsweredOnTheLoopWhileTheWorkersWait) {
     options.database = "sqlite:" + file;
     options.ioThreads = 1;
     options.threads = 1;
+    options.acceptUnverified = true;  // the write is there to hold the worker, not to be verified
     server::Server server(options);
     std::string error;
     ASSERT_TRUE(server.start(&error)) << error;
