@@ -305,7 +305,7 @@ std::string usageText() {
            "                      [--seed N] [--grant-lives USER:N] [--log-format text|json] [--quiet]\n"
            "                      [--facebook-app-token-file FILE] [--facebook-app-id ID]\n"
            "                      [--facebook-graph-url URL] [--trust-facebook-logins]\n"
-           "                      [--signups-per-minute N] [--trusted-proxy ADDRESS] [--version] [--help]\n"
+           "                      [--signups-per-minute N] [--trusted-proxy ADDRESS]\n"
            "                      [--verifier PATH] [--verifiers N] [--accept-unverified]\n"
            "                      [--version] [--help]\n"
            "\n"
